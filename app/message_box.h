@@ -1,0 +1,44 @@
+// Every message box of the program goes through here, so that tests can answer boxes without a
+// human and so that a box still comes up while the main window is hidden.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace zarvo {
+
+class MessageBox {
+public:
+    enum Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+    enum class Buttons { Ok, YesNo };
+    enum class Icon { None, Error, Question, Information };
+
+    struct Request {
+        QString text;
+        QString caption;  // the application's name when given empty
+        Buttons buttons = Buttons::Ok;
+        Icon icon = Icon::None;
+        bool systemModal = false;  // stays on top of every window
+    };
+
+    // Shows the box owned by `owner` and waits for the answer.
+    static Answer show(QWidget* owner, Request request);
+
+    // Test seams. A handler, when set, receives every box instead of the screen and returns the
+    // answer; it runs where the box would be open. Otherwise the next box is answered once with
+    // the given answer without being shown.
+    using Handler = std::function<Answer(const Request&)>;
+    static void setHandler(Handler handler);
+    static void setNextAnswer(Answer answer);
+
+private:
+    static Answer showOnScreen(QWidget* owner, const Request& request);
+    static Handler& handler();
+    static std::optional<Answer>& nextAnswer();
+};
+
+}  // namespace zarvo

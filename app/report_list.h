@@ -1,0 +1,54 @@
+// The report list: a table view over the report rows of the selected task.
+#pragma once
+
+#include "monitor/report_rows.h"
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include <functional>
+
+namespace zarvo {
+
+class ReportTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void setColumnsShown(bool shown);
+    // Changes the rows in one step; the view is told once, afterwards.
+    void edit(const std::function<void(ReportRows&)>& change);
+    const ReportRows& rows() const { return rows_; }
+
+private:
+    ReportRows rows_;
+    bool columnsShown_ = false;
+};
+
+// Starts as a plain view without columns, like an icon view; showReportColumns turns it into
+// the report view with its five columns, grid lines and whole-row selection.
+class ReportListView : public QTableView {
+    Q_OBJECT
+public:
+    explicit ReportListView(QWidget* parent = nullptr);
+
+    void showReportColumns();
+    bool isReportView() const { return reportView_; }
+
+    void deleteAllItems();
+    void edit(const std::function<void(ReportRows&)>& change) { model_.edit(change); }
+    const ReportRows& rows() const { return model_.rows(); }
+    // The text of a cell as shown, for tests and the accessibility layer.
+    QString cellText(int row, int column) const;
+
+private:
+    ReportTableModel model_;
+    bool reportView_ = false;
+};
+
+}  // namespace zarvo

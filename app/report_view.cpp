@@ -1,0 +1,44 @@
+// The report list: its columns, fetching every task's report, and showing the selected one.
+#include "app/zarvo_dlg.h"
+#include "monitor/fetch.h"
+#include "monitor/reports.h"
+#include "monitor/task_list.h"
+
+#include <QTreeWidget>
+
+namespace zarvo {
+
+void InitReportColumns(CZarvoDlg& dialog) {
+    dialog.m_listReport->showReportColumns();
+}
+
+void DownloadReports(CZarvoDlg& dialog) {
+    DownloadFiles(PlanReportDownloads(g_taskList, ApiBaseUrl()), dialog.m_strUserName,
+                  dialog.m_strPassword);
+}
+
+void CZarvoDlg::OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem) {
+    HandlerScope scope(*this);
+    const std::string text = newItem ? newItem->text(0).toStdString() : std::string();
+    if (text == m_strUserName) {
+        return;  // the root item carries the user name and leaves the list as it is
+    }
+    m_listReport->deleteAllItems();
+    std::string id;
+    for (const task& record : g_taskList) {
+        if (record.name == text) {
+            id = record.id;
+            break;
+        }
+    }
+    // An id that is no plain file name was never stored; there is nothing to read for it.
+    if (auto fileName = ReportFileName(id)) {
+        ShowTaskReport(*this, std::move(*fileName));
+    }
+}
+
+void ShowTaskReport(CZarvoDlg& dialog, std::string fileName) {
+    dialog.m_listReport->edit([&](ReportRows& rows) { ReadReport(fileName, rows); });
+}
+
+}  // namespace zarvo

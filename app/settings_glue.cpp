@@ -1,0 +1,41 @@
+// The remembered account and the start-at-logon entry, wired to the dialog's controls.
+#include "app/message_box.h"
+#include "app/zarvo_dlg.h"
+#include "settings/autostart.h"
+#include "settings/credential_store.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+
+#include <cstdio>
+
+namespace zarvo {
+
+void CZarvoDlg::SaveUserInfo() {
+    if (!SaveAccount(kCredentialFile, m_strUserName, m_strPassword)) {
+        std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
+    }
+}
+
+void CZarvoDlg::LoadUserInfo() {
+    const StoredAccount account = LoadAccount(kCredentialFile);
+    m_strUserName = account.userName;
+    m_strPassword = account.password;
+    m_chkRemember->setChecked(account.flag != 0);
+    m_editUserName->setText(QString::fromStdString(m_strUserName));
+    m_editPassword->setText(QString::fromStdString(m_strPassword));
+}
+
+// Registers the running program itself, wherever it lies, so that the entry never names a
+// program that does not exist.
+void CZarvoDlg::OnBnClickedAutoRun() {
+    HandlerScope scope(*this);
+    const bool registered =
+        RegisterAutostart(QCoreApplication::applicationFilePath().toStdString());
+    MessageBox::show(this, {QString::fromUtf8(registered ? "开机自动启动设置成功"
+                                                         : "添加失败，可能是权限问题！"),
+                            QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
+}
+
+}  // namespace zarvo

@@ -1,0 +1,102 @@
+// The task tree: its root item for the account and one item per task, with the failure alerts.
+#include "app/message_box.h"
+#include "app/zarvo_dlg.h"
+#include "monitor/task_list.h"
+
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include <array>
+
+namespace zarvo {
+
+QTreeWidgetItem* g_hTaskRoot = nullptr;
+
+namespace {
+
+// Icons of the tree, by TaskImage.
+const std::array<QIcon, 3>& TaskIcons() {
+    static const std::array<QIcon, 3> icons{QIcon(QStringLiteral(":/icons/failed-132.png")),
+                                            QIcon(QStringLiteral(":/icons/task-133.png")),
+                                            QIcon(QStringLiteral(":/icons/account-134.png"))};
+    return icons;
+}
+
+QTreeWidgetItem* MakeItem(const std::string& text, TaskImage image) {
+    auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(text)});
+    item->setIcon(0, TaskIcons()[image]);
+    item->setData(0, Qt::UserRole, static_cast<int>(image));
+    return item;
+}
+
+// Puts read tasks into g_taskList and the tree. Tree items are added in batches, which is far
+// cheaper than one by one; every batch goes in before an alert comes up, so that the tasks
+// before the failing one are in the tree while its alert is open.
+class TreeFiller : public TaskListSink {
+public:
+    explicit TreeFiller(CZarvoDlg& dialog) : dialog_(dialog) {}
+    ~TreeFiller() override { flush(); }
+    TreeFiller(const TreeFiller&) = delete;
+    TreeFiller& operator=(const TreeFiller&) = delete;
+
+    void alert(const std::string& message) override {
+        flush();
+        MessageBox::show(&dialog_, {QString::fromStdString(message), QString::fromUtf8(kAlertCaption),
+                                    MessageBox::Buttons::Ok, MessageBox::Icon::Error, true});
+    }
+
+    void taskRead(const task& record, TaskImage image) override {
+        g_taskList.push_back(record);
+        pending_.append(MakeItem(record.name, image));
+    }
+
+    void flush() {
+        if (pending_.isEmpty()) {
+            return;
+        }
+        if (g_hTaskRoot) {
+            const QSignalBlocker quiet(dialog_.m_treeTasks);
+            g_hTaskRoot->addChildren(pending_);
+        } else {
+            qDeleteAll(pending_);
+        }
+        pending_.clear();
+    }
+
+private:
+    CZarvoDlg& dialog_;
+    QList<QTreeWidgetItem*> pending_;
+};
+
+}  // namespace
+
+void CZarvoDlg::InitTaskTree() {
+    QPalette palette = m_treeTasks->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    m_treeTasks->setPalette(palette);
+    const QSignalBlocker quiet(m_treeTasks);
+    g_hTaskRoot = MakeItem(m_strUserName, kImageAccount);
+    m_treeTasks->addTopLevelItem(g_hTaskRoot);
+}
+
+int CZarvoDlg::ParseTaskList() {
+    g_taskList.clear();
+    int result = 0;
+    {
+        TreeFiller filler(*this);
+        result = ReadTaskList(kTaskListFile, filler);
+    }
+    if (result == 0 && m_treeTasks->topLevelItemCount() > 0) {
+        const QSignalBlocker quiet(m_treeTasks);
+        m_treeTasks->topLevelItem(0)->setExpanded(true);
+    }
+    return result;
+}
+
+void CZarvoDlg::emptyTaskTree() {
+    const QSignalBlocker quiet(m_treeTasks);
+    m_treeTasks->clear();
+    g_hTaskRoot = nullptr;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,138 @@
+#include "app/zarvo_dlg.h"
+
+#include "app/dialog_builder.h"
+#include "res/dialog_templates.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace zarvo {
+
+namespace {
+
+template <typename Widget>
+Widget* Control(const QWidget& dialog, int id) {
+    return qobject_cast<Widget*>(ControlById(dialog, id));
+}
+
+}  // namespace
+
+CZarvoDlg::CZarvoDlg(QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_hIcon(QStringLiteral(":/icons/app-128.png")) {
+    setObjectName(QStringLiteral("zarvoMainDialog"));
+    BuildDialog(*this, res::MainDialogTemplate());
+    m_editUserName = Control<QLineEdit>(*this, res::IDC_USERNAME);
+    m_editPassword = Control<QLineEdit>(*this, res::IDC_PASSWORD);
+    m_btnStart = Control<QPushButton>(*this, res::IDC_START);
+    m_btnStop = Control<QPushButton>(*this, res::IDC_STOP);
+    m_btnHide = Control<QPushButton>(*this, res::IDC_HIDE);
+    m_btnExit = Control<QPushButton>(*this, res::IDC_EXIT);
+    m_btnAutoRun = Control<QPushButton>(*this, res::IDC_AUTORUN);
+    m_chkRemember = Control<QCheckBox>(*this, res::IDC_REMEMBER);
+    m_treeTasks = Control<QTreeWidget>(*this, res::IDC_TASK_TREE);
+    m_listReport = Control<ReportListView>(*this, res::IDC_REPORT_LIST);
+    m_taskListTimer.setObjectName(QStringLiteral("taskListTimer"));
+    m_reportsTimer.setObjectName(QStringLiteral("reportsTimer"));
+    wireControls();
+}
+
+CZarvoDlg::~CZarvoDlg() {
+    OnDestroy();
+}
+
+void CZarvoDlg::wireControls() {
+    connect(m_btnStart, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedStart);
+    connect(m_btnStop, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedStop);
+    connect(m_btnHide, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedHide);
+    connect(m_btnExit, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedCancel);
+    connect(m_btnAutoRun, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedAutoRun);
+    connect(m_treeTasks, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTvnSelchangedTaskTree(current); });
+    connect(&m_taskListTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshTaskListTimer); });
+    connect(&m_reportsTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshReportsTimer); });
+}
+
+void CZarvoDlg::UpdateData(bool saveAndValidate) {
+    if (saveAndValidate) {
+        m_strUserName = m_editUserName->text().toStdString();
+        m_strPassword = m_editPassword->text().toStdString();
+    } else {
+        m_editUserName->setText(QString::fromStdString(m_strUserName));
+        m_editPassword->setText(QString::fromStdString(m_strPassword));
+    }
+}
+
+void CZarvoDlg::setMonitoringButtons(bool monitoring) {
+    m_btnStart->setEnabled(!monitoring);
+    m_btnStop->setEnabled(monitoring);
+}
+
+QTimer& CZarvoDlg::timer(int timerId) {
+    return timerId == kRefreshTaskListTimer ? m_taskListTimer : m_reportsTimer;
+}
+
+const QTimer& CZarvoDlg::timer(int timerId) const {
+    return timerId == kRefreshTaskListTimer ? m_taskListTimer : m_reportsTimer;
+}
+
+// Starting a running timer starts its period afresh.
+void CZarvoDlg::startTimers() {
+    m_taskListTimer.start(kTaskListPeriodMs);
+    m_reportsTimer.start(kReportsPeriodMs);
+}
+
+void CZarvoDlg::stopTimers() {
+    m_taskListTimer.stop();
+    m_reportsTimer.stop();
+    m_heldBackTicks.clear();
+}
+
+bool CZarvoDlg::isTimerRunning(int timerId) const {
+    return timer(timerId).isActive();
+}
+
+int CZarvoDlg::timerInterval(int timerId) const {
+    return timer(timerId).interval();
+}
+
+void CZarvoDlg::fireTimer(int timerId) {
+    OnTimer(timerId);
+}
+
+CZarvoDlg::HandlerScope::HandlerScope(CZarvoDlg& dialog) : dialog_(dialog) {
+    ++dialog_.m_handlerDepth;
+}
+
+CZarvoDlg::HandlerScope::~HandlerScope() {
+    if (--dialog_.m_handlerDepth == 0 && !dialog_.m_heldBackTicks.empty()) {
+        // Run them from the event loop, once this handler's stack has unwound.
+        QMetaObject::invokeMethod(&dialog_, [dialog = &dialog_] { dialog->runHeldBackTicks(); },
+                                  Qt::QueuedConnection);
+    }
+}
+
+void CZarvoDlg::runHeldBackTicks() {
+    if (m_handlerDepth > 0) {
+        return;  // the scope that ends the running handler queues this again
+    }
+    const std::set<int> ticks = std::exchange(m_heldBackTicks, {});
+    for (const int timerId : ticks) {
+        OnTimer(timerId);
+    }
+}
+
+void CZarvoDlg::reject() {
+    OnBnClickedCancel();
+}
+
+void CZarvoDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();  // the window only goes away through the confirmed exit
+    OnBnClickedCancel();
+}
+
+}  // namespace zarvo

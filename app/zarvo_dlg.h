@@ -1,0 +1,141 @@
+// The main window: account fields, task tree, report list, buttons, tray icon.
+#pragma once
+
+#include "app/report_list.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <memory>
+#include <set>
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace zarvo {
+
+// The root item of the task tree made by the last InitTaskTree; the tree owns it.
+extern QTreeWidgetItem* g_hTaskRoot;
+
+class CZarvoDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Timer ids and periods of the monitoring control.
+    static constexpr int kRefreshTaskListTimer = 1;
+    static constexpr int kRefreshReportsTimer = 2;
+    static constexpr int kTaskListPeriodMs = 300'000;
+    static constexpr int kReportsPeriodMs = 1'800'000;
+
+    explicit CZarvoDlg(QWidget* parent = nullptr);
+    ~CZarvoDlg() override;
+
+    // Start-up and the window's life (app/shell.cpp).
+    bool OnInitDialog();
+    void AddTrayIcon();
+    void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
+    void OnBnClickedHide();
+    void OnBnClickedCancel();
+    void ConfirmExit();
+    void OnDestroy();
+    void OnSysCommand(unsigned commandId);
+
+    // Data exchange between the account members and the edit fields: true reads the fields.
+    void UpdateData(bool saveAndValidate);
+
+    // Task tree (app/task_tree.cpp).
+    void InitTaskTree();
+    int ParseTaskList();
+
+    // Monitoring control (app/monitoring_control.cpp).
+    void OnBnClickedStart();
+    void OnBnClickedStop();
+    void AutoLogin();
+    void OnTimer(int timerId);
+    int RefreshTaskList();
+
+    // Reports (app/report_view.cpp).
+    void OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem);
+
+    // Remembered account and start at logon (app/settings_glue.cpp).
+    void SaveUserInfo();
+    void LoadUserInfo();
+    void OnBnClickedAutoRun();
+
+    // Test seams: a tick of timer `timerId` now, delivered as a real tick would be.
+    void fireTimer(int timerId);
+    bool isTimerRunning(int timerId) const;
+    int timerInterval(int timerId) const;
+    bool hasTrayIcon() const { return m_trayIcon != nullptr; }
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
+
+    QCheckBox* rememberBox() const { return m_chkRemember; }
+    QPushButton* startButton() const { return m_btnStart; }
+    QPushButton* stopButton() const { return m_btnStop; }
+    QLineEdit* userNameEdit() const { return m_editUserName; }
+    QLineEdit* passwordEdit() const { return m_editPassword; }
+
+    QIcon m_hIcon;
+    std::string m_strUserName;
+    std::string m_strPassword;
+    QTreeWidget* m_treeTasks = nullptr;       // child widget, owned by the dialog
+    ReportListView* m_listReport = nullptr;  // child widget, owned by the dialog
+
+signals:
+    // The user confirmed the exit; the application ends with `exitCode`.
+    void exitConfirmed(int exitCode);
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Marks a handler as running. Timer ticks that arrive meanwhile, also from inside a message
+    // box the handler opens, are held back and run once each after the outermost handler ends.
+    class HandlerScope {
+    public:
+        explicit HandlerScope(CZarvoDlg& dialog);
+        ~HandlerScope();
+        HandlerScope(const HandlerScope&) = delete;
+        HandlerScope& operator=(const HandlerScope&) = delete;
+
+    private:
+        CZarvoDlg& dialog_;
+    };
+
+    void wireControls();
+    void setMonitoringButtons(bool monitoring);
+    void startTimers();
+    void stopTimers();
+    void runHeldBackTicks();
+    void emptyTaskTree();
+    QTimer& timer(int timerId);
+    const QTimer& timer(int timerId) const;
+
+    QLineEdit* m_editUserName = nullptr;
+    QLineEdit* m_editPassword = nullptr;
+    QPushButton* m_btnStart = nullptr;
+    QPushButton* m_btnStop = nullptr;
+    QPushButton* m_btnHide = nullptr;
+    QPushButton* m_btnExit = nullptr;
+    QPushButton* m_btnAutoRun = nullptr;
+    QCheckBox* m_chkRemember = nullptr;
+
+    QTimer m_taskListTimer;
+    QTimer m_reportsTimer;
+    std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    int m_handlerDepth = 0;
+    std::set<int> m_heldBackTicks;
+};
+
+// Operations of the report list that are handed the dialog (app/report_view.cpp).
+void InitReportColumns(CZarvoDlg& dialog);
+void DownloadReports(CZarvoDlg& dialog);
+void ShowTaskReport(CZarvoDlg& dialog, std::string fileName);
+
+}  // namespace zarvo

@@ -1,0 +1,26 @@
+// The XML documents the demo service answers with. Everything is derived from the task data
+// alone (no clock, no randomness), so the same request always gets the same bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "demo/demo_service.h"
+
+namespace zarvo::demo {
+
+// Tasks named "任务 N" with ids "N" for N = 1..count; every 97th one fails.
+std::vector<DemoTask> GeneratedTasks(int count);
+
+// <tasks> with one <task> per task. encoding goes into the XML declaration only; the text
+// itself is always UTF-8 and has to be converted by the caller if it names another encoding.
+std::string TaskListDocument(const std::vector<DemoTask>& tasks, std::string_view encoding);
+
+// <report> with rowCount daily rows, oldest first, ending on 2026-12-15.
+std::string ReportDocument(const DemoTask& task, int rowCount, std::string_view encoding);
+
+// Escapes the five XML special characters and drops control characters XML 1.0 forbids.
+std::string EscapeXmlText(std::string_view text);
+
+}  // namespace zarvo::demo

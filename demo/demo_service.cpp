@@ -1,0 +1,402 @@
+#include "demo/demo_service.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "demo/demo_documents.h"
+#include "demo/request_parsing.h"
+#include "demo/setting_values.h"
+#include "demo/text_encoding.h"
+#include "demo/tracking_server.h"
+
+namespace zarvo::demo {
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+using HandlerResponse = httplib::Server::HandlerResponse;
+using std::chrono::milliseconds;
+
+constexpr char kListenHost[] = "127.0.0.1";
+// Enough workers that many held (delayed or silent) requests do not stall the others.
+constexpr std::size_t kWorkerThreads = 32;
+constexpr std::size_t kRequestsPerConnection = 100;
+
+constexpr std::string_view kUtf8 = "UTF-8";
+constexpr std::string_view kGb18030 = "GB18030";
+constexpr char kUtf8XmlType[] = "application/xml; charset=UTF-8";
+constexpr char kGb18030XmlType[] = "application/xml; charset=GB18030";
+constexpr char kPlainTextType[] = "text/plain; charset=UTF-8";
+constexpr char kHtmlType[] = "text/html; charset=UTF-8";
+
+// What a misconfigured proxy in front of the service might send. The unclosed <br> keeps it
+// from being well-formed XML, so a client cannot mistake it for a document.
+constexpr char kBadGatewayPage[] =
+    "<html>\n"
+    "<head><title>502 Bad Gateway</title></head>\n"
+    "<body>\n"
+    "<h1>502 Bad Gateway</h1>\n"
+    "<p>The upstream server did not answer in time.<br>\n"
+    "Please try again later.</p>\n"
+    "</body>\n"
+    "</html>\n";
+
+// Tells every waiting request that the service is stopping.
+class StopSignal {
+public:
+    void raise() {
+        {
+            const std::lock_guard lock(mutex_);
+            raised_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    bool raised() const {
+        const std::lock_guard lock(mutex_);
+        return raised_;
+    }
+
+    // Sleeps for the duration unless the signal comes first; returns whether it came.
+    bool waitFor(milliseconds duration) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, duration, [this] { return raised_; });
+    }
+
+    void waitUntilRaised() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return raised_; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool raised_ = false;
+};
+
+struct Reply {
+    int status = 200;
+    std::string body;
+};
+
+void SetText(Response& res, int status, const std::string& text) {
+    res.status = status;
+    res.set_content(text + "\n", kPlainTextType);
+}
+
+void SetUnauthorized(Response& res) {
+    res.set_header("WWW-Authenticate", "Basic realm=\"demo\"");
+    SetText(res, 401, "401 Unauthorized: wrong user name or password");
+}
+
+void SetDocument(Response& res, const std::string& document, const char* contentType) {
+    res.status = 200;
+    res.set_content(document, contentType);
+}
+
+// Announces the whole document but sends only its first half, then fails the transfer so the
+// connection is closed: the client sees a body that ends early.
+void SetCutShortDocument(Response& res, std::string document, const char* contentType) {
+    res.status = 200;
+    const std::size_t fullSize = document.size();
+    const std::size_t halfSize = fullSize / 2;
+    res.set_content_provider(
+        fullSize, contentType,
+        [document = std::move(document), halfSize](std::size_t offset, std::size_t,
+                                                   httplib::DataSink& sink) {
+            if (offset >= halfSize) {
+                return false;  // aborts the response; httplib then drops the connection
+            }
+            return sink.write(document.data() + offset, halfSize - offset);
+        });
+}
+
+// Texts for errors httplib detects itself, such as a malformed request line.
+void FillEmptyErrorBody(const Request&, Response& res) {
+    if (!res.body.empty() || res.content_provider_) {
+        return;
+    }
+    std::string reason = "Error";
+    switch (res.status) {
+        case 400:
+            reason = "Bad Request";
+            break;
+        case 413:
+            reason = "Payload Too Large";
+            break;
+        case 414:
+            reason = "URI Too Long";
+            break;
+        case 416:
+            reason = "Range Not Satisfiable";
+            break;
+        default:
+            break;
+    }
+    SetText(res, res.status, std::to_string(res.status) + " " + reason);
+}
+
+// SO_REUSEADDR only: httplib's default also sets SO_REUSEPORT, which would let a second
+// service bind a port that is already taken instead of reporting it.
+void AllowReuseOfRecentlyClosedPort(socket_t socket) {
+    const int enable = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &enable, sizeof(enable));
+}
+
+}  // namespace
+
+class DemoService::Impl {
+public:
+    explicit Impl(DemoConfig config)
+        : config_(WithNormalizedPrefix(std::move(config))),
+          generatedTasks_(GeneratedTasks(config_.largeTaskCount)),
+          fault_(config_.fault),
+          delayMs_(config_.delayMs) {
+        configureServer();
+    }
+
+    ~Impl() { stop(); }
+
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    bool start() {
+        const std::lock_guard lock(lifecycleMutex_);
+        if (listener_.joinable() || stopping_.raised()) {
+            return false;
+        }
+        const int boundPort = bindListeningSocket();
+        if (boundPort <= 0) {
+            return false;
+        }
+        port_ = boundPort;
+        listener_ = std::thread([this] {
+            server_.listen_after_bind();
+            listenerFinished_ = true;
+        });
+        waitUntilAccepting();
+        return true;
+    }
+
+    void stop() {
+        const std::lock_guard lock(lifecycleMutex_);
+        // Connections go first, so requests released below have nobody left to answer.
+        server_.closeAllConnections();
+        stopping_.raise();
+        server_.stop();
+        if (listener_.joinable()) {
+            listener_.join();
+        }
+    }
+
+    int port() const { return port_; }
+
+    std::string baseUrl() const {
+        return "http://" + std::string(kListenHost) + ":" + std::to_string(port_) +
+               config_.prefix;
+    }
+
+    void setFault(Fault fault) { fault_ = fault; }
+    void setDelayMs(int ms) { delayMs_ = ms; }
+
+    std::size_t requestCount() const {
+        const std::lock_guard lock(pathsMutex_);
+        return requestedPaths_.size();
+    }
+
+    std::vector<std::string> requestedPaths() const {
+        const std::lock_guard lock(pathsMutex_);
+        return requestedPaths_;
+    }
+
+private:
+    static DemoConfig WithNormalizedPrefix(DemoConfig config) {
+        config.prefix = NormalizePrefix(config.prefix).value_or(config.prefix);
+        return config;
+    }
+
+    void configureServer() {
+        // httplib owns the queue it gets from this factory.
+        server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+        server_.set_socket_options(AllowReuseOfRecentlyClosedPort);
+        server_.set_keep_alive_max_count(kRequestsPerConnection);
+        // Every request is handled here, before httplib's pattern router: the router matches
+        // decoded paths, which loses the difference between '/' and an encoded "%2F" in an id.
+        server_.set_pre_routing_handler(
+            [this](const Request& req, Response& res) { return handle(req, res); });
+        server_.set_error_handler(FillEmptyErrorBody);
+    }
+
+    int bindListeningSocket() {
+        if (config_.port < 0 || config_.port > kMaxPort) {
+            return -1;
+        }
+        if (config_.port == 0) {
+            return server_.bind_to_any_port(kListenHost);
+        }
+        return server_.bind_to_port(kListenHost, config_.port) ? config_.port : -1;
+    }
+
+    // httplib's stop() has no effect until its accept loop runs, so start() waits for that.
+    void waitUntilAccepting() const {
+        while (!server_.is_running() && !listenerFinished_) {
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+    }
+
+    HandlerResponse handle(const Request& req, Response& res) {
+        recordRequest(req);
+        const Fault fault = fault_;
+        if (fault == Fault::Silent) {
+            stopping_.waitUntilRaised();
+            answerStopping(res);
+            return HandlerResponse::Handled;
+        }
+        if (const int delay = delayMs_; delay > 0 && stopping_.waitFor(milliseconds(delay))) {
+            answerStopping(res);
+            return HandlerResponse::Handled;
+        }
+        answer(req, res, fault);
+        return HandlerResponse::Handled;
+    }
+
+    // Requests released by stop() answer this, but their connections are already shut down,
+    // so it never reaches a client.
+    static void answerStopping(Response& res) {
+        SetText(res, 503, "503 Service Unavailable: the demo service is stopping");
+    }
+
+    void recordRequest(const Request& req) {
+        const std::lock_guard lock(pathsMutex_);
+        requestedPaths_.emplace_back(PathOfTarget(req.target));
+    }
+
+    void answer(const Request& req, Response& res, Fault fault) const {
+        if (req.method != "GET" && req.method != "HEAD") {
+            res.set_header("Allow", "GET");
+            SetText(res, 405, "405 Method Not Allowed: only GET is supported");
+            return;
+        }
+        const auto route = MatchRoute(PathOfTarget(req.target), config_.prefix);
+        if (!route) {
+            SetText(res, 404, "404 Not Found: no such page");
+            return;
+        }
+        const DemoAccount* account = authenticatedAccount(req);
+        if (account == nullptr) {
+            SetUnauthorized(res);
+            return;
+        }
+        answerAuthenticated(*route, *account, fault, res);
+    }
+
+    void answerAuthenticated(const Route& route, const DemoAccount& account, Fault fault,
+                             Response& res) const {
+        if (fault == Fault::EmptyBody) {
+            SetDocument(res, {}, kUtf8XmlType);
+            return;
+        }
+        if (fault == Fault::NonXml) {
+            res.status = 200;
+            res.set_content(kBadGatewayPage, kHtmlType);
+            return;
+        }
+        const bool inGb18030 = fault == Fault::Gb18030;
+        Reply reply = replyFor(route, account, inGb18030 ? kGb18030 : kUtf8);
+        if (reply.status != 200) {
+            SetText(res, reply.status, reply.body);
+        } else if (inGb18030) {
+            setGb18030Document(res, reply.body);
+        } else if (fault == Fault::CutShort) {
+            SetCutShortDocument(res, std::move(reply.body), kUtf8XmlType);
+        } else {
+            SetDocument(res, reply.body, kUtf8XmlType);
+        }
+    }
+
+    static void setGb18030Document(Response& res, const std::string& utf8Document) {
+        const auto converted = ConvertUtf8ToGb18030(utf8Document);
+        if (!converted) {
+            SetText(res, 500, "500 Internal Server Error: cannot convert to GB18030");
+            return;
+        }
+        SetDocument(res, *converted, kGb18030XmlType);
+    }
+
+    Reply replyFor(const Route& route, const DemoAccount& account,
+                   std::string_view encoding) const {
+        const std::vector<DemoTask>& tasks = tasksOf(account);
+        if (route.kind == Route::Kind::TaskList) {
+            return {200, TaskListDocument(tasks, encoding)};
+        }
+        const auto task = std::ranges::find(tasks, route.taskId, &DemoTask::id);
+        if (task == tasks.end()) {
+            return {404, "404 Not Found: no task with id " + route.taskId};
+        }
+        if (task->brokenReport) {
+            return {500, "500 Internal Server Error: the report could not be generated"};
+        }
+        return {200, ReportDocument(*task, config_.reportRows, encoding)};
+    }
+
+    const DemoAccount* authenticatedAccount(const Request& req) const {
+        const auto credentials = ParseBasicAuthorization(req.get_header_value("Authorization"));
+        if (!credentials) {
+            return nullptr;
+        }
+        const auto matches = [&](const DemoAccount& account) {
+            return account.user == credentials->user && account.password == credentials->password;
+        };
+        const auto account = std::ranges::find_if(config_.accounts, matches);
+        return account == config_.accounts.end() ? nullptr : &*account;
+    }
+
+    const std::vector<DemoTask>& tasksOf(const DemoAccount& account) const {
+        return config_.largeTaskCount > 0 ? generatedTasks_ : account.tasks;
+    }
+
+    const DemoConfig config_;
+    const std::vector<DemoTask> generatedTasks_;
+    std::atomic<Fault> fault_;
+    std::atomic<int> delayMs_;
+
+    mutable std::mutex pathsMutex_;
+    std::vector<std::string> requestedPaths_;
+
+    StopSignal stopping_;
+    std::mutex lifecycleMutex_;
+    std::atomic<int> port_{0};
+    std::atomic<bool> listenerFinished_{false};
+    TrackingServer server_;
+    std::thread listener_;
+};
+
+DemoService::DemoService(DemoConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+
+DemoService::~DemoService() = default;
+
+bool DemoService::start() { return impl_->start(); }
+
+void DemoService::stop() { impl_->stop(); }
+
+int DemoService::port() const { return impl_->port(); }
+
+std::string DemoService::baseUrl() const { return impl_->baseUrl(); }
+
+void DemoService::setFault(Fault f) { impl_->setFault(f); }
+
+void DemoService::setDelayMs(int ms) { impl_->setDelayMs(ms); }
+
+std::size_t DemoService::requestCount() const { return impl_->requestCount(); }
+
+std::vector<std::string> DemoService::requestedPaths() const { return impl_->requestedPaths(); }
+
+}  // namespace zarvo::demo

@@ -1,0 +1,42 @@
+// An httplib server that keeps track of its open connections, so that stopping it can cut
+// connections that sit idle between requests or wait for a deliberately held answer.
+#pragma once
+
+#include <httplib.h>
+
+#include <mutex>
+#include <set>
+
+namespace zarvo::demo {
+
+// The sockets currently being served. Once closed, it shuts every socket down, including ones
+// added afterwards, so a connection accepted during shutdown is not served either.
+class ConnectionRegistry {
+public:
+    void add(socket_t socket);
+    void remove(socket_t socket);
+    void shutDownAll();
+
+private:
+    std::mutex mutex_;
+    std::set<socket_t> open_;
+    bool closed_ = false;
+};
+
+// httplib::Server serves each accepted socket in process_and_close_socket; this server does
+// that itself (with httplib's own request processing) so that it knows every open socket.
+// httplib alone would let an idle keep-alive connection hold up shutdown for its whole timeout,
+// and would still send a response once a held request is released.
+class TrackingServer final : public httplib::Server {
+public:
+    // Shuts down every open connection and refuses any accepted later. Requests being handled
+    // can finish, but nothing they answer reaches the client any more.
+    void closeAllConnections();
+
+private:
+    bool process_and_close_socket(socket_t socket) override;
+
+    ConnectionRegistry connections_;
+};
+
+}  // namespace zarvo::demo

@@ -1,0 +1,23 @@
+#include "monitor/report_rows.h"
+
+#include <iterator>
+
+namespace zarvo {
+
+std::size_t ReportRows::insertItem(std::size_t index, std::string label) {
+    const std::size_t at = index < rows_.size() ? index : rows_.size();
+    Row row;
+    row[0] = std::move(label);
+    rows_.insert(std::next(rows_.begin(), static_cast<std::ptrdiff_t>(at)), std::move(row));
+    return at;
+}
+
+bool ReportRows::setItemText(std::size_t row, int column, std::string text) {
+    if (row >= rows_.size() || column < 0 || column >= kColumns) {
+        return false;
+    }
+    rows_[row][static_cast<std::size_t>(column)] = std::move(text);
+    return true;
+}
+
+}  // namespace zarvo

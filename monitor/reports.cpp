@@ -1,0 +1,106 @@
+#include "monitor/reports.h"
+
+#include "monitor/xml_document.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace zarvo {
+
+std::string EncodePathSegment(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const unsigned char c : text) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+        if (unreserved) {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+std::string ReportUrl(const std::string& apiBase, const std::string& id) {
+    return apiBase + "/site/task/" + EncodePathSegment(id) + "/report.xml";
+}
+
+std::optional<std::string> ReportFileName(const std::string& id) {
+    if (id == "." || id == "..") {
+        return std::nullopt;
+    }
+    for (const unsigned char c : id) {
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) {
+            return std::nullopt;
+        }
+    }
+    return id + ".zv";
+}
+
+std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks,
+                                          const std::string& apiBase) {
+    std::vector<FetchJob> jobs;
+    jobs.reserve(tasks.size());
+    for (const task& record : tasks) {
+        auto fileName = ReportFileName(record.id);
+        if (!fileName) {
+            std::fprintf(stderr, "skipping the report of task id \"%s\": not a plain file name\n",
+                         EncodePathSegment(record.id).c_str());
+            continue;
+        }
+        jobs.push_back({ReportUrl(apiBase, record.id), std::move(*fileName)});
+    }
+    return jobs;
+}
+
+namespace {
+
+// Column of a report field, or -1 for a name that is none of them. Exact, case-sensitive.
+int ColumnOfField(const char* name) {
+    for (std::size_t column = 0; column < kReportColumns.size(); ++column) {
+        if (std::strcmp(name, kReportColumns[column].field) == 0) {
+            return static_cast<int>(column);
+        }
+    }
+    return -1;
+}
+
+// Reads the fields of one row element. The row index is the element's position among all child
+// nodes of the document element, so a row lacking "date", or a comment among the rows, shifts
+// the index of every later row away from its real place, as it would in the list control.
+void ReadRow(pugi::xml_node element, std::size_t rowIndex, ReportRows& rows) {
+    for (pugi::xml_node field : element.children()) {
+        if (field.type() != pugi::node_element) {
+            continue;
+        }
+        const int column = ColumnOfField(field.name());
+        if (column == 0) {
+            rows.insertItem(rowIndex, TextContent(field));
+        } else if (column > 0) {
+            rows.setItemText(rowIndex, column, TextContent(field));
+        }
+    }
+}
+
+}  // namespace
+
+void ReadReport(const std::string& fileName, ReportRows& rows) {
+    const auto document = XmlDocument::Load(fileName);
+    if (!document) {
+        return;
+    }
+    std::size_t rowIndex = 0;
+    for (pugi::xml_node child : document->root().children()) {
+        if (child.type() == pugi::node_element) {
+            ReadRow(child, rowIndex, rows);
+        }
+        ++rowIndex;
+    }
+}
+
+}  // namespace zarvo

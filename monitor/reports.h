@@ -1,0 +1,49 @@
+// Task reports: where each one is fetched from, where it is stored, and how it is read.
+#pragma once
+
+#include "monitor/fetch.h"
+#include "monitor/report_rows.h"
+#include "monitor/task_list.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarvo {
+
+struct ReportColumn {
+    const char* heading;
+    bool alignRight;
+    int width;
+    const char* field;  // element of a report row that fills the column
+};
+
+inline constexpr std::array<ReportColumn, ReportRows::kColumns> kReportColumns{{
+    {"日期", false, 75, "date"},
+    {"可用率", true, 60, "uptime_percent"},
+    {"平均", true, 50, "resp_time_avg"},
+    {"最小", true, 50, "resp_time_min"},
+    {"最大", true, 60, "resp_time_max"},
+}};
+
+// Percent-encodes `text` as one URL path segment; unreserved characters stay as they are, so
+// a numeric id is unchanged.
+std::string EncodePathSegment(const std::string& text);
+
+// The report URL of task `id` under the API base URL.
+std::string ReportUrl(const std::string& apiBase, const std::string& id);
+
+// The local report file of task `id`: the id followed by ".zv". The id comes from the network,
+// so one that is not a plain file-name component (it holds '/', '\', a control character, or
+// it is "." or "..") gives no file name at all. The empty id gives ".zv".
+std::optional<std::string> ReportFileName(const std::string& id);
+
+// The fetches of every task's report, in task order. Tasks whose id gives no file name are left
+// out, each with one line on standard error.
+std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks, const std::string& apiBase);
+
+// Reads the report document in `fileName` into `rows`, adding to what is there. A file without
+// an XML document adds nothing.
+void ReadReport(const std::string& fileName, ReportRows& rows);
+
+}  // namespace zarvo

@@ -1,0 +1,201 @@
+#include "monitor/xml_document.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+namespace zarvo {
+
+namespace {
+
+// Comments and processing instructions are nodes of the DOM; white-space-only text between
+// elements is not (pugixml drops it unless parse_ws_pcdata is given). No DTD is read and no
+// external entity is ever loaded: pugixml knows none.
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
+
+bool StartsWithByteOrderMark(std::string_view bytes) {
+    auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    return starts("\xEF\xBB\xBF") || starts("\xFF\xFE") || starts("\xFE\xFF");
+}
+
+std::string ToLower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The value of encoding="..." in the XML declaration, lower-cased; empty when there is none.
+std::string DeclaredEncoding(std::string_view bytes) {
+    if (bytes.substr(0, 5) != "<?xml") {
+        return {};
+    }
+    const auto end = bytes.find("?>");
+    const std::string_view declaration = bytes.substr(0, end);
+    auto at = declaration.find("encoding");
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    at = declaration.find_first_of("\"'", at);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    const char quote = declaration[at];
+    const auto close = declaration.find(quote, at + 1);
+    if (close == std::string_view::npos) {
+        return {};
+    }
+    return ToLower(std::string(declaration.substr(at + 1, close - at - 1)));
+}
+
+bool IsUtf8Family(const std::string& encoding) {
+    return encoding.empty() || encoding == "utf-8" || encoding == "utf8" ||
+           encoding == "us-ascii" || encoding == "ascii" || encoding == "utf-16" ||
+           encoding == "utf-16le" || encoding == "utf-16be";
+}
+
+// GB2312 and GBK are subsets of GB18030, which also maps every byte sequence GBK servers emit.
+std::string IconvName(const std::string& encoding) {
+    if (encoding == "gb2312" || encoding == "gbk" || encoding == "gb18030" || encoding == "cp936") {
+        return "GB18030";
+    }
+    return encoding;
+}
+
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (valid()) {
+            iconv_close(handle_);
+        }
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return handle_; }
+
+private:
+    iconv_t handle_;
+};
+
+bool ConvertToUtf8(const std::string& from, std::string& bytes) {
+    Iconv converter("UTF-8", from.c_str());
+    if (!converter.valid()) {
+        return false;
+    }
+    std::string output(bytes.size() * 2 + 16, '\0');
+    char* in = bytes.data();
+    size_t inLeft = bytes.size();
+    size_t written = 0;
+    while (inLeft > 0) {
+        char* out = output.data() + written;
+        size_t outLeft = output.size() - written;
+        const size_t result = iconv(converter.get(), &in, &inLeft, &out, &outLeft);
+        written = output.size() - outLeft;
+        if (result == static_cast<size_t>(-1)) {
+            if (errno != E2BIG) {
+                return false;
+            }
+            output.resize(output.size() * 2);
+        }
+    }
+    output.resize(written);
+    bytes = std::move(output);
+    return true;
+}
+
+// A document is only accepted when pugixml parsed all of it and found one document element.
+bool IsWholeDocument(const pugi::xml_parse_result& result, const pugi::xml_document& document) {
+    if (!result || !document.document_element()) {
+        return false;
+    }
+    int elements = 0;
+    for (pugi::xml_node child : document.children()) {
+        if (child.type() == pugi::node_element) {
+            ++elements;
+        } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            return false;  // text outside the document element
+        }
+    }
+    return elements == 1;
+}
+
+enum class Conversion { Unchanged, Converted, Failed };
+
+Conversion ConvertDeclaredEncoding(std::string& bytes) {
+    if (StartsWithByteOrderMark(bytes)) {
+        return Conversion::Unchanged;
+    }
+    const std::string encoding = DeclaredEncoding(bytes);
+    if (IsUtf8Family(encoding)) {
+        return Conversion::Unchanged;
+    }
+    return ConvertToUtf8(IconvName(encoding), bytes) ? Conversion::Converted : Conversion::Failed;
+}
+
+}  // namespace
+
+bool ConvertDeclaredEncodingToUtf8(std::string& bytes) {
+    return ConvertDeclaredEncoding(bytes) != Conversion::Failed;
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::Load(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) {
+        return nullptr;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return Parse(std::move(bytes));
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string bytes) {
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    const Conversion conversion = ConvertDeclaredEncoding(bytes);
+    if (conversion == Conversion::Failed) {
+        return nullptr;
+    }
+    std::unique_ptr<XmlDocument> document(new XmlDocument);
+    document->buffer_ = std::move(bytes);
+    // Converted text is UTF-8 whatever its declaration still says; anything else is left to
+    // pugixml's detection (byte-order marks, UTF-16 without one).
+    const auto encoding =
+        conversion == Conversion::Converted ? pugi::encoding_utf8 : pugi::encoding_auto;
+    const pugi::xml_parse_result result = document->document_.load_buffer_inplace(
+        document->buffer_.data(), document->buffer_.size(), kParseFlags, encoding);
+    if (!IsWholeDocument(result, document->document_)) {
+        return nullptr;
+    }
+    return document;
+}
+
+std::string TextContent(pugi::xml_node node) {
+    std::string text;
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+        return node.value();
+    }
+    pugi::xml_node current = node.first_child();
+    while (current && current != node) {
+        if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata) {
+            text += current.value();
+        }
+        if (current.first_child()) {
+            current = current.first_child();
+            continue;
+        }
+        while (current != node && !current.next_sibling()) {
+            current = current.parent();
+        }
+        if (current != node) {
+            current = current.next_sibling();
+        }
+    }
+    return text;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,40 @@
+// Loading of downloaded XML documents into a DOM that the task-list and report readers walk.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zarvo {
+
+// A parsed document together with the buffer its strings live in.
+class XmlDocument {
+public:
+    // Loads `fileName`. Returns null when the file is missing, empty, not well-formed XML, in an
+    // encoding that cannot be converted, or has no document element.
+    static std::unique_ptr<XmlDocument> Load(const std::string& fileName);
+
+    // Parses a document held in memory; same rules as Load.
+    static std::unique_ptr<XmlDocument> Parse(std::string bytes);
+
+    pugi::xml_node root() const { return document_.document_element(); }
+
+private:
+    XmlDocument() = default;
+    std::string buffer_;
+    pugi::xml_document document_;
+};
+
+// The text of a node and of all its descendants (text and CDATA sections) in document order.
+// Walks iteratively, so deeply nested documents cannot exhaust the stack.
+std::string TextContent(pugi::xml_node node);
+
+// Converts a document's bytes to UTF-8 when its declaration names another 8-bit encoding
+// (gb2312, gbk, gb18030, ...). Documents in UTF-8, or starting with a byte-order mark, are
+// returned unchanged. Returns false when the named encoding is unknown or the bytes do not
+// convert.
+bool ConvertDeclaredEncodingToUtf8(std::string& bytes);
+
+}  // namespace zarvo

@@ -1,0 +1,67 @@
+#include "res/dialog_templates.h"
+
+#include <array>
+
+namespace zarvo::res {
+
+namespace {
+
+using K = ControlKind;
+
+constexpr const char* kFeedbackText =
+    "欢迎反馈：<a href=\"https://zarvo.example/feedback\">https://zarvo.example/feedback</a>";
+
+constexpr std::array kMainControls{
+    ControlTemplate{K::Edit, IDC_USERNAME, "editUserName", "", 50, 16, 83, 12, true},
+    ControlTemplate{K::PasswordEdit, IDC_PASSWORD, "editPassword", "", 164, 16, 98, 12, true},
+    ControlTemplate{K::PushButton, IDC_START, "btnStart", "开始监控", 61, 37, 55, 15, true},
+    ControlTemplate{K::PushButton, IDC_STOP, "btnStop", "停止监控", 140, 37, 55, 15, true},
+    ControlTemplate{K::DefaultPushButton, IDC_HIDE, "btnHide", "隐藏", 233, 189, 47, 16, true},
+    ControlTemplate{K::PushButton, IDC_EXIT, "btnExit", "退出", 284, 189, 47, 16, true},
+    ControlTemplate{K::StaticText, 0, "lblCopyright", kCopyright, 5, 192, 69, 8, false},
+    ControlTemplate{K::GroupBox, 0, "grpLogin", "监控宝登录信息", 5, 6, 324, 29, false},
+    ControlTemplate{K::StaticText, 0, "lblUserName", "用户名：", 9, 18, 37, 8, false},
+    ControlTemplate{K::StaticText, 0, "lblPassword", "密码：", 137, 18, 25, 8, false},
+    ControlTemplate{K::GroupBox, 0, "grpStatus", "目前状态", 1, 55, 330, 132, false},
+    ControlTemplate{K::CheckBox, IDC_REMEMBER, "chkRemember", "记住我的信息", 265, 16, 62, 12, true},
+    ControlTemplate{K::Link, IDC_FEEDBACK, "linkFeedback", kFeedbackText, 81, 191, 139, 11, true},
+    ControlTemplate{K::PushButton, IDC_AUTORUN, "btnAutoRun", "设置成开机启动", 221, 37, 83, 15, true},
+    ControlTemplate{K::TreeView, IDC_TASK_TREE, "treeTasks", "", 7, 66, 105, 119, true},
+    ControlTemplate{K::ListView, IDC_REPORT_LIST, "listReport", "", 115, 65, 209, 120, true},
+};
+
+constexpr std::array kAboutControls{
+    ControlTemplate{K::StaticIcon, 0, "iconApp", ":/icons/app-128.png", 14, 14, 20, 20, false},
+    ControlTemplate{K::StaticText, 0, "lblVersion", "Zarvo，Verssion 0.5 ", 42, 8, 114, 8, false},
+    ControlTemplate{K::StaticText, 0, "lblCopyright", kCopyright, 42, 19, 114, 10, false},
+    ControlTemplate{K::DefaultPushButton, 1, "btnOk", "确定", 113, 46, 50, 14, true},
+    ControlTemplate{K::Link, IDC_FEEDBACK, "linkFeedback", kFeedbackText, 41, 30, 117, 13, true},
+};
+
+constexpr std::array kSplashControls{
+    ControlTemplate{K::StaticText, 0, "lblLoading", "请稍候，程序正在加载数据。。。。", 7, 7, 125, 11,
+                    false},
+};
+
+constexpr const char* kDialogFont = "NSimSun";
+
+}  // namespace
+
+const DialogTemplate& MainDialogTemplate() {
+    static constexpr DialogTemplate kTemplate{
+        102, "Zarvo [作者：Quillfen]", kDialogFont, 9, false, 334, 207, kMainControls};
+    return kTemplate;
+}
+
+const DialogTemplate& AboutDialogTemplate() {
+    static constexpr DialogTemplate kTemplate{
+        100, "关于 Zarvo", "MS Shell Dlg", 9, false, 170, 62, kAboutControls};
+    return kTemplate;
+}
+
+const DialogTemplate& LoadingSplashTemplate() {
+    static constexpr DialogTemplate kTemplate{135, "", kDialogFont, 18, true, 135, 21, kSplashControls};
+    return kTemplate;
+}
+
+}  // namespace zarvo::res

@@ -1,0 +1,93 @@
+#include "settings/credential_store.h"
+
+#include "settings/scrambler.h"
+#include "settings/private_file.h"
+
+#include <SimpleIni.h>
+
+#include <cctype>
+#include <cstdlib>
+
+namespace zarvo {
+
+namespace {
+
+// Profile files are read case-insensitively and written as "key=value".
+class ProfileFile : public CSimpleIniA {
+public:
+    ProfileFile() : CSimpleIniA(/*isUtf8=*/true, /*multiKey=*/false, /*multiLine=*/false) {
+        SetSpaces(false);
+    }
+};
+
+std::string Trimmed(const std::string& text) {
+    const char* blanks = " \t\n\v\f\r";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::string ValueOf(const CSimpleIniA& ini, const char* key) {
+    const char* value = ini.GetValue(kUserInfoSection, key, "");
+    return value ? value : "";
+}
+
+}  // namespace
+
+int ParseProfileInt(const std::string& value) {
+    const std::string text = Trimmed(value);
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    long long number = 0;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+        number = number * 10 + (text[at] - '0');
+        if (number > 0x7FFFFFFF) {
+            number = 0x7FFFFFFF;
+        }
+    }
+    return static_cast<int>(negative ? -number : number);
+}
+
+StoredAccount LoadAccount(const std::filesystem::path& file) {
+    ProfileFile ini;
+    StoredAccount account;
+    if (ini.LoadFile(file.c_str()) < 0) {
+        return account;
+    }
+    account.userName = ValueOf(ini, kUserNameKey);
+    account.password = DecryptString(Trimmed(ValueOf(ini, kUserPassKey)), ScrambleKey());
+    account.flag = ParseProfileInt(ValueOf(ini, kFlagKey));
+    return account;
+}
+
+std::string LoadStoredUserName(const std::filesystem::path& file) {
+    ProfileFile ini;
+    if (ini.LoadFile(file.c_str()) < 0) {
+        return {};
+    }
+    return ValueOf(ini, kUserNameKey);
+}
+
+bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
+                 const std::string& password) {
+    ProfileFile ini;
+    ini.LoadFile(file.c_str());  // keep whatever else the file holds; a missing file is fine
+    ini.SetValue(kUserInfoSection, kUserNameKey, userName.c_str());
+    ini.SetValue(kUserInfoSection, kUserPassKey,
+                 EncryptString(password, ScrambleKey()).c_str());
+    ini.SetValue(kUserInfoSection, kFlagKey, "1");
+    std::string content;
+    if (ini.Save(content) < 0) {
+        return false;
+    }
+    return WritePrivateFileAtomically(file, content);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,38 @@
+// The remembered account in user.ini in the working directory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zarvo {
+
+inline constexpr const char* kCredentialFile = "user.ini";
+inline constexpr const char* kUserInfoSection = "UserInfo";
+inline constexpr const char* kUserNameKey = "UserName";
+inline constexpr const char* kUserPassKey = "UserPass";
+inline constexpr const char* kFlagKey = "Flag";
+
+struct StoredAccount {
+    std::string userName;
+    std::string password;  // in clear, after unscrambling
+    int flag = 0;
+};
+
+// Reads the account. A missing file, section or key gives an empty name, an empty password and
+// a flag of 0. Values are read whole.
+StoredAccount LoadAccount(const std::filesystem::path& file);
+
+// Reads just the stored user name, empty when there is none.
+std::string LoadStoredUserName(const std::filesystem::path& file);
+
+// Writes UserName, the scrambled UserPass and Flag=1, keeping anything else the file holds. The
+// file is private to its owner (mode 0600) and replaced atomically, so a failed write leaves the
+// previous file as it was. Returns false when it could not be written.
+bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
+                 const std::string& password);
+
+// Parses an INI integer the way the account file has always been read: leading decimal digits
+// (with an optional sign); 0 when there are none.
+int ParseProfileInt(const std::string& value);
+
+}  // namespace zarvo
