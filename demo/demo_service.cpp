@@ -178,6 +178,7 @@ public:
             return false;
         }
         port_ = boundPort;
+        server_.widenListenBacklog();
         listener_ = std::thread([this] {
             server_.listen_after_bind();
             listenerFinished_ = true;

@@ -190,6 +190,11 @@ void ConnectionRegistry::shutDownAll() {
 
 void TrackingServer::closeAllConnections() { connections_.shutDownAll(); }
 
+void TrackingServer::widenListenBacklog() {
+    // Calling listen() again on a listening socket only changes its backlog.
+    ::listen(svr_sock_, SOMAXCONN);
+}
+
 bool TrackingServer::process_and_close_socket(socket_t socket) {
     const ConnectionLease lease(connections_, socket);
     ConnectionStream stream(socket, ToMilliseconds(read_timeout_sec_, read_timeout_usec_),

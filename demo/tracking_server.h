@@ -33,6 +33,10 @@ public:
     // can finish, but nothing they answer reaches the client any more.
     void closeAllConnections();
 
+    // httplib listens with a backlog of 5, so a burst of simultaneous connections loses some
+    // of them for a second (until the client retries). Call after binding.
+    void widenListenBacklog();
+
 private:
     bool process_and_close_socket(socket_t socket) override;
 

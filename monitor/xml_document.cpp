@@ -15,7 +15,12 @@ namespace {
 // Comments and processing instructions are nodes of the DOM; white-space-only text between
 // elements is not (pugixml drops it unless parse_ws_pcdata is given). No DTD is read and no
 // external entity is ever loaded: pugixml knows none.
-constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
+// pugixml silently drops text outside the document element and accepts an XML declaration or
+// a DOCTYPE anywhere at the top level. Parsing as a fragment, with declarations and DOCTYPEs
+// kept as nodes, leaves all of them in the tree, so IsWholeDocument can refuse such documents.
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
+                                 pugi::parse_declaration | pugi::parse_doctype |
+                                 pugi::parse_fragment;
 
 bool StartsWithByteOrderMark(std::string_view bytes) {
     auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
@@ -108,17 +113,35 @@ bool ConvertToUtf8(const std::string& from, std::string& bytes) {
     return true;
 }
 
-// A document is only accepted when pugixml parsed all of it and found one document element.
+// A document is only accepted when pugixml parsed all of it and its top level holds exactly
+// one element, no text, an XML declaration only at the very start and at most one DOCTYPE
+// before the element.
 bool IsWholeDocument(const pugi::xml_parse_result& result, const pugi::xml_document& document) {
     if (!result || !document.document_element()) {
         return false;
     }
     int elements = 0;
+    int doctypes = 0;
     for (pugi::xml_node child : document.children()) {
-        if (child.type() == pugi::node_element) {
-            ++elements;
-        } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            return false;  // text outside the document element
+        switch (child.type()) {
+            case pugi::node_element:
+                ++elements;
+                break;
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                return false;  // text outside the document element
+            case pugi::node_declaration:
+                if (child != document.first_child()) {
+                    return false;
+                }
+                break;
+            case pugi::node_doctype:
+                if (elements > 0 || ++doctypes > 1) {
+                    return false;
+                }
+                break;
+            default:
+                break;
         }
     }
     return elements == 1;

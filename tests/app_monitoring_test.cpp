@@ -1,0 +1,334 @@
+// Starting, stopping and refreshing the monitoring on real widgets against the demo service.
+#include "monitor/task_list.h"
+#include "settings/credential_store.h"
+#include "tests/support/dialog_harness.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace zarvo::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::string kAlertFor10002 = FailureAlertText("用户登录接口");
+const std::string kAlertFor10007 = FailureAlertText("图片存储服务");
+constexpr const char* kEmptyFields = "监控宝的用户名和密码不能为空！";
+constexpr const char* kRejected = "监控宝的用户名和密码不正确，请重新输入！";
+constexpr const char* kNoConnection = "无法连接监控宝服务器，请检查网络连接！";
+
+bool IsMonitoring(const CZarvoDlg& dialog) {
+    return !dialog.startButton()->isEnabled() && dialog.stopButton()->isEnabled();
+}
+
+bool IsStopped(const CZarvoDlg& dialog) {
+    return dialog.startButton()->isEnabled() && !dialog.stopButton()->isEnabled();
+}
+
+class MonitoringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.dialog->OnInitDialog();
+        h.boxes.clear();
+    }
+    DialogHarness h;
+};
+
+TEST_F(MonitoringTest, StartWithGoodAccountShowsTasksAlertsAndFetchesReports) {
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+
+    EXPECT_TRUE(IsMonitoring(*h.dialog));
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
+    for (const ShownBox& box : h.boxes.boxes()) {
+        EXPECT_EQ(box.caption, "Zarvo 提示！");
+        EXPECT_EQ(box.icon, MessageBox::Icon::Error);
+        EXPECT_TRUE(box.systemModal);
+    }
+    ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItem(0)->text(0), "demo");
+    EXPECT_TRUE(h.dialog->m_treeTasks->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(h.taskItems().size(), 12u);
+    EXPECT_EQ(g_taskList.size(), 12u);
+    for (const task& record : g_taskList) {
+        EXPECT_TRUE(std::filesystem::exists(record.id + ".zv")) << record.id;
+    }
+    EXPECT_TRUE(std::filesystem::exists("list.zv"));
+    EXPECT_TRUE(h.dialog->isTimerRunning(1));
+    EXPECT_TRUE(h.dialog->isTimerRunning(2));
+}
+
+TEST_F(MonitoringTest, AccountIsRememberedOnlyWhenTheBoxIsChecked) {
+    for (const bool checked : {false, true}) {
+        SCOPED_TRACE(checked);
+        std::filesystem::remove(kCredentialFile);
+        h.dialog->rememberBox()->setChecked(checked);
+        h.dialog->OnBnClickedStop();
+        h.typeAccount("demo", "demo123");
+        h.dialog->OnBnClickedStart();
+        ASSERT_EQ(std::filesystem::exists(kCredentialFile), checked);
+        if (checked) {
+            const StoredAccount stored = LoadAccount(kCredentialFile);
+            EXPECT_EQ(stored.userName, "demo");
+            EXPECT_EQ(stored.password, "demo123");
+            EXPECT_EQ(stored.flag, 1);
+        }
+    }
+}
+
+TEST_F(MonitoringTest, EmptyFieldIsRefusedWithoutARequest) {
+    const struct {
+        const char* user;
+        const char* password;
+    } cases[] = {{"", "demo123"}, {"demo", ""}, {"", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+        h.boxes.clear();
+        const auto requestsBefore = h.service.requestCount();
+        h.typeAccount(c.user, c.password);
+        h.dialog->OnBnClickedStart();
+        EXPECT_THAT(h.boxes.texts(), ElementsAre(kEmptyFields));
+        EXPECT_EQ(h.boxes.boxes()[0].caption, "Zarvo");
+        EXPECT_EQ(h.service.requestCount(), requestsBefore);
+        EXPECT_TRUE(IsStopped(*h.dialog));
+        EXPECT_TRUE(h.dialog->isTimerRunning(1));
+        EXPECT_TRUE(h.dialog->isTimerRunning(2));
+    }
+}
+
+TEST_F(MonitoringTest, BlankUserNameIsSentAndTheServiceDecides) {
+    h.typeAccount("   ", "x");
+    h.dialog->OnBnClickedStart();
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kRejected));
+}
+
+TEST_F(MonitoringTest, RejectedAccountEmptiesTheFieldsAndLeavesOneRoot) {
+    h.typeAccount("demo", "wrong");
+    h.dialog->OnBnClickedStart();
+
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kRejected));
+    EXPECT_EQ(h.boxes.boxes()[0].caption, "Zarvo");
+    EXPECT_EQ(h.boxes.boxes()[0].icon, MessageBox::Icon::None);
+    EXPECT_TRUE(h.dialog->userNameEdit()->text().isEmpty());
+    EXPECT_TRUE(h.dialog->passwordEdit()->text().isEmpty());
+    EXPECT_TRUE(h.dialog->m_strUserName.empty());
+    EXPECT_TRUE(IsStopped(*h.dialog));
+    ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItem(0)->text(0), "demo");
+    EXPECT_THAT(h.taskItems(), IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(kCredentialFile));
+    EXPECT_TRUE(h.dialog->isTimerRunning(1));
+}
+
+TEST_F(MonitoringTest, StartAfterARejectedStartEndsWithExactlyOneRoot) {
+    h.typeAccount("demo", "wrong");
+    h.dialog->OnBnClickedStart();
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+    EXPECT_EQ(h.taskItems().size(), 12u);
+}
+
+TEST_F(MonitoringTest, UnreachableServiceKeepsWhatWasTyped) {
+    h.service.stop();
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kNoConnection));
+    EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
+    EXPECT_EQ(h.dialog->passwordEdit()->text(), "demo123");
+    EXPECT_TRUE(IsStopped(*h.dialog));
+    EXPECT_FALSE(std::filesystem::exists(kCredentialFile));
+}
+
+TEST_F(MonitoringTest, TransferCutShortIsAConnectionFailureNotARejection) {
+    h.service.setFault(demo::Fault::CutShort);
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kNoConnection));
+    EXPECT_EQ(h.dialog->passwordEdit()->text(), "demo123");
+}
+
+TEST_F(MonitoringTest, NonXmlAnswerIsARejectedLogin) {
+    h.service.setFault(demo::Fault::NonXml);
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kRejected));
+    EXPECT_TRUE(h.dialog->passwordEdit()->text().isEmpty());
+}
+
+TEST_F(MonitoringTest, StopEmptiesTreeAndReportListAndStopsTimers) {
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    h.dialog->m_treeTasks->setCurrentItem(h.dialog->m_treeTasks->topLevelItem(0)->child(0));
+    ASSERT_GT(h.dialog->m_listReport->rows().size(), 0u);
+
+    h.dialog->OnBnClickedStop();
+
+    EXPECT_TRUE(IsStopped(*h.dialog));
+    EXPECT_FALSE(h.dialog->isTimerRunning(1));
+    EXPECT_FALSE(h.dialog->isTimerRunning(2));
+    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
+    EXPECT_EQ(h.dialog->m_listReport->rows().size(), 0u);
+    EXPECT_EQ(g_taskList.size(), 12u);  // the task list itself stays
+    EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
+}
+
+TEST_F(MonitoringTest, TimersHaveTheirPeriods) {
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    EXPECT_EQ(h.dialog->timerInterval(1), 300000);
+    EXPECT_EQ(h.dialog->timerInterval(2), 1800000);
+}
+
+TEST_F(MonitoringTest, TaskListTickInStoppedStateFetchesWithWhatStands) {
+    h.typeAccount("demo", "");
+    h.dialog->OnBnClickedStart();  // refused, but the timers run
+    h.boxes.clear();
+
+    h.dialog->fireTimer(1);
+
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());  // a rejected account is not announced on a tick
+    ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItem(0)->text(0), "demo");
+    EXPECT_TRUE(IsStopped(*h.dialog));
+}
+
+TEST_F(MonitoringTest, TaskListTickRebuildsTheTreeWithFreshAlerts) {
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    h.boxes.clear();
+
+    h.dialog->fireTimer(1);
+
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
+    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+    EXPECT_EQ(h.taskItems().size(), 12u);
+    EXPECT_TRUE(IsMonitoring(*h.dialog));
+}
+
+TEST_F(MonitoringTest, ReportsTickFetchesReportsButLeavesTheRowsShown) {
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    h.dialog->m_treeTasks->setCurrentItem(h.dialog->m_treeTasks->topLevelItem(0)->child(0));
+    const auto rowsBefore = h.dialog->m_listReport->rows().rows();
+    const auto reportRequests = h.requestsFor("/report.xml");
+    std::filesystem::remove("10001.zv");
+
+    h.dialog->fireTimer(2);
+
+    EXPECT_EQ(h.requestsFor("/report.xml"), reportRequests + 12);
+    EXPECT_TRUE(std::filesystem::exists("10001.zv"));
+    EXPECT_EQ(h.dialog->m_listReport->rows().rows(), rowsBefore);
+}
+
+TEST_F(MonitoringTest, TickDuringAnOpenAlertIsHeldBackAndRunsOnceAfterwards) {
+    h.typeAccount("demo", "demo123");
+    std::size_t listRequestsInsideAlert = 0;
+    int ticksFired = 0;
+    h.boxes.whileOpen([&](const ShownBox&) {
+        if (ticksFired < 3) {
+            ++ticksFired;
+            h.dialog->fireTimer(1);  // three ticks of the same timer while the alert is open
+            listRequestsInsideAlert = h.requestsFor("/site/task/list.xml");
+        }
+    });
+
+    h.dialog->OnBnClickedStart();
+
+    EXPECT_EQ(listRequestsInsideAlert, 1u);  // no refresh inside the open alert
+    EXPECT_EQ(h.boxes.boxes().size(), 2u);   // and no alerts stacked from a second parse
+    h.boxes.whileOpen(nullptr);
+
+    DialogHarness::processEvents();
+
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 2u);  // held-back ticks ran once
+    EXPECT_EQ(h.boxes.boxes().size(), 4u);
+    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+}
+
+TEST_F(MonitoringTest, StopDropsTicksHeldBack) {
+    h.typeAccount("demo", "demo123");
+    h.boxes.whileOpen([&](const ShownBox&) { h.dialog->fireTimer(1); });
+    h.dialog->OnBnClickedStart();
+    h.boxes.whileOpen(nullptr);
+    h.dialog->OnBnClickedStop();
+    DialogHarness::processEvents();
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
+}
+
+TEST_F(MonitoringTest, AlertComesWhileEarlierTasksAreAlreadyInTheTree) {
+    h.typeAccount("demo", "demo123");
+    std::vector<std::size_t> itemsAtAlert;
+    std::vector<std::size_t> listAtAlert;
+    h.boxes.whileOpen([&](const ShownBox&) {
+        itemsAtAlert.push_back(h.taskItems().size());
+        listAtAlert.push_back(g_taskList.size());
+    });
+    h.dialog->OnBnClickedStart();
+    // 10002 is the second task, 10007 the seventh.
+    EXPECT_THAT(itemsAtAlert, ElementsAre(1u, 6u));
+    EXPECT_THAT(listAtAlert, ElementsAre(1u, 6u));
+}
+
+class AutoLoginTest : public ::testing::Test {
+protected:
+    DialogHarness h;
+};
+
+TEST_F(AutoLoginTest, RememberedAccountStartsMonitoringAtInitialisation) {
+    ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "demo123"));
+    h.dialog->OnInitDialog();
+
+    EXPECT_TRUE(IsMonitoring(*h.dialog));
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
+    EXPECT_EQ(h.taskItems().size(), 12u);
+    EXPECT_EQ(h.requestsFor("/report.xml"), 12u);
+    EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
+    EXPECT_EQ(h.dialog->passwordEdit()->text(), "demo123");
+    EXPECT_TRUE(h.dialog->isTimerRunning(1));
+    EXPECT_TRUE(h.dialog->isTimerRunning(2));
+}
+
+TEST_F(AutoLoginTest, RememberedAccountThatIsRejectedStaysQuietInMonitoringState) {
+    ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "changed-since"));
+    h.dialog->OnInitDialog();
+
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+    EXPECT_TRUE(IsMonitoring(*h.dialog));
+    ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+    EXPECT_THAT(h.taskItems(), IsEmpty());
+    EXPECT_EQ(h.requestsFor("/report.xml"), 0u);
+}
+
+TEST_F(AutoLoginTest, RememberedNameWithEmptyPasswordStillStarts) {
+    ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", ""));
+    h.dialog->OnInitDialog();
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
+    EXPECT_TRUE(IsMonitoring(*h.dialog));
+}
+
+TEST_F(AutoLoginTest, NoRememberedAccountMeansNoRequestButRunningTimers) {
+    h.dialog->OnInitDialog();
+    EXPECT_EQ(h.service.requestCount(), 0u);
+    EXPECT_TRUE(IsStopped(*h.dialog));
+    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
+    EXPECT_TRUE(h.dialog->isTimerRunning(1));
+    EXPECT_TRUE(h.dialog->isTimerRunning(2));
+
+    h.dialog->fireTimer(1);  // five minutes later: a fetch with empty credentials
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
+}
+
+}  // namespace
+}  // namespace zarvo::test

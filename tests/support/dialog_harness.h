@@ -1,0 +1,78 @@
+// A main dialog wired to a demo service on 127.0.0.1, in a temporary working directory, with
+// every message box recorded and answered.
+#pragma once
+
+#include "app/zarvo_dlg.h"
+#include "demo/demo_service.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/temp_workdir.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zarvo::test {
+
+class DialogHarness {
+public:
+    explicit DialogHarness(demo::DemoConfig config = demo::DefaultDemoConfig())
+        : service(std::move(config)) {
+        if (!service.start()) {
+            throw std::runtime_error("demo service did not start");
+        }
+        ::setenv("ZARVO_API_BASE", service.baseUrl().c_str(), 1);
+        dialog = std::make_unique<CZarvoDlg>();
+    }
+
+    ~DialogHarness() { dialog.reset(); }
+
+    // Types an account into the edit fields.
+    void typeAccount(const std::string& user, const std::string& password) {
+        dialog->userNameEdit()->setText(QString::fromStdString(user));
+        dialog->passwordEdit()->setText(QString::fromStdString(password));
+    }
+
+    // Lets queued work (held-back timer ticks) run.
+    static void processEvents() {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Texts of the root's children, or of the top-level items when `topLevel`.
+    std::vector<std::string> taskItems() const {
+        std::vector<std::string> names;
+        if (dialog->m_treeTasks->topLevelItemCount() == 0) {
+            return names;
+        }
+        const QTreeWidgetItem* root = dialog->m_treeTasks->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i) {
+            names.push_back(root->child(i)->text(0).toStdString());
+        }
+        return names;
+    }
+
+    std::size_t requestsFor(const std::string& suffix) const {
+        std::size_t count = 0;
+        for (const std::string& path : service.requestedPaths()) {
+            if (path.size() >= suffix.size() &&
+                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    TempWorkDir workDir;
+    BoxRecorder boxes;
+    demo::DemoService service;
+    std::unique_ptr<CZarvoDlg> dialog;
+};
+
+}  // namespace zarvo::test

@@ -1,0 +1,29 @@
+// A fresh temporary working directory for one test.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zarvo::test {
+
+// Creates a new directory and makes it the process's working directory; on destruction goes
+// back to the previous one and removes the directory with everything in it.
+class TempWorkDir {
+public:
+    TempWorkDir();
+    ~TempWorkDir();
+    TempWorkDir(const TempWorkDir&) = delete;
+    TempWorkDir& operator=(const TempWorkDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+// Whole content of a file, or empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& file);
+void WriteFile(const std::filesystem::path& file, const std::string& content);
+
+}  // namespace zarvo::test
