@@ -27,6 +27,15 @@ bool StartsWithByteOrderMark(std::string_view bytes) {
     return starts("\xEF\xBB\xBF") || starts("\xFF\xFE") || starts("\xFE\xFF");
 }
 
+// Whether pugixml would read the bytes as UTF-16 or UTF-32: a byte-order mark of either, or a
+// zero byte among the first two, which no UTF-8 document starts with.
+bool IsWideEncoded(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        return true;
+    }
+    return (!bytes.empty() && bytes[0] == '\0') || (bytes.size() > 1 && bytes[1] == '\0');
+}
+
 std::string ToLower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -185,10 +194,16 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string bytes) {
     }
     std::unique_ptr<XmlDocument> document(new XmlDocument);
     document->buffer_ = std::move(bytes);
-    // Converted text is UTF-8 whatever its declaration still says; anything else is left to
-    // pugixml's detection (byte-order marks, UTF-16 without one).
-    const auto encoding =
-        conversion == Conversion::Converted ? pugi::encoding_utf8 : pugi::encoding_auto;
+    // Converted text is UTF-8 whatever its declaration still says, and so is anything that is
+    // not in a 16- or 32-bit encoding, which is left to pugixml's detection.
+    auto encoding = pugi::encoding_auto;
+    if (conversion == Conversion::Converted || !IsWideEncoded(document->buffer_)) {
+        encoding = pugi::encoding_utf8;
+        // pugixml sets the last byte of a UTF-8 buffer aside while parsing it in place, so text
+        // there (as in "<a/>x") would be dropped instead of refused. A trailing newline, which
+        // any document may end with, keeps every byte of the document in view.
+        document->buffer_.push_back('\n');
+    }
     const pugi::xml_parse_result result = document->document_.load_buffer_inplace(
         document->buffer_.data(), document->buffer_.size(), kParseFlags, encoding);
     if (!IsWholeDocument(result, document->document_)) {

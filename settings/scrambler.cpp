@@ -1,7 +1,9 @@
 #include "settings/scrambler.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace zarvo {
 
@@ -27,9 +29,17 @@ std::uint16_t ScrambleKey() {
     if (!setting || !*setting) {
         return kDefaultScrambleKey;
     }
-    char* end = nullptr;
-    const long value = std::strtol(setting, &end, 0);
-    if (*end != '\0' || value < 0 || value > 0xFFFF) {
+    // Decimal, or hexadecimal after "0x". A leading zero does not make it octal, and signs,
+    // blanks and trailing characters make the whole setting invalid.
+    std::string_view text = setting;
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    unsigned long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc() || end != text.data() + text.size() || value > 0xFFFF) {
         return kDefaultScrambleKey;
     }
     return static_cast<std::uint16_t>(value);

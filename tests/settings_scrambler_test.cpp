@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -69,7 +70,8 @@ TEST(ScramblerTest, SingleBytesScrambleToDistinctPairs) {
     for (const std::uint16_t key : kKeys) {
         std::vector<std::string> seen;
         for (int value = 0; value < 256; ++value) {
-            const std::string letters = EncryptString(std::string(1, static_cast<char>(value)), key);
+            const std::string letters =
+                EncryptString(std::string(1, static_cast<char>(value)), key);
             for (const auto& earlier : seen) {
                 ASSERT_NE(letters, earlier) << "key " << key << ", byte " << value;
             }
@@ -110,6 +112,10 @@ struct KnownVector {
     std::string letters;
 };
 
+void PrintTo(const KnownVector& vector, std::ostream* out) {
+    *out << testing::PrintToString(vector.plain) << " under key " << vector.key;
+}
+
 class ScramblerKnownVectorTest : public testing::TestWithParam<KnownVector> {};
 
 TEST_P(ScramblerKnownVectorTest, EncryptsToTheWorkedLetters) {
@@ -129,11 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
                     KnownVector{std::string(1, '\0'), 0xFFFF, "JV"},  // low byte unused at first
                     KnownVector{"\x19", 0x0000, "AZ"}, KnownVector{"\xFF", 0x0000, "JV"},
                     KnownVector{"Z", kDefaultScrambleKey, "AA"},  // 'Z' == 0x5A
-                    KnownVector{std::string(2, '\0'), 0x0000, "AABS"}, KnownVector{"", 0x1234, ""}));
+                    KnownVector{std::string(2, '\0'), 0x0000, "AABS"},
+                    KnownVector{"", 0x1234, ""}));
 
 TEST(ScramblerTest, MatchesAnIndependentReference) {
     const std::vector<std::string> texts = {
-        "a", "password", "Zarvo 网站监视器", std::string(3, '\0'), AllByteValues(),
+        "a",
+        "password",
+        "Zarvo 网站监视器",
+        std::string(3, '\0'),
+        AllByteValues(),
         std::string(1000, 'x'),
     };
     for (const std::uint16_t key : kKeys) {
@@ -199,8 +210,12 @@ TEST(ScramblerTest, IsDeterministicAndSharedPrefixesShareLetters) {
         std::size_t common;  // bytes the two share at the start
     };
     const std::vector<Pair> pairs = {
-        {"secret1", "secret2", 6}, {"abc", "abd", 2},  {"", "x", 0},
-        {"x", "y", 0},             {"网站A", "网站B", 6}, {std::string(40, 'p') + "1", std::string(40, 'p') + "2", 40},
+        {"secret1", "secret2", 6},
+        {"abc", "abd", 2},
+        {"", "x", 0},
+        {"x", "y", 0},
+        {"网站A", "网站B", 6},
+        {std::string(40, 'p') + "1", std::string(40, 'p') + "2", 40},
     };
     for (const std::uint16_t key : kKeys) {
         for (const Pair& pair : pairs) {
@@ -284,6 +299,10 @@ struct KeySetting {
     std::uint16_t expected;
 };
 
+void PrintTo(const KeySetting& setting, std::ostream* out) {
+    *out << (setting.value ? testing::PrintToString(*setting.value) : "(unset)");
+}
+
 class ScrambleKeyTest : public testing::TestWithParam<KeySetting> {};
 
 TEST_P(ScrambleKeyTest, ReadsTheSetting) {
@@ -293,18 +312,18 @@ TEST_P(ScrambleKeyTest, ReadsTheSetting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ScrambleKeyTest,
-    testing::Values(KeySetting{std::nullopt, kDefaultScrambleKey}, KeySetting{"", kDefaultScrambleKey},
-                    KeySetting{"0x1234", 0x1234}, KeySetting{"4660", 4660}, KeySetting{"0", 0},
-                    KeySetting{"65535", 65535}, KeySetting{"0xFFFF", 0xFFFF},
-                    KeySetting{"0xffff", 0xFFFF},
-                    // Decimal with leading zeros stays decimal: no octal.
-                    KeySetting{"010", 10}, KeySetting{"09", 9},
-                    // Anything else falls back to the default.
-                    KeySetting{"abc", kDefaultScrambleKey}, KeySetting{"70000", kDefaultScrambleKey},
-                    KeySetting{"65536", kDefaultScrambleKey}, KeySetting{"0x10000", kDefaultScrambleKey},
-                    KeySetting{"-1", kDefaultScrambleKey}, KeySetting{"12abc", kDefaultScrambleKey},
-                    KeySetting{"0x", kDefaultScrambleKey}, KeySetting{"0x-5", kDefaultScrambleKey},
-                    KeySetting{"99999999999999999999", kDefaultScrambleKey}));
+    testing::Values(
+        KeySetting{std::nullopt, kDefaultScrambleKey}, KeySetting{"", kDefaultScrambleKey},
+        KeySetting{"0x1234", 0x1234}, KeySetting{"4660", 4660}, KeySetting{"0", 0},
+        KeySetting{"65535", 65535}, KeySetting{"0xFFFF", 0xFFFF}, KeySetting{"0xffff", 0xFFFF},
+        // Decimal with leading zeros stays decimal: no octal.
+        KeySetting{"010", 10}, KeySetting{"09", 9},
+        // Anything else falls back to the default.
+        KeySetting{"abc", kDefaultScrambleKey}, KeySetting{"70000", kDefaultScrambleKey},
+        KeySetting{"65536", kDefaultScrambleKey}, KeySetting{"0x10000", kDefaultScrambleKey},
+        KeySetting{"-1", kDefaultScrambleKey}, KeySetting{"12abc", kDefaultScrambleKey},
+        KeySetting{"0x", kDefaultScrambleKey}, KeySetting{"0x-5", kDefaultScrambleKey},
+        KeySetting{"99999999999999999999", kDefaultScrambleKey}));
 
 }  // namespace
 }  // namespace zarvo

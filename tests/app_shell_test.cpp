@@ -1,0 +1,301 @@
+// The main window's layout, its initialisation, the tray icon, hiding, the about box, the
+// confirmed exit and the start-at-logon button, on real widgets.
+#include "app/about_dlg.h"
+#include "app/dialog_builder.h"
+#include "res/dialog_templates.h"
+#include "settings/credential_store.h"
+#include "tests/support/dialog_harness.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace zarvo::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(MainDialogLayout, EveryControlOfTheLayoutIsThereWithItsText) {
+    CZarvoDlg dialog;
+    const struct {
+        int id;
+        const char* text;
+    } buttons[] = {{1005, "开始监控"}, {1006, "停止监控"}, {1007, "隐藏"}, {2, "退出"},
+                   {1018, "设置成开机启动"}};
+    for (const auto& button : buttons) {
+        auto* widget = qobject_cast<QPushButton*>(ControlById(dialog, button.id));
+        ASSERT_NE(widget, nullptr) << button.id;
+        EXPECT_EQ(widget->text(), QString::fromUtf8(button.text));
+    }
+    EXPECT_EQ(dialog.rememberBox()->text(), "记住我的信息");
+    EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.userNameEdit()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(dialog.windowTitle(), "Zarvo [作者：Quillfen]");
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+    auto* link = qobject_cast<QLabel*>(ControlById(dialog, 1017));
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->openExternalLinks());
+    EXPECT_TRUE(link->text().contains("欢迎反馈："));
+    EXPECT_TRUE(link->text().contains(res::kFeedbackUrl));
+}
+
+TEST(MainDialogLayout, TabOrderFollowsTheLayout) {
+    CZarvoDlg dialog;
+    const std::vector<int> expected{1000, 1001, 1005, 1006, 1007, 2, 1015, 1017, 1018, 1019, 1020};
+    std::vector<int> order;
+    QWidget* widget = ControlById(dialog, 1000);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        order.push_back(widget->property("controlId").toInt());
+        do {
+            widget = widget->nextInFocusChain();
+        } while (widget->focusPolicy() == Qt::NoFocus || !widget->property("controlId").isValid());
+    }
+    EXPECT_EQ(order, expected);
+}
+
+TEST(MainDialogLayout, KeepsTheLayoutProportionsInDialogUnits) {
+    CZarvoDlg dialog;
+    const double ratio = static_cast<double>(dialog.width()) / dialog.height();
+    EXPECT_NEAR(ratio, 334.0 / 207.0, 0.1);
+    for (const res::ControlTemplate& control : res::MainDialogTemplate().controls) {
+        QWidget* widget = dialog.findChild<QWidget*>(control.objectName);
+        ASSERT_NE(widget, nullptr) << control.objectName;
+        EXPECT_TRUE(dialog.rect().contains(widget->geometry())) << control.objectName;
+    }
+    // The tree sits left of the report list, both below the buttons.
+    EXPECT_LT(dialog.m_treeTasks->geometry().right(), dialog.m_listReport->geometry().left());
+    EXPECT_GT(dialog.m_treeTasks->geometry().top(), dialog.startButton()->geometry().bottom());
+}
+
+TEST(MainDialogLayout, DataExchangeGoesBothWays) {
+    CZarvoDlg dialog;
+    dialog.userNameEdit()->setText("用户");
+    dialog.passwordEdit()->setText("秘密 pw");
+    dialog.UpdateData(true);
+    EXPECT_EQ(dialog.m_strUserName, "用户");
+    EXPECT_EQ(dialog.m_strPassword, "秘密 pw");
+    dialog.m_strUserName = "other";
+    dialog.m_strPassword.clear();
+    dialog.UpdateData(false);
+    EXPECT_EQ(dialog.userNameEdit()->text(), "other");
+    EXPECT_TRUE(dialog.passwordEdit()->text().isEmpty());
+}
+
+TEST(MainDialogLayout, ReportListIsAPlainViewUntilItsColumnsAreMade) {
+    CZarvoDlg dialog;
+    EXPECT_FALSE(dialog.m_listReport->isReportView());
+    InitReportColumns(dialog);
+    ASSERT_TRUE(dialog.m_listReport->isReportView());
+    auto* model = dialog.m_listReport->model();
+    ASSERT_EQ(model->columnCount(), 5);
+    const char* headings[] = {"日期", "可用率", "平均", "最小", "最大"};
+    const int widths[] = {75, 60, 50, 50, 60};
+    for (int column = 0; column < 5; ++column) {
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), headings[column]);
+        EXPECT_EQ(dialog.m_listReport->columnWidth(column), widths[column]);
+        const auto alignment =
+            model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+        EXPECT_EQ(bool(alignment & Qt::AlignRight), column > 0) << column;
+    }
+    EXPECT_TRUE(dialog.m_listReport->showGrid());
+    EXPECT_EQ(dialog.m_listReport->selectionBehavior(), QAbstractItemView::SelectRows);
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    DialogHarness h;
+};
+
+TEST_F(ShellTest, InitialisationLoadsTheAccountButAlwaysChecksTheBox) {
+    std::ofstream(kCredentialFile) << "[UserInfo]\nFlag=0\n";  // no user name: no automatic start
+    h.dialog->OnInitDialog();
+    EXPECT_TRUE(h.dialog->rememberBox()->isChecked());
+    EXPECT_TRUE(h.dialog->startButton()->isEnabled());
+    EXPECT_FALSE(h.dialog->stopButton()->isEnabled());
+    EXPECT_TRUE(h.dialog->startButton()->isDefault());
+    EXPECT_TRUE(h.dialog->m_listReport->isReportView());
+    EXPECT_TRUE(h.dialog->hasTrayIcon());
+    EXPECT_EQ(h.dialog->trayIcon()->toolTip(), "网站监视器 Zarvo [Quillfen]");
+    EXPECT_FALSE(h.dialog->windowIcon().isNull());
+}
+
+TEST_F(ShellTest, EnterInAnEditPressesStart) {
+    h.dialog->OnInitDialog();
+    h.dialog->show();
+    h.typeAccount("demo", "demo123");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(h.dialog->passwordEdit(), &enter);
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
+    EXPECT_FALSE(h.dialog->startButton()->isEnabled());
+}
+
+TEST_F(ShellTest, EveryWayOfClosingAsksFirstAndNoLeavesEverythingAsItWas) {
+    h.dialog->OnInitDialog();
+    h.dialog->show();
+    bool exited = false;
+    QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exited = true; });
+    h.boxes.setAnswer(MessageBox::No);
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(h.dialog.get(), &escape);
+    h.dialog->close();
+    qobject_cast<QPushButton*>(ControlById(*h.dialog, 2))->click();
+
+    ASSERT_EQ(h.boxes.boxes().size(), 3u);
+    for (const ShownBox& box : h.boxes.boxes()) {
+        EXPECT_EQ(box.text, "确定退出吗?");
+        EXPECT_EQ(box.caption, "请确认！");
+        EXPECT_EQ(box.buttons, MessageBox::Buttons::YesNo);
+        EXPECT_EQ(box.icon, MessageBox::Icon::Question);
+    }
+    EXPECT_FALSE(exited);
+    EXPECT_TRUE(h.dialog->isVisible());
+    EXPECT_TRUE(h.dialog->hasTrayIcon());
+    EXPECT_TRUE(h.dialog->isTimerRunning(1));
+}
+
+TEST_F(ShellTest, ConfirmedExitForgetsTheAccountOnlyWhenTheBoxIsUnchecked) {
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked);
+        DialogHarness local;
+        ASSERT_TRUE(SaveAccount(kCredentialFile, "someone", "pw"));
+        local.service.stop();  // the automatic start may fail; only the exit matters here
+        local.dialog->OnInitDialog();
+        local.dialog->rememberBox()->setChecked(checked);
+        local.boxes.setAnswer(MessageBox::Yes);
+        bool exited = false;
+        QObject::connect(local.dialog.get(), &CZarvoDlg::exitConfirmed,
+                         [&](int code) { exited = code == 0; });
+
+        local.dialog->OnBnClickedCancel();
+
+        EXPECT_TRUE(exited);
+        EXPECT_EQ(std::filesystem::exists(kCredentialFile), checked);
+        EXPECT_FALSE(local.dialog->hasTrayIcon());
+    }
+}
+
+TEST_F(ShellTest, ConfirmedExitWithoutAnAccountFileIsNoError) {
+    h.dialog->OnInitDialog();
+    h.dialog->rememberBox()->setChecked(false);
+    h.boxes.setAnswer(MessageBox::Yes);
+    bool exited = false;
+    QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exited = true; });
+    h.dialog->OnBnClickedCancel();
+    EXPECT_TRUE(exited);
+}
+
+TEST_F(ShellTest, LeftClickOnTheTrayIconShowsTheWindowOtherClicksDoNothing) {
+    h.dialog->OnInitDialog();
+    const struct {
+        QSystemTrayIcon::ActivationReason reason;
+        bool shows;
+    } cases[] = {{QSystemTrayIcon::Trigger, true},
+                 {QSystemTrayIcon::DoubleClick, true},
+                 {QSystemTrayIcon::Context, false},
+                 {QSystemTrayIcon::MiddleClick, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        h.dialog->hide();
+        h.dialog->OnTrayNotify(c.reason);
+        EXPECT_EQ(h.dialog->isVisible(), c.shows);
+    }
+    h.dialog->OnTrayNotify(QSystemTrayIcon::Trigger);  // already visible: stays visible
+    EXPECT_TRUE(h.dialog->isVisible());
+}
+
+TEST_F(ShellTest, HideWithoutANotificationAreaMinimizesInstead) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // the offscreen platform has none
+    h.dialog->OnInitDialog();
+    h.dialog->show();
+    h.dialog->OnBnClickedHide();
+    EXPECT_TRUE(h.dialog->isVisible());
+    EXPECT_TRUE(h.dialog->isMinimized());
+    h.dialog->OnTrayNotify(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(h.dialog->isMinimized());
+}
+
+TEST_F(ShellTest, AboutBoxOpensFreshFromTheContextMenu) {
+    h.dialog->OnInitDialog();
+    h.dialog->show();
+    auto* action = h.dialog->findChild<QAction*>("actionAbout");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), "关于 Zarvo(&A)...");
+    EXPECT_EQ(h.dialog->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    for (int round = 0; round < 2; ++round) {
+        QString caption;
+        QString version;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(about, nullptr);
+            caption = about->windowTitle();
+            version = about->findChild<QLabel*>("lblVersion")->text();
+            modal = about->isModal();
+            about->findChild<QPushButton*>("btnOk")->click();
+        });
+        action->trigger();
+        EXPECT_EQ(caption, "关于 Zarvo");
+        EXPECT_EQ(version, "Zarvo，Verssion 0.5 ");
+        EXPECT_TRUE(modal);
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+class AutoRunTest : public ShellTest {
+protected:
+    void SetUp() override {
+        const char* previous = std::getenv("XDG_CONFIG_DIRS");
+        previous_ = previous ? std::optional<std::string>(previous) : std::nullopt;
+    }
+    void TearDown() override {
+        if (previous_) {
+            ::setenv("XDG_CONFIG_DIRS", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_DIRS");
+        }
+    }
+    std::optional<std::string> previous_;
+};
+
+TEST_F(AutoRunTest, WritesTheEntryForTheRunningProgramAndSaysSo) {
+    const auto config = h.workDir.path() / "xdg";
+    ::setenv("XDG_CONFIG_DIRS", (config.string() + ":/etc/xdg").c_str(), 1);
+    for (int click = 0; click < 2; ++click) {
+        h.dialog->OnBnClickedAutoRun();
+    }
+    EXPECT_THAT(h.boxes.texts(), ElementsAre("开机自动启动设置成功", "开机自动启动设置成功"));
+    EXPECT_EQ(h.boxes.boxes()[0].caption, "Zarvo");
+    const auto entry = config / "autostart" / "ZVShortCut.desktop";
+    const std::string content = ReadFile(entry);
+    EXPECT_NE(content.find("Exec=\"" + QCoreApplication::applicationFilePath().toStdString() + "\""),
+              std::string::npos)
+        << content;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config / "autostart"),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(AutoRunTest, FolderThatCannotBeWrittenGivesTheFailureMessage) {
+    WriteFile("blocker", "a file where the configuration folder should be");
+    ::setenv("XDG_CONFIG_DIRS", (h.workDir.path() / "blocker").c_str(), 1);
+    h.dialog->OnBnClickedAutoRun();
+    EXPECT_THAT(h.boxes.texts(), ElementsAre("添加失败，可能是权限问题！"));
+}
+
+}  // namespace
+}  // namespace zarvo::test
