@@ -9,7 +9,7 @@ namespace {
 using K = ControlKind;
 
 constexpr const char* kFeedbackText =
-    "欢迎反馈：<a href=\"https://zarvo.example/feedback\">https://zarvo.example/feedback</a>";
+    "欢迎反馈：<a href=\"https://zarvo.example/help\">https://zarvo.example/help</a>";
 
 constexpr std::array kMainControls{
     ControlTemplate{K::Edit, IDC_USERNAME, "editUserName", "", 50, 16, 83, 12, true},

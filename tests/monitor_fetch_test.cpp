@@ -1,0 +1,399 @@
+// Downloads of service documents into local files, against the demo service on 127.0.0.1.
+#include "demo/demo_documents.h"
+#include "demo/demo_service.h"
+#include "demo/text_encoding.h"
+#include "monitor/fetch.h"
+#include "tests/support/temp_workdir.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using demo::DemoConfig;
+using demo::DemoService;
+using demo::Fault;
+using test::ReadFile;
+using test::TempWorkDir;
+using test::WriteFile;
+
+constexpr char kUser[] = "demo";
+constexpr char kPassword[] = "demo123";
+constexpr char kUtf8[] = "UTF-8";
+
+// A port on 127.0.0.1 that nothing listens on: bound to let the system pick it, then released.
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot create a socket";
+        return 9;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    const bool found = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(fd);
+    if (!found) {
+        ADD_FAILURE() << "cannot pick a free port";
+        return 9;
+    }
+    return ntohs(address.sin_port);
+}
+
+std::string UnreachableUrl() {
+    return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/site/task/list.xml";
+}
+
+std::unique_ptr<DemoService> StartService(DemoConfig config = demo::DefaultDemoConfig()) {
+    auto service = std::make_unique<DemoService>(std::move(config));
+    EXPECT_TRUE(service->start());
+    return service;
+}
+
+std::string ListUrl(const DemoService& service) {
+    return service.baseUrl() + "/site/task/list.xml";
+}
+
+std::string ReportUrlOf(const DemoService& service, const std::string& id) {
+    return service.baseUrl() + "/site/task/" + id + "/report.xml";
+}
+
+const std::vector<demo::DemoTask>& DefaultTasks() {
+    static const std::vector<demo::DemoTask> tasks = demo::DefaultDemoConfig().accounts[0].tasks;
+    return tasks;
+}
+
+std::string DefaultListDocument() {
+    return demo::TaskListDocument(DefaultTasks(), kUtf8);
+}
+
+std::string DefaultReportDocument(std::size_t taskIndex) {
+    return demo::ReportDocument(DefaultTasks()[taskIndex], DemoConfig{}.reportRows, kUtf8);
+}
+
+// Written into an output file before a fetch, so a body that does not replace it shows.
+std::string StaleContent() {
+    return std::string(200'000, 'S');
+}
+
+// Whatever the answer, DownloadFile stores exactly the body the service sent and reports 0.
+TEST(DownloadFileTest, StoresEveryAnsweredBodyByteForByte) {
+    TempWorkDir workDir;
+    DemoConfig config = demo::DefaultDemoConfig();
+    config.accounts[0].tasks.push_back({"20001", "坏报表", false, true});
+    const auto service = StartService(config);
+    const auto& tasks = config.accounts[0].tasks;
+    const auto gbList = demo::ConvertUtf8ToGb18030(demo::TaskListDocument(tasks, "GB18030"));
+    ASSERT_TRUE(gbList.has_value());
+
+    struct Case {
+        const char* what;
+        Fault fault;
+        std::string url;
+        std::string password;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"task list", Fault::None, ListUrl(*service), kPassword,
+         demo::TaskListDocument(tasks, kUtf8)},
+        {"report", Fault::None, ReportUrlOf(*service, "10002"), kPassword,
+         DefaultReportDocument(1)},
+        {"GB18030 bytes", Fault::Gb18030, ListUrl(*service), kPassword, *gbList},
+        {"wrong password", Fault::None, ListUrl(*service), "wrong",
+         "401 Unauthorized: wrong user name or password\n"},
+        {"unknown report", Fault::None, ReportUrlOf(*service, "99999"), kPassword,
+         "404 Not Found: no task with id 99999\n"},
+        {"server error", Fault::None, ReportUrlOf(*service, "20001"), kPassword,
+         "500 Internal Server Error: the report could not be generated\n"},
+        {"empty body", Fault::EmptyBody, ListUrl(*service), kPassword, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service->setFault(c.fault);
+        WriteFile("out.zv", StaleContent());
+        EXPECT_EQ(DownloadFile(c.url, "out.zv", kUser, c.password), 0);
+        ASSERT_TRUE(fs::exists("out.zv"));
+        EXPECT_EQ(fs::file_size("out.zv"), c.body.size());
+        EXPECT_TRUE(ReadFile("out.zv") == c.body);
+    }
+}
+
+TEST(DownloadFileTest, SecondFetchReplacesTheFirstBodyCompletely) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    ASSERT_EQ(DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword), 0);
+    ASSERT_EQ(ReadFile("list.zv"), DefaultListDocument());
+
+    EXPECT_EQ(DownloadFile(ListUrl(*service), "list.zv", kUser, "wrong"), 0);
+    EXPECT_EQ(ReadFile("list.zv"), "401 Unauthorized: wrong user name or password\n");
+}
+
+TEST(DownloadFileTest, StoresALargeBodyIntact) {
+    TempWorkDir workDir;
+    DemoConfig config = demo::DefaultDemoConfig();
+    config.largeTaskCount = 20'000;
+    const auto service = StartService(config);
+    const std::string expected =
+        demo::TaskListDocument(demo::GeneratedTasks(config.largeTaskCount), kUtf8);
+
+    ASSERT_EQ(DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword), 0);
+    const std::string stored = ReadFile("list.zv");
+    EXPECT_EQ(stored.size(), expected.size());
+    EXPECT_TRUE(stored == expected);
+}
+
+TEST(DownloadFileTest, UnreachableServerEmptiesTheFileAndSaysSo) {
+    TempWorkDir workDir;
+    WriteFile("list.zv", DefaultListDocument());
+
+    testing::internal::CaptureStderr();
+    const int result = DownloadFile(UnreachableUrl(), "list.zv", kUser, kPassword);
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(result, CURLE_COULDNT_CONNECT);
+    ASSERT_TRUE(fs::exists("list.zv"));
+    EXPECT_EQ(fs::file_size("list.zv"), 0u);
+    EXPECT_EQ(errors, "curl told us 7\n");
+}
+
+TEST(DownloadFileTest, SilentServerEndsByTheTotalTimeout) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    service->setFault(Fault::Silent);
+
+    testing::internal::CaptureStderr();
+    const int result =
+        DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword, FetchOptions{1000, 1500});
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(result, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(errors, "curl told us 28\n");
+    EXPECT_EQ(service->requestCount(), 1u);
+}
+
+TEST(DownloadFileTest, BodyCutShortFailsAndKeepsWhatArrived) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    service->setFault(Fault::CutShort);
+
+    testing::internal::CaptureStderr();
+    const int result = DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(result, CURLE_PARTIAL_FILE);
+    const std::string stored = ReadFile("list.zv");
+    const std::string full = DefaultListDocument();
+    EXPECT_LT(stored.size(), full.size());
+    EXPECT_TRUE(full.starts_with(stored)) << "stored bytes are not the start of the document";
+}
+
+// An output file that cannot be opened fails the fetch without writing anything anywhere.
+TEST(DownloadFileTest, UnopenableOutputFailsAndTouchesNothing) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    fs::create_directory("folder");
+    WriteFile("plain", "kept as it was");
+
+    const std::vector<std::string> outputs = {"missing/list.zv", "folder", "plain/list.zv"};
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output);
+        testing::internal::CaptureStderr();
+        EXPECT_NE(DownloadFile(ListUrl(*service), output, kUser, kPassword), 0);
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_FALSE(fs::exists("missing"));
+    EXPECT_TRUE(fs::is_directory("folder"));
+    EXPECT_TRUE(fs::is_empty("folder"));
+    EXPECT_TRUE(fs::is_regular_file("plain"));
+    EXPECT_EQ(ReadFile("plain"), "kept as it was");
+}
+
+TEST(ApiBaseUrlTest, ComesFromTheEnvironmentWithoutTrailingSlashes) {
+    struct Case {
+        std::optional<std::string> environment;
+        std::string base;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, "http://127.0.0.1:8080"},
+        {"", "http://127.0.0.1:8080"},
+        {"http://example.test:81", "http://example.test:81"},
+        {"http://example.test:81/", "http://example.test:81"},
+        {"https://example.test///", "https://example.test"},
+        {"http://example.test/api/", "http://example.test/api"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment.value_or("(unset)"));
+        if (c.environment) {
+            ::setenv("ZARVO_API_BASE", c.environment->c_str(), 1);
+        } else {
+            ::unsetenv("ZARVO_API_BASE");
+        }
+        EXPECT_EQ(ApiBaseUrl(), c.base);
+        EXPECT_EQ(TaskListUrl(), c.base + "/site/task/list.xml");
+    }
+}
+
+// Only http and https are spoken: other schemes fail before any data is read.
+TEST(ApiBaseUrlTest, UnsupportedSchemeFailsTheDownload) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    const std::string demoPort = std::to_string(service->port());
+    const std::vector<std::string> bases = {"ftp://127.0.0.1:" + demoPort, "file://", "file:///etc",
+                                            "dict://127.0.0.1:" + demoPort};
+    for (const std::string& base : bases) {
+        SCOPED_TRACE(base);
+        ::setenv("ZARVO_API_BASE", base.c_str(), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(DownloadFile(TaskListUrl(), "list.zv", kUser, kPassword),
+                  CURLE_UNSUPPORTED_PROTOCOL);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "curl told us 1\n");
+        EXPECT_EQ(ReadFile("list.zv"), "");
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DownloadFile("file:///etc/passwd", "passwd.zv", kUser, kPassword),
+              CURLE_UNSUPPORTED_PROTOCOL);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile("passwd.zv"), "");
+    EXPECT_EQ(service->requestCount(), 0u);
+}
+
+// Parallel downloads leave every file, and report every result, exactly as lone downloads of
+// the same URLs do, however many run at once; failures stay with their own job.
+class ParallelDownloadTest : public testing::TestWithParam<int> {};
+
+TEST_P(ParallelDownloadTest, EveryFileEndsAsALoneDownloadLeavesIt) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    const std::string unreachable = UnreachableUrl();
+    const std::vector<std::string> urls = {
+        ListUrl(*service),
+        ReportUrlOf(*service, "10001"),
+        ReportUrlOf(*service, "99999"),  // no such task
+        unreachable,
+        ReportUrlOf(*service, "10002"),
+        ReportUrlOf(*service, "10007"),
+        ListUrl(*service),
+    };
+    std::vector<FetchJob> jobs;
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        jobs.push_back({urls[i], "parallel-" + std::to_string(i) + ".zv"});
+        WriteFile(jobs.back().fileName, StaleContent());
+    }
+
+    testing::internal::CaptureStderr();
+    const std::vector<int> results = DownloadFiles(jobs, kUser, kPassword, {}, GetParam());
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(results, (std::vector<int>{0, 0, 0, CURLE_COULDNT_CONNECT, 0, 0, 0}));
+    EXPECT_EQ(errors, "curl told us 7\n");
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(jobs[i].url);
+        const std::string single = "single-" + std::to_string(i) + ".zv";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(DownloadFile(jobs[i].url, single, kUser, kPassword), results[i]);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ReadFile(jobs[i].fileName) == ReadFile(single));
+    }
+    EXPECT_EQ(ReadFile("parallel-0.zv"), DefaultListDocument());
+    EXPECT_EQ(ReadFile("parallel-1.zv"), DefaultReportDocument(0));
+    EXPECT_TRUE(ReadFile("parallel-2.zv").starts_with("404 "));
+    EXPECT_EQ(fs::file_size("parallel-3.zv"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(MaxParallel, ParallelDownloadTest, testing::Values(0, 1, 2, 6, 32));
+
+TEST(DownloadFilesTest, EmptyJobListDoesNothing) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    EXPECT_TRUE(DownloadFiles({}, kUser, kPassword).empty());
+    EXPECT_EQ(service->requestCount(), 0u);
+    EXPECT_TRUE(fs::is_empty(workDir.path()));
+}
+
+TEST(DownloadFilesTest, SlowServiceStillProducesEveryFile) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    service->setDelayMs(300);
+    std::vector<FetchJob> jobs;
+    for (const demo::DemoTask& task : DefaultTasks()) {
+        jobs.push_back({ReportUrlOf(*service, task.id), task.id + ".zv"});
+    }
+
+    const std::vector<int> results = DownloadFiles(jobs, kUser, kPassword, {}, 4);
+
+    EXPECT_EQ(results, std::vector<int>(jobs.size(), 0));
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(jobs[i].fileName);
+        EXPECT_TRUE(ReadFile(jobs[i].fileName) == DefaultReportDocument(i));
+    }
+    EXPECT_EQ(service->requestCount(), jobs.size());
+}
+
+TEST(DownloadFilesTest, SilentServiceEndsEveryJobByTheTotalTimeout) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    service->setFault(Fault::Silent);
+    const std::vector<FetchJob> jobs = {{ListUrl(*service), "a.zv"},
+                                        {ReportUrlOf(*service, "10001"), "b.zv"},
+                                        {ReportUrlOf(*service, "10002"), "c.zv"}};
+
+    testing::internal::CaptureStderr();
+    const std::vector<int> results = DownloadFiles(jobs, kUser, kPassword, {1000, 1500}, 2);
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(results, std::vector<int>(jobs.size(), CURLE_OPERATION_TIMEDOUT));
+    EXPECT_EQ(errors, "curl told us 28\ncurl told us 28\ncurl told us 28\n");
+}
+
+// A job whose file cannot be opened fails alone; the existing file in its way stays as it was.
+TEST(DownloadFilesTest, UnopenableOutputFailsOnlyItsJob) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    WriteFile("plain", "kept as it was");
+    const std::vector<FetchJob> jobs = {{ReportUrlOf(*service, "10001"), "first.zv"},
+                                        {ListUrl(*service), "plain/list.zv"},
+                                        {ReportUrlOf(*service, "10002"), "last.zv"}};
+
+    testing::internal::CaptureStderr();
+    const std::vector<int> results = DownloadFiles(jobs, kUser, kPassword, {}, 1);
+    testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0], 0);
+    EXPECT_NE(results[1], 0);
+    EXPECT_EQ(results[2], 0);
+    EXPECT_EQ(ReadFile("plain"), "kept as it was");
+    EXPECT_EQ(ReadFile("first.zv"), DefaultReportDocument(0));
+    EXPECT_EQ(ReadFile("last.zv"), DefaultReportDocument(1));
+}
+
+TEST(DownloadFilesTest, SendsTheGivenCredentialsWithEveryJob) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    const std::vector<FetchJob> jobs = {{ListUrl(*service), "a.zv"},
+                                        {ReportUrlOf(*service, "10001"), "b.zv"}};
+
+    EXPECT_EQ(DownloadFiles(jobs, kUser, "wrong"), (std::vector<int>{0, 0}));
+    EXPECT_EQ(ReadFile("a.zv"), "401 Unauthorized: wrong user name or password\n");
+    EXPECT_EQ(ReadFile("b.zv"), "401 Unauthorized: wrong user name or password\n");
+}
+
+}  // namespace
+}  // namespace zarvo
