@@ -30,7 +30,8 @@ DialogUnits::DialogUnits(const QFont& font) {
 }
 
 QRect DialogUnits::toPixels(int x, int y, int width, int height) const {
-    return {static_cast<int>(std::lround(x * baseX_ / 4)), static_cast<int>(std::lround(y * baseY_ / 8)),
+    return {static_cast<int>(std::lround(x * baseX_ / 4)),
+            static_cast<int>(std::lround(y * baseY_ / 8)),
             static_cast<int>(std::lround(width * baseX_ / 4)),
             static_cast<int>(std::lround(height * baseY_ / 8))};
 }

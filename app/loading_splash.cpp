@@ -16,7 +16,8 @@ LoadingSplash::LoadingSplash(QWidget* owner)
     setObjectName(QStringLiteral("loadingSplash"));
     BuildDialog(*this, res::LoadingSplashTemplate());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
+    move(screen.x() + (screen.width() - width()) / 2,
+         screen.y() + (screen.height() - height()) / 2);
     show();
     paintNow();
 }

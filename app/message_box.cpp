@@ -38,10 +38,10 @@ MessageBox::Answer MessageBox::show(QWidget* owner, Request request) {
 
 MessageBox::Answer MessageBox::showOnScreen(QWidget* owner, const Request& request) {
     static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Critical,
-                                                   QMessageBox::Question,
-                                                   QMessageBox::Information};
-    const auto buttons = request.buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No
-                                                           : QMessageBox::StandardButtons(QMessageBox::Ok);
+                                                   QMessageBox::Question, QMessageBox::Information};
+    const auto buttons = request.buttons == Buttons::YesNo
+                             ? QMessageBox::Yes | QMessageBox::No
+                             : QMessageBox::StandardButtons(QMessageBox::Ok);
     // A hidden owner would take the box down with it on some window managers; the box then
     // stands alone, centred on the screen.
     QWidget* parent = owner && owner->isVisible() ? owner : nullptr;
@@ -53,10 +53,14 @@ MessageBox::Answer MessageBox::showOnScreen(QWidget* owner, const Request& reque
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
     switch (box.exec()) {
-        case QMessageBox::Yes: return Yes;
-        case QMessageBox::No: return No;
-        case QMessageBox::Ok: return Ok;
-        default: return request.buttons == Buttons::YesNo ? No : Ok;
+        case QMessageBox::Yes:
+            return Yes;
+        case QMessageBox::No:
+            return No;
+        case QMessageBox::Ok:
+            return Ok;
+        default:
+            return request.buttons == Buttons::YesNo ? No : Ok;
     }
 }
 

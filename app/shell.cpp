@@ -78,9 +78,9 @@ void CZarvoDlg::OnBnClickedCancel() {
 
 void CZarvoDlg::ConfirmExit() {
     HandlerScope scope(*this);
-    const auto answer = MessageBox::show(
-        this, {QStringLiteral("确定退出吗?"), QStringLiteral("请确认！"), MessageBox::Buttons::YesNo,
-               MessageBox::Icon::Question, false});
+    const auto answer =
+        MessageBox::show(this, {QStringLiteral("确定退出吗?"), QStringLiteral("请确认！"),
+                                MessageBox::Buttons::YesNo, MessageBox::Icon::Question, false});
     if (answer != MessageBox::Yes) {
         return;
     }

@@ -41,8 +41,9 @@ public:
 
     void alert(const std::string& message) override {
         flush();
-        MessageBox::show(&dialog_, {QString::fromStdString(message), QString::fromUtf8(kAlertCaption),
-                                    MessageBox::Buttons::Ok, MessageBox::Icon::Error, true});
+        MessageBox::show(&dialog_,
+                         {QString::fromStdString(message), QString::fromUtf8(kAlertCaption),
+                          MessageBox::Buttons::Ok, MessageBox::Icon::Error, true});
     }
 
     void taskRead(const task& record, TaskImage image) override {

@@ -21,8 +21,8 @@ Widget* Control(const QWidget& dialog, int id) {
 }  // namespace
 
 CZarvoDlg::CZarvoDlg(QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
       m_hIcon(QStringLiteral(":/icons/app-128.png")) {
     setObjectName(QStringLiteral("zarvoMainDialog"));
     BuildDialog(*this, res::MainDialogTemplate());
@@ -51,8 +51,9 @@ void CZarvoDlg::wireControls() {
     connect(m_btnHide, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedHide);
     connect(m_btnExit, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedCancel);
     connect(m_btnAutoRun, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedAutoRun);
-    connect(m_treeTasks, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTvnSelchangedTaskTree(current); });
+    connect(
+        m_treeTasks, &QTreeWidget::currentItemChanged, this,
+        [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTvnSelchangedTaskTree(current); });
     connect(&m_taskListTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshTaskListTimer); });
     connect(&m_reportsTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshReportsTimer); });
 }
@@ -111,8 +112,8 @@ CZarvoDlg::HandlerScope::HandlerScope(CZarvoDlg& dialog) : dialog_(dialog) {
 CZarvoDlg::HandlerScope::~HandlerScope() {
     if (--dialog_.m_handlerDepth == 0 && !dialog_.m_heldBackTicks.empty()) {
         // Run them from the event loop, once this handler's stack has unwound.
-        QMetaObject::invokeMethod(&dialog_, [dialog = &dialog_] { dialog->runHeldBackTicks(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &dialog_, [dialog = &dialog_] { dialog->runHeldBackTicks(); }, Qt::QueuedConnection);
     }
 }
 

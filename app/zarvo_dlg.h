@@ -83,7 +83,7 @@ public:
     QIcon m_hIcon;
     std::string m_strUserName;
     std::string m_strPassword;
-    QTreeWidget* m_treeTasks = nullptr;       // child widget, owned by the dialog
+    QTreeWidget* m_treeTasks = nullptr;      // child widget, owned by the dialog
     ReportListView* m_listReport = nullptr;  // child widget, owned by the dialog
 
 signals:

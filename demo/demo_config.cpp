@@ -1,13 +1,11 @@
 // Fault names, the built-in demo account and the INI file reader.
 
-// Debian's SimpleIni library is built with the ICU converter; without this the header would
-// fall back to the generic converter and look for a ConvertUTF.h that is not installed.
-#define SI_CONVERT_ICU
+// SimpleIni is used header-only on UTF-8 text (the build defines SI_NO_CONVERSION).
 #include <SimpleIni.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -138,8 +136,8 @@ void MarkListedTasks(DemoAccount& account, const std::string& listKey, std::stri
     for (const std::string& id : SplitIdList(ids)) {
         const auto task = std::ranges::find(account.tasks, id, &DemoTask::id);
         if (task == account.tasks.end()) {
-            throw ConfigProblem("[account " + account.user + "] " + listKey +
-                                " names task " + id + ", which has no task." + id + " key");
+            throw ConfigProblem("[account " + account.user + "] " + listKey + " names task " + id +
+                                ", which has no task." + id + " key");
         }
         (*task).*flag = true;
     }
@@ -235,22 +233,13 @@ std::optional<Fault> ParseFault(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view FaultName(Fault fault) {
-    for (const auto& [knownFault, faultName] : kFaultNames) {
-        if (knownFault == fault) {
-            return faultName;
-        }
-    }
-    return "none";
-}
-
 DemoConfig DefaultDemoConfig() {
     DemoAccount account{"demo", "demo123", {}};
     account.tasks = {
-        {"10001", "公司首页"},      {"10002", "用户登录接口", true}, {"10003", "支付网关"},
-        {"10004", "商品搜索"},      {"10005", "订单查询接口"},       {"10006", "帮助中心"},
-        {"10007", "图片存储服务", true}, {"10008", "移动端 API"},    {"10009", "会员积分系统"},
-        {"10010", "客服在线聊天"},  {"10011", "售后 & 退款"},        {"10012", "物流跟踪"},
+        {"10001", "公司首页"},           {"10002", "用户登录接口", true}, {"10003", "支付网关"},
+        {"10004", "商品搜索"},           {"10005", "订单查询接口"},       {"10006", "帮助中心"},
+        {"10007", "图片存储服务", true}, {"10008", "移动端 API"},         {"10009", "会员积分系统"},
+        {"10010", "客服在线聊天"},       {"10011", "售后 & 退款"},        {"10012", "物流跟踪"},
     };
     DemoConfig config;
     config.accounts.push_back(std::move(account));

@@ -83,8 +83,7 @@ void AppendTask(std::string& out, const DemoTask& task) {
     const int checkMinute = 59 - PickInRange(hash, 8, 0, frequency - 1);
     std::array<char, 16> minuteText{};
     std::snprintf(minuteText.data(), minuteText.size(), "%02d", checkMinute);
-    const std::string lastCheck =
-        FormatDate(kLastReportDay) + " 23:" + minuteText.data() + ":00";
+    const std::string lastCheck = FormatDate(kLastReportDay) + " 23:" + minuteText.data() + ":00";
 
     AppendLine(out, 1, "<task>");
     AppendElement(out, 2, "task_id", task.id);
@@ -180,8 +179,7 @@ std::string EscapeXmlText(std::string_view text) {
                 escaped += "&apos;";
                 break;
             default:
-                if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' ||
-                    c == '\r') {
+                if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
                     escaped += c;
                 }
                 break;

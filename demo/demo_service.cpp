@@ -201,8 +201,7 @@ public:
     int port() const { return port_; }
 
     std::string baseUrl() const {
-        return "http://" + std::string(kListenHost) + ":" + std::to_string(port_) +
-               config_.prefix;
+        return "http://" + std::string(kListenHost) + ":" + std::to_string(port_) + config_.prefix;
     }
 
     void setFault(Fault fault) { fault_ = fault; }
@@ -384,20 +383,36 @@ DemoService::DemoService(DemoConfig config) : impl_(std::make_unique<Impl>(std::
 
 DemoService::~DemoService() = default;
 
-bool DemoService::start() { return impl_->start(); }
+bool DemoService::start() {
+    return impl_->start();
+}
 
-void DemoService::stop() { impl_->stop(); }
+void DemoService::stop() {
+    impl_->stop();
+}
 
-int DemoService::port() const { return impl_->port(); }
+int DemoService::port() const {
+    return impl_->port();
+}
 
-std::string DemoService::baseUrl() const { return impl_->baseUrl(); }
+std::string DemoService::baseUrl() const {
+    return impl_->baseUrl();
+}
 
-void DemoService::setFault(Fault f) { impl_->setFault(f); }
+void DemoService::setFault(Fault f) {
+    impl_->setFault(f);
+}
 
-void DemoService::setDelayMs(int ms) { impl_->setDelayMs(ms); }
+void DemoService::setDelayMs(int ms) {
+    impl_->setDelayMs(ms);
+}
 
-std::size_t DemoService::requestCount() const { return impl_->requestCount(); }
+std::size_t DemoService::requestCount() const {
+    return impl_->requestCount();
+}
 
-std::vector<std::string> DemoService::requestedPaths() const { return impl_->requestedPaths(); }
+std::vector<std::string> DemoService::requestedPaths() const {
+    return impl_->requestedPaths();
+}
 
 }  // namespace zarvo::demo

@@ -36,8 +36,6 @@ enum class Fault {
 
 // Accepts "none", "empty", "cut", "nonxml", "gb18030" and "silent".
 std::optional<Fault> ParseFault(std::string_view name);
-// The name ParseFault accepts for the fault.
-std::string_view FaultName(Fault fault);
 
 struct DemoConfig {
     std::vector<DemoAccount> accounts;
@@ -81,7 +79,7 @@ public:
 
     void setFault(Fault f);  // takes effect for the next request
     void setDelayMs(int ms);
-    std::size_t requestCount() const;                  // every request received
+    std::size_t requestCount() const;                 // every request received
     std::vector<std::string> requestedPaths() const;  // raw request paths, without query, in order
 
 private:

@@ -2,7 +2,8 @@
 
 #include <signal.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <array>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -52,9 +53,14 @@ struct Options {
     bool showHelp = false;
 };
 
-// Thrown for unusable command lines and config files; main prints it and exits with
-// kExitBadUsage.
+// Thrown for unusable command lines; main prints it and exits with kExitBadUsage.
 class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Thrown for config files that cannot be used; also exits with kExitBadUsage.
+class ConfigError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -62,9 +68,8 @@ public:
 int IntOption(std::string_view option, const std::string& value, int low, int high) {
     const auto number = zarvo::demo::ParseIntInRange(value, low, high);
     if (!number) {
-        throw UsageError(std::string(option) + " needs a whole number from " +
-                         std::to_string(low) + " to " + std::to_string(high) + ", not \"" +
-                         value + "\"");
+        throw UsageError(std::string(option) + " needs a whole number from " + std::to_string(low) +
+                         " to " + std::to_string(high) + ", not \"" + value + "\"");
     }
     return *number;
 }
@@ -96,6 +101,13 @@ void ApplyOption(Options& options, std::string_view option, const std::string& v
     }
 }
 
+constexpr std::array<std::string_view, 7> kValueOptions{
+    "--config", "--port", "--prefix", "--delay", "--fault", "--large", "--report-rows"};
+
+bool IsValueOption(std::string_view name) {
+    return std::ranges::find(kValueOptions, name) != kValueOptions.end();
+}
+
 // Accepts "--name value" and "--name=value".
 Options ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
@@ -105,17 +117,18 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
             options.showHelp = true;
             continue;
         }
-        if (!argument.starts_with("--")) {
-            throw UsageError("unexpected argument " + argument);
-        }
         const auto equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (!IsValueOption(name)) {
+            throw UsageError(argument.starts_with("-") ? "unknown option " + name
+                                                       : "unexpected argument " + argument);
+        }
         if (equals != std::string::npos) {
-            ApplyOption(options, std::string_view(argument).substr(0, equals),
-                        argument.substr(equals + 1));
+            ApplyOption(options, name, argument.substr(equals + 1));
         } else if (i + 1 < arguments.size()) {
-            ApplyOption(options, argument, arguments[++i]);
+            ApplyOption(options, name, arguments[++i]);
         } else {
-            throw UsageError(argument + " needs a value");
+            throw UsageError(name + " needs a value");
         }
     }
     return options;
@@ -130,7 +143,7 @@ DemoConfig BaseConfig(const Options& options) {
     std::string error;
     auto config = zarvo::demo::LoadDemoConfig(*options.configPath, &error);
     if (!config) {
-        throw UsageError(error);
+        throw ConfigError(error);
     }
     return *config;
 }
@@ -190,6 +203,9 @@ int main(int argc, char* argv[]) {
     } catch (const UsageError& error) {
         std::cerr << "zarvo-demo: " << error.what() << "\n"
                   << "Try 'zarvo-demo --help' for more information.\n";
+        return kExitBadUsage;
+    } catch (const ConfigError& error) {
+        std::cerr << "zarvo-demo: " << error.what() << "\n";
         return kExitBadUsage;
     }
 }

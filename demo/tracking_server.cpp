@@ -188,7 +188,9 @@ void ConnectionRegistry::shutDownAll() {
     }
 }
 
-void TrackingServer::closeAllConnections() { connections_.shutDownAll(); }
+void TrackingServer::closeAllConnections() {
+    connections_.shutDownAll();
+}
 
 void TrackingServer::widenListenBacklog() {
     // Calling listen() again on a listening socket only changes its backlog.

@@ -40,7 +40,8 @@ std::optional<std::string> ReportFileName(const std::string& id);
 
 // The fetches of every task's report, in task order. Tasks whose id gives no file name are left
 // out, each with one line on standard error.
-std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks, const std::string& apiBase);
+std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks,
+                                          const std::string& apiBase);
 
 // Reads the report document in `fileName` into `rows`, adding to what is there. A file without
 // an XML document adds nothing.

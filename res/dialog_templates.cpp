@@ -23,9 +23,11 @@ constexpr std::array kMainControls{
     ControlTemplate{K::StaticText, 0, "lblUserName", "用户名：", 9, 18, 37, 8, false},
     ControlTemplate{K::StaticText, 0, "lblPassword", "密码：", 137, 18, 25, 8, false},
     ControlTemplate{K::GroupBox, 0, "grpStatus", "目前状态", 1, 55, 330, 132, false},
-    ControlTemplate{K::CheckBox, IDC_REMEMBER, "chkRemember", "记住我的信息", 265, 16, 62, 12, true},
+    ControlTemplate{K::CheckBox, IDC_REMEMBER, "chkRemember", "记住我的信息", 265, 16, 62, 12,
+                    true},
     ControlTemplate{K::Link, IDC_FEEDBACK, "linkFeedback", kFeedbackText, 81, 191, 139, 11, true},
-    ControlTemplate{K::PushButton, IDC_AUTORUN, "btnAutoRun", "设置成开机启动", 221, 37, 83, 15, true},
+    ControlTemplate{K::PushButton, IDC_AUTORUN, "btnAutoRun", "设置成开机启动", 221, 37, 83, 15,
+                    true},
     ControlTemplate{K::TreeView, IDC_TASK_TREE, "treeTasks", "", 7, 66, 105, 119, true},
     ControlTemplate{K::ListView, IDC_REPORT_LIST, "listReport", "", 115, 65, 209, 120, true},
 };
@@ -39,8 +41,8 @@ constexpr std::array kAboutControls{
 };
 
 constexpr std::array kSplashControls{
-    ControlTemplate{K::StaticText, 0, "lblLoading", "请稍候，程序正在加载数据。。。。", 7, 7, 125, 11,
-                    false},
+    ControlTemplate{K::StaticText, 0, "lblLoading", "请稍候，程序正在加载数据。。。。", 7, 7, 125,
+                    11, false},
 };
 
 constexpr const char* kDialogFont = "NSimSun";
@@ -54,13 +56,14 @@ const DialogTemplate& MainDialogTemplate() {
 }
 
 const DialogTemplate& AboutDialogTemplate() {
-    static constexpr DialogTemplate kTemplate{
-        100, "关于 Zarvo", "MS Shell Dlg", 9, false, 170, 62, kAboutControls};
+    static constexpr DialogTemplate kTemplate{100, "关于 Zarvo", "MS Shell Dlg", 9, false,
+                                              170, 62,           kAboutControls};
     return kTemplate;
 }
 
 const DialogTemplate& LoadingSplashTemplate() {
-    static constexpr DialogTemplate kTemplate{135, "", kDialogFont, 18, true, 135, 21, kSplashControls};
+    static constexpr DialogTemplate kTemplate{135,  "",  kDialogFont, 18,
+                                              true, 135, 21,          kSplashControls};
     return kTemplate;
 }
 

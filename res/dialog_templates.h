@@ -57,8 +57,8 @@ inline constexpr const char* kCopyright = "© 2026 Quillfen";
 inline constexpr const char* kProductName = "Zarvo 网站监视器";
 inline constexpr const char* kVersion = "0.5.0.0";
 
-const DialogTemplate& MainDialogTemplate();    // 102
-const DialogTemplate& AboutDialogTemplate();   // 100
+const DialogTemplate& MainDialogTemplate();     // 102
+const DialogTemplate& AboutDialogTemplate();    // 100
 const DialogTemplate& LoadingSplashTemplate();  // 135
 
 }  // namespace zarvo::res

@@ -34,7 +34,7 @@ std::string DesktopExecValue(const std::filesystem::path& program) {
     std::string value;
     for (const char c : quoted) {
         switch (c) {
-            
+            case '\\': value += "\\\\"; break;
             case '\n': value += "\\n"; break;
             case '\t': value += "\\t"; break;
             case '\r': value += "\\r"; break;

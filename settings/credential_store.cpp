@@ -77,6 +77,10 @@ std::string LoadStoredUserName(const std::filesystem::path& file) {
 
 bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
                  const std::string& password) {
+    // A line break would end the value and let the rest pose as further keys or sections.
+    if (userName.find_first_of("\r\n") != std::string::npos) {
+        return false;
+    }
     ProfileFile ini;
     ini.LoadFile(file.c_str());  // keep whatever else the file holds; a missing file is fine
     ini.SetValue(kUserInfoSection, kUserNameKey, userName.c_str());

@@ -27,7 +27,8 @@ std::string LoadStoredUserName(const std::filesystem::path& file);
 
 // Writes UserName, the scrambled UserPass and Flag=1, keeping anything else the file holds. The
 // file is private to its owner (mode 0600) and replaced atomically, so a failed write leaves the
-// previous file as it was. Returns false when it could not be written.
+// previous file as it was. Returns false when it could not be written, and for a user name
+// holding a line break, which the file cannot carry.
 bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
                  const std::string& password);
 

@@ -1,9 +1,9 @@
 // Replacing small files in one step.
 #pragma once
 
+#include <sys/types.h>
 #include <filesystem>
 #include <string_view>
-#include <sys/types.h>
 
 namespace zarvo {
 

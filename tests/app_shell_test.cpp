@@ -32,7 +32,10 @@ TEST(MainDialogLayout, EveryControlOfTheLayoutIsThereWithItsText) {
     const struct {
         int id;
         const char* text;
-    } buttons[] = {{1005, "开始监控"}, {1006, "停止监控"}, {1007, "隐藏"}, {2, "退出"},
+    } buttons[] = {{1005, "开始监控"},
+                   {1006, "停止监控"},
+                   {1007, "隐藏"},
+                   {2, "退出"},
                    {1018, "设置成开机启动"}};
     for (const auto& button : buttons) {
         auto* widget = qobject_cast<QPushButton*>(ControlById(dialog, button.id));
@@ -282,8 +285,9 @@ TEST_F(AutoRunTest, WritesTheEntryForTheRunningProgramAndSaysSo) {
     EXPECT_EQ(h.boxes.boxes()[0].caption, "Zarvo");
     const auto entry = config / "autostart" / "ZVShortCut.desktop";
     const std::string content = ReadFile(entry);
-    EXPECT_NE(content.find("Exec=\"" + QCoreApplication::applicationFilePath().toStdString() + "\""),
-              std::string::npos)
+    EXPECT_NE(
+        content.find("Exec=\"" + QCoreApplication::applicationFilePath().toStdString() + "\""),
+        std::string::npos)
         << content;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config / "autostart"),
                             std::filesystem::directory_iterator()),

@@ -46,9 +46,11 @@ protected:
 
 TEST_F(TaskViewTest, TreeShowsRootAndTasksWithTheirImages) {
     ASSERT_EQ(parse("<tasks>"
-                    "<task><task_name>甲</task_name><task_id>1</task_id><last_resp_result>1</last_resp_result></task>"
+                    "<task><task_name>甲</task_name><task_id>1</task_id><last_resp_result>1</"
+                    "last_resp_result></task>"
                     "<!-- between -->"
-                    "<task><last_resp_result>0</last_resp_result><task_name>乙</task_name><task_id>2</task_id></task>"
+                    "<task><last_resp_result>0</last_resp_result><task_name>乙</"
+                    "task_name><task_id>2</task_id></task>"
                     "<task/>"
                     "</tasks>"),
               0);
@@ -87,7 +89,8 @@ TEST_F(TaskViewTest, EmptyDocumentElementStillExpandsTheRoot) {
 }
 
 TEST_F(TaskViewTest, ParsingTheSameDocumentTwiceKeepsEachTaskOnce) {
-    const std::string document = "<t><a><task_name>x</task_name></a><a><task_name>y</task_name></a></t>";
+    const std::string document =
+        "<t><a><task_name>x</task_name></a><a><task_name>y</task_name></a></t>";
     parse(document);
     parse(document);
     EXPECT_EQ(g_taskList.size(), 2u);
@@ -113,8 +116,9 @@ TEST_F(TaskViewTest, SelectingATaskShowsItsReportRows) {
 }
 
 TEST_F(TaskViewTest, SelectingTheRootOrATaskNamedLikeTheUserLeavesTheRows) {
-    parse("<t><a><task_name>甲</task_name><task_id>7</task_id></a>"
-          "<a><task_name>acct</task_name><task_id>8</task_id></a></t>");
+    parse(
+        "<t><a><task_name>甲</task_name><task_id>7</task_id></a>"
+        "<a><task_name>acct</task_name><task_id>8</task_id></a></t>");
     WriteFile("7.zv", kReport);
     WriteFile("8.zv", "<report/>");
     select(0);
@@ -126,8 +130,9 @@ TEST_F(TaskViewTest, SelectingTheRootOrATaskNamedLikeTheUserLeavesTheRows) {
 }
 
 TEST_F(TaskViewTest, DuplicateNamesBothShowTheFirstTasksReport) {
-    parse("<t><a><task_name>同名</task_name><task_id>1</task_id></a>"
-          "<a><task_name>同名</task_name><task_id>2</task_id></a></t>");
+    parse(
+        "<t><a><task_name>同名</task_name><task_id>1</task_id></a>"
+        "<a><task_name>同名</task_name><task_id>2</task_id></a></t>");
     WriteFile("1.zv", kReport);
     WriteFile("2.zv", "<report><row><date>other</date></row></report>");
     select(1);
@@ -147,8 +152,9 @@ TEST_F(TaskViewTest, ItemNamingNoTaskEmptiesTheListAndReadsTheBareSuffixFile) {
 }
 
 TEST_F(TaskViewTest, MissingOrBrokenReportShowsNoRows) {
-    parse("<t><a><task_name>甲</task_name><task_id>7</task_id></a>"
-          "<a><task_name>乙</task_name><task_id>8</task_id></a></t>");
+    parse(
+        "<t><a><task_name>甲</task_name><task_id>7</task_id></a>"
+        "<a><task_name>乙</task_name><task_id>8</task_id></a></t>");
     WriteFile("7.zv", kReport);
     WriteFile("8.zv", "<html><body>500</body>");
     select(0);

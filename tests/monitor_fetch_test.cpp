@@ -261,13 +261,15 @@ TEST(ApiBaseUrlTest, UnsupportedSchemeFailsTheDownload) {
         SCOPED_TRACE(base);
         ::setenv("ZARVO_API_BASE", base.c_str(), 1);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(DownloadFile(TaskListUrl(), "list.zv", kUser, kPassword),
+        // Short limits, so that a client that did try to speak FTP to the demo does not wait
+        // for a greeting until the default timeout.
+        EXPECT_EQ(DownloadFile(TaskListUrl(), "list.zv", kUser, kPassword, {2000, 5000}),
                   CURLE_UNSUPPORTED_PROTOCOL);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "curl told us 1\n");
         EXPECT_EQ(ReadFile("list.zv"), "");
     }
     testing::internal::CaptureStderr();
-    EXPECT_EQ(DownloadFile("file:///etc/passwd", "passwd.zv", kUser, kPassword),
+    EXPECT_EQ(DownloadFile("file:///etc/passwd", "passwd.zv", kUser, kPassword, {2000, 5000}),
               CURLE_UNSUPPORTED_PROTOCOL);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadFile("passwd.zv"), "");

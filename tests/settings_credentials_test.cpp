@@ -78,6 +78,8 @@ protected:
     ~CredentialStoreTest() override {
         if (savedKey_) {
             ::setenv("ZARVO_SCRAMBLE_KEY", savedKey_->c_str(), 1);
+        } else {
+            ::unsetenv("ZARVO_SCRAMBLE_KEY");
         }
     }
 

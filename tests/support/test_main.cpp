@@ -1,6 +1,6 @@
 // Runs the tests inside a QApplication, as the widgets need one.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     // CTest sets the offscreen platform; this default lets the programs also run by hand.

@@ -1,0 +1,67 @@
+// Shared set-up of the benchmark programs: a scratch working directory, the documents the
+// benchmarks read, and a main that runs Google Benchmark inside a QApplication and ends with
+// one summary line per comparison of a figure with its baseline.
+#pragma once
+
+#include "demo/demo_service.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarvo::bench {
+
+// A new temporary directory made the working directory for the object's lifetime; the previous
+// working directory is restored and the directory removed on destruction.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+void WriteWholeFile(const std::filesystem::path& file, std::string_view content);
+std::string ReadWholeFile(const std::filesystem::path& file);
+
+// `count` tasks with ids "1".."count" and Chinese names, none of them failing, so reading their
+// list raises no alert.
+std::vector<demo::DemoTask> HealthyTasks(int count);
+
+// The task-list document of `count` healthy tasks, as the demo service sends it.
+std::string TaskListXml(int count);
+
+// A report document of `rows` daily rows, as the demo service sends it.
+std::string ReportXml(int rows);
+
+// The parse flags XmlDocument loads every document with, for the bare pugixml baselines.
+unsigned XmlDocumentParseFlags();
+
+// How a figure is judged against its baseline.
+enum class Goal {
+    AtMostTimesBaseline,  // figure / baseline must not exceed the target
+    AtLeastTimesFaster,   // baseline / figure must reach the target
+};
+
+// One figure beside its baseline, both named by their benchmark function.
+struct Comparison {
+    std::string label;
+    std::string figure;
+    std::string baseline;
+    Goal goal;
+    double target;
+};
+
+// Creates the QApplication on the offscreen platform, runs the benchmarks selected on the command
+// line, then prints a "SUMMARY" line for every comparison whose two benchmarks both ran.
+// Returns the process exit code.
+int RunBenchmarks(int argc, char** argv, const std::vector<Comparison>& comparisons);
+
+}  // namespace zarvo::bench

@@ -1,0 +1,123 @@
+// Fetching the reports of 200 tasks from the demo service (20 ms per answer): the program's way,
+// parallel transfers over reused connections, beside one fresh DownloadFile after the other.
+#include "app/zarvo_dlg.h"
+#include "bench/bench_support.h"
+#include "demo/demo_service.h"
+#include "monitor/fetch.h"
+#include "monitor/reports.h"
+#include "monitor/task_list.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace zarvo::bench {
+namespace {
+
+constexpr int kTaskCount = 200;
+constexpr int kDelayMs = 20;
+constexpr const char* kUser = "bench";
+constexpr const char* kPassword = "bench-pass";
+
+// A demo service with one account of 200 healthy tasks, answering after kDelayMs, that the
+// program's ApiBaseUrl points at; the task list is what a read of its list would leave behind.
+class ReportService {
+public:
+    ReportService() : service_(Config()) {
+        if (!service_.start()) {
+            throw std::runtime_error("the demo service did not start");
+        }
+        ::setenv("ZARVO_API_BASE", service_.baseUrl().c_str(), 1);
+        g_taskList.clear();
+        for (const demo::DemoTask& demoTask : HealthyTasks(kTaskCount)) {
+            g_taskList.push_back(task{demoTask.name, demoTask.id});
+        }
+    }
+    ~ReportService() { g_taskList.clear(); }
+    ReportService(const ReportService&) = delete;
+    ReportService& operator=(const ReportService&) = delete;
+
+    std::size_t requestCount() const { return service_.requestCount(); }
+
+private:
+    static demo::DemoConfig Config() {
+        demo::DemoConfig config;
+        config.accounts.push_back(demo::DemoAccount{kUser, kPassword, HealthyTasks(kTaskCount)});
+        config.delayMs = kDelayMs;
+        return config;
+    }
+
+    demo::DemoService service_;
+};
+
+void RemoveReports() {
+    for (const task& record : g_taskList) {
+        std::filesystem::remove(*ReportFileName(record.id));
+    }
+}
+
+// Every report is stored whole: a document that ends with its closing tag.
+bool AllReportsStored() {
+    for (const task& record : g_taskList) {
+        const std::string content = ReadWholeFile(*ReportFileName(record.id));
+        if (!content.starts_with("<?xml") || content.find("</report>") == std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs `fetchAll` once per iteration on a clean directory and checks what it stored.
+template <typename FetchAll>
+void FetchLoop(benchmark::State& state, FetchAll fetchAll) {
+    ScratchDir scratch;
+    ReportService service;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveReports();
+        const std::size_t requestsBefore = service.requestCount();
+        state.ResumeTiming();
+        fetchAll();
+        state.PauseTiming();
+        if (service.requestCount() - requestsBefore != static_cast<std::size_t>(kTaskCount) ||
+            !AllReportsStored()) {
+            state.SkipWithError("not every report was fetched and stored");
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kTaskCount);
+}
+
+// The program's way: the dialog's DownloadReports, that is DownloadFiles over the planned jobs.
+void BM_DownloadReports(benchmark::State& state) {
+    auto dialog = std::make_unique<CZarvoDlg>();
+    dialog->m_strUserName = kUser;
+    dialog->m_strPassword = kPassword;
+    FetchLoop(state, [&] { DownloadReports(*dialog); });
+}
+
+// The baseline: the same jobs, one DownloadFile after the other, each with its own connection.
+void BM_DownloadFileOneByOne(benchmark::State& state) {
+    FetchLoop(state, [] {
+        for (const FetchJob& job : PlanReportDownloads(g_taskList, ApiBaseUrl())) {
+            DownloadFile(job.url, job.fileName, kUser, kPassword);
+        }
+    });
+}
+
+BENCHMARK(BM_DownloadReports)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadFileOneByOne)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace zarvo::bench
+
+int main(int argc, char** argv) {
+    using zarvo::bench::Goal;
+    return zarvo::bench::RunBenchmarks(
+        argc, argv,
+        {{"reports of 200 tasks, 20 ms server delay", "BM_DownloadReports",
+          "BM_DownloadFileOneByOne", Goal::AtLeastTimesFaster, 5.0}});
+}

@@ -1,0 +1,184 @@
+// Rebuilding the task tree from a 10 000-task list, as a refresh does it, beside the bare
+// pugixml load of the same file.
+#include "app/message_box.h"
+#include "app/zarvo_dlg.h"
+#include "bench/bench_support.h"
+#include "monitor/task_list.h"
+#include "monitor/xml_document.h"
+
+#include <QCoreApplication>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+namespace zarvo::bench {
+namespace {
+
+constexpr int kTaskCount = 10'000;
+
+// Counts the message boxes that would come up; none should, as no task of the list fails.
+class BoxCounter {
+public:
+    BoxCounter() {
+        MessageBox::setHandler([this](const MessageBox::Request&) {
+            ++count_;
+            return MessageBox::Ok;
+        });
+    }
+    ~BoxCounter() { MessageBox::setHandler(nullptr); }
+    BoxCounter(const BoxCounter&) = delete;
+    BoxCounter& operator=(const BoxCounter&) = delete;
+
+    int count() const { return count_; }
+
+private:
+    int count_ = 0;
+};
+
+// Lets the shown window catch up (layout, paint, deferred deletes) between two rebuilds.
+void SettleWindow() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// The main window as the user sees it during monitoring: shown, with an account name.
+struct ShownDialog {
+    ShownDialog() {
+        dialog.m_strUserName = "bench";
+        dialog.show();
+        SettleWindow();
+    }
+    CZarvoDlg dialog;
+};
+
+// What a refresh does once the list file is stored: empty the tree, put the root back, read
+// the list into the tree.
+int RebuildTaskTree(CZarvoDlg& dialog) {
+    {
+        const QSignalBlocker quiet(dialog.m_treeTasks);
+        dialog.m_treeTasks->clear();
+        g_hTaskRoot = nullptr;
+    }
+    dialog.InitTaskTree();
+    return dialog.ParseTaskList();
+}
+
+bool TreeIsComplete(const CZarvoDlg& dialog) {
+    return dialog.m_treeTasks->topLevelItemCount() == 1 &&
+           dialog.m_treeTasks->topLevelItem(0)->childCount() == kTaskCount &&
+           g_taskList.size() == static_cast<std::size_t>(kTaskCount);
+}
+
+void BM_RefreshTaskTree(benchmark::State& state) {
+    ScratchDir scratch;
+    WriteWholeFile(kTaskListFile, TaskListXml(kTaskCount));
+    BoxCounter boxes;
+    ShownDialog shown;
+    for (auto _ : state) {
+        const int result = RebuildTaskTree(shown.dialog);
+        state.PauseTiming();
+        if (result != 0 || !TreeIsComplete(shown.dialog) || boxes.count() != 0) {
+            state.SkipWithError("the task tree was not rebuilt with every task and no alert");
+        }
+        SettleWindow();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kTaskCount);
+}
+
+// The same rebuild followed by the event processing that lays out and paints the new tree, as
+// happens before the user sees it. For information; the comparison uses the rebuild alone.
+void BM_RefreshTaskTreeAndPaint(benchmark::State& state) {
+    ScratchDir scratch;
+    WriteWholeFile(kTaskListFile, TaskListXml(kTaskCount));
+    BoxCounter boxes;
+    ShownDialog shown;
+    for (auto _ : state) {
+        const int result = RebuildTaskTree(shown.dialog);
+        SettleWindow();
+        state.PauseTiming();
+        if (result != 0 || !TreeIsComplete(shown.dialog) || boxes.count() != 0) {
+            state.SkipWithError("the task tree was not rebuilt with every task and no alert");
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kTaskCount);
+}
+
+void BM_BarePugixmlLoadTaskList(benchmark::State& state) {
+    ScratchDir scratch;
+    WriteWholeFile(kTaskListFile, TaskListXml(kTaskCount));
+    for (auto _ : state) {
+        pugi::xml_document document;
+        const pugi::xml_parse_result result =
+            document.load_file(kTaskListFile, XmlDocumentParseFlags(), pugi::encoding_utf8);
+        if (!result) {
+            state.SkipWithError("pugixml did not load the task list");
+        }
+        benchmark::DoNotOptimize(document.first_child());
+    }
+    state.SetItemsProcessed(state.iterations() * kTaskCount);
+}
+
+// Breakdown, for information: the program's document load alone, then the load and the walk
+// of the list into a sink that keeps nothing.
+void BM_XmlDocumentLoadTaskList(benchmark::State& state) {
+    ScratchDir scratch;
+    WriteWholeFile(kTaskListFile, TaskListXml(kTaskCount));
+    for (auto _ : state) {
+        const auto document = XmlDocument::Load(kTaskListFile);
+        if (!document) {
+            state.SkipWithError("the task list did not load");
+        }
+        benchmark::DoNotOptimize(document->root());
+    }
+    state.SetItemsProcessed(state.iterations() * kTaskCount);
+}
+
+class DiscardingSink : public TaskListSink {
+public:
+    void alert(const std::string&) override { ++alerts; }
+    void taskRead(const task& record, TaskImage) override {
+        benchmark::DoNotOptimize(record.name.data());
+        ++tasks;
+    }
+    int alerts = 0;
+    int tasks = 0;
+};
+
+void BM_ReadTaskListNoWidgets(benchmark::State& state) {
+    ScratchDir scratch;
+    WriteWholeFile(kTaskListFile, TaskListXml(kTaskCount));
+    for (auto _ : state) {
+        DiscardingSink sink;
+        if (ReadTaskList(kTaskListFile, sink) != 0 || sink.tasks != kTaskCount || sink.alerts != 0) {
+            state.SkipWithError("the task list was not read whole");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kTaskCount);
+}
+
+BENCHMARK(BM_RefreshTaskTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefreshTaskTreeAndPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XmlDocumentLoadTaskList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadTaskListNoWidgets)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BarePugixmlLoadTaskList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace zarvo::bench
+
+int main(int argc, char** argv) {
+    using zarvo::bench::Goal;
+    return zarvo::bench::RunBenchmarks(
+        argc, argv,
+        {{"task tree rebuild of 10000 tasks", "BM_RefreshTaskTree", "BM_BarePugixmlLoadTaskList",
+          Goal::AtMostTimesBaseline, 3.5},
+         {"task list load by XmlDocument::Load (information)", "BM_XmlDocumentLoadTaskList",
+          "BM_BarePugixmlLoadTaskList", Goal::AtMostTimesBaseline, 3.5},
+         {"task list load + walk, no widgets (information)", "BM_ReadTaskListNoWidgets",
+          "BM_BarePugixmlLoadTaskList", Goal::AtMostTimesBaseline, 3.5},
+         {"task tree rebuild + paint (information)", "BM_RefreshTaskTreeAndPaint",
+          "BM_BarePugixmlLoadTaskList", Goal::AtMostTimesBaseline, 3.5}});
+}

@@ -1,0 +1,93 @@
+// Showing a 10 000-row report in the report list beside the bare pugixml load of the same file.
+#include "app/zarvo_dlg.h"
+#include "bench/bench_support.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+namespace zarvo::bench {
+namespace {
+
+constexpr int kRowCount = 10'000;
+constexpr const char* kReportFile = "1.zv";
+
+void SettleWindow() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+bool ReportIsComplete(const CZarvoDlg& dialog) {
+    const ReportRows& rows = dialog.m_listReport->rows();
+    return rows.size() == static_cast<std::size_t>(kRowCount) && !rows.row(0)[4].empty() &&
+           !rows.row(kRowCount - 1)[4].empty();
+}
+
+// As a selection change does it: the list is emptied first (untimed here), then the report is
+// read into it.
+void ShowReportLoop(benchmark::State& state, bool paint) {
+    ScratchDir scratch;
+    WriteWholeFile(kReportFile, ReportXml(kRowCount));
+    CZarvoDlg dialog;
+    InitReportColumns(dialog);
+    dialog.show();
+    SettleWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        dialog.m_listReport->deleteAllItems();
+        SettleWindow();
+        state.ResumeTiming();
+        ShowTaskReport(dialog, kReportFile);
+        if (paint) {
+            SettleWindow();
+        }
+        state.PauseTiming();
+        if (!ReportIsComplete(dialog)) {
+            state.SkipWithError("the report list does not hold every row");
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRowCount);
+}
+
+void BM_ShowTaskReport(benchmark::State& state) {
+    ShowReportLoop(state, false);
+}
+
+// For information: the same followed by the layout and paint of the filled list.
+void BM_ShowTaskReportAndPaint(benchmark::State& state) {
+    ShowReportLoop(state, true);
+}
+
+void BM_BarePugixmlLoadReport(benchmark::State& state) {
+    ScratchDir scratch;
+    WriteWholeFile(kReportFile, ReportXml(kRowCount));
+    for (auto _ : state) {
+        pugi::xml_document document;
+        const pugi::xml_parse_result result =
+            document.load_file(kReportFile, XmlDocumentParseFlags(), pugi::encoding_utf8);
+        if (!result) {
+            state.SkipWithError("pugixml did not load the report");
+        }
+        benchmark::DoNotOptimize(document.first_child());
+    }
+    state.SetItemsProcessed(state.iterations() * kRowCount);
+}
+
+BENCHMARK(BM_ShowTaskReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShowTaskReportAndPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BarePugixmlLoadReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace zarvo::bench
+
+int main(int argc, char** argv) {
+    using zarvo::bench::Goal;
+    return zarvo::bench::RunBenchmarks(
+        argc, argv,
+        {{"report list of 10000 rows", "BM_ShowTaskReport", "BM_BarePugixmlLoadReport",
+          Goal::AtMostTimesBaseline, 3.5},
+         {"report list + paint (information)", "BM_ShowTaskReportAndPaint",
+          "BM_BarePugixmlLoadReport", Goal::AtMostTimesBaseline, 3.5}});
+}
