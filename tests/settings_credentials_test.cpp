@@ -314,6 +314,16 @@ TEST_F(CredentialStoreTest, SecondSaveReplacesTheValues) {
     EXPECT_EQ(account.password, "short");
 }
 
+TEST_F(CredentialStoreTest, UserNameWithALineBreakIsNotStoredAndCannotForgeKeys) {
+    ASSERT_TRUE(SaveAccount(file_, "alice", "pw"));
+    const std::string before = ReadFile(file_);
+    for (const std::string name : {"eve\nFlag=0", "eve\r\n[Other]", "\n"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(SaveAccount(file_, name, "pw"));
+        EXPECT_EQ(ReadFile(file_), before);
+    }
+}
+
 TEST_F(CredentialStoreTest, SuccessfulSavesLeaveNoTemporaryFilesBehind) {
     ASSERT_TRUE(SaveAccount(file_, "alice", "one"));
     ASSERT_TRUE(SaveAccount(file_, "alice", "two"));
