@@ -43,8 +43,11 @@ std::string ToLower(std::string text) {
 }
 
 // The value of encoding="..." in the XML declaration, lower-cased; empty when there is none.
+// Only "<?xml" followed by white space starts a declaration; "<?xml-stylesheet ...?>" and the
+// like are processing instructions whose pseudo-attributes say nothing about the encoding.
 std::string DeclaredEncoding(std::string_view bytes) {
-    if (bytes.substr(0, 5) != "<?xml") {
+    if (bytes.substr(0, 5) != "<?xml" || bytes.size() < 6 ||
+        std::string_view(" \t\r\n").find(bytes[5]) == std::string_view::npos) {
         return {};
     }
     const auto end = bytes.find("?>");

@@ -237,6 +237,10 @@ TEST(XmlDocumentTest, ReadsEveryEncodingIntoTheSameUtf8) {
                       "GBK"),
          gbk},
         {"GB18030", EncodeOrFail(documentIn("GB18030", gb18030), "GB18030"), gb18030},
+        {"style sheet instruction is no declaration",
+         "<?xml-stylesheet href=\"s.xsl\" encoding=\"GBK\"?><监控 名称=\"首页\"><任务>" + common +
+             "</任务></监控>",
+         common},
         {"gb2312 label on GBK bytes", EncodeOrFail(documentIn("gb2312", gbk), "GBK"), gbk},
     };
     for (const Case& c : cases) {
