@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Tries Zarvo against the local demo service: installs what is missing, builds, starts the demo
+# service on a free port and runs Zarvo in a fresh directory under scratch/ (Zarvo keeps its
+# files in its working directory). The demo service stops when Zarvo ends.
+#
+# With a display (DISPLAY or WAYLAND_DISPLAY set) Zarvo simply opens there: log in as demo with
+# the password demo123. Without one, the script plays the demo by itself on a virtual screen
+# with a notification area: it remembers the demo account, lets Zarvo start with it, answers the
+# alerts, selects a task, saves screenshots and ends Zarvo, printing where the pictures are.
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ZARVO_BUILD_DIR:-$root/build}"
+XS_TAG=demo
+# shellcheck source=SCRIPTDIR/x11-session.sh
+source "$root/scripts/x11-session.sh"
+
+readonly DEMO_USER=demo
+readonly DEMO_PASSWORD=demo123
+readonly MAIN_TITLE='^Zarvo \[作者：Quillfen\]$'
+readonly ALERT_TITLE='^Zarvo 提示！$'
+readonly CONFIRM_TITLE='^请确认！$'
+
+die() {
+    xs_warn "error: $*"
+    if [[ -n "${headless:-}" && -n "${DISPLAY:-}" && -n "${run:-}" ]]; then
+        xs_warn "windows shown on the screen:"
+        xs_describe_windows >&2
+        xs_screenshot "$run/screenshots/failure.png" && xs_warn "screenshot: $run/screenshots/failure.png"
+    fi
+    [[ -n "${run:-}" ]] && xs_warn "logs: $run/logs"
+    exit 1
+}
+
+on_exit() {
+    local rc=$?
+    trap - EXIT INT TERM HUP
+    xs_stop_all
+    exit "$rc"
+}
+trap on_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+bash "$root/scripts/setup.sh" || die "scripts/setup.sh failed"
+bash "$root/scripts/build.sh" || die "scripts/build.sh failed"
+zarvo="$build/app/Zarvo"
+demo="$build/demo/zarvo-demo"
+[[ -x "$zarvo" && -x "$demo" ]] || die "the build made no $zarvo or $demo"
+
+mkdir -p "$root/scratch" || die "cannot make $root/scratch"
+run=$(mktemp -d "$root/scratch/run-$(date +%Y%m%d-%H%M%S)-XXXX") || die "cannot make a run directory"
+mkdir -p "$run/logs" "$run/screenshots"
+
+headless=
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+    headless=1
+fi
+
+# ---- With a display: the user drives Zarvo. -----------------------------------------------
+if [[ -z "$headless" ]]; then
+    xs_start_demo "$demo" "$run/logs" || die "the demo service did not start"
+    xs_say "demo service at $XS_DEMO_URL"
+    xs_say "Zarvo's working directory: $run"
+    xs_say "log in with user name \"$DEMO_USER\" and password \"$DEMO_PASSWORD\", then press 开始监控"
+    (cd "$run" && ZARVO_API_BASE="$XS_DEMO_URL" "$zarvo")
+    rc=$?
+    xs_say "Zarvo ended with exit code $rc"
+    exit "$rc"
+fi
+
+# ---- Without a display: the script drives Zarvo on a screen of its own. ------------------
+xs_check_tools Xvfb xdotool xwininfo xprop xclip import compare trayer timeout ||
+    die "install the missing programs (bash scripts/setup.sh)"
+
+xs_say "no display: running the demo on a virtual screen"
+xs_start_xvfb "$run/logs" || die "Xvfb could not start"
+xs_start_tray "$run/logs" || die "trayer could not start"
+xs_start_demo "$demo" "$run/logs" || die "the demo service did not start"
+xs_say "demo service at $XS_DEMO_URL on display $DISPLAY"
+
+# Presses Enter on every alert that comes up until the command succeeds.
+# Usage: answer_alerts_until SECONDS COMMAND [ARG]...
+answer_alerts_until() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds)) alert
+    while ! "$@"; do
+        ((SECONDS < deadline)) || return 1
+        [[ -n "${XS_WATCH_PID:-}" ]] && xs_ended "$XS_WATCH_PID" && return 1
+        for alert in $(xs_visible "$ALERT_TITLE"); do
+            xs_focus "$alert" && xs_keys Return
+            xs_wait_unmapped 10 "$alert"
+        done
+        sleep 0.1
+    done
+}
+
+# Ends Zarvo the way a user does: Esc in the main window, then Yes to the exit question.
+quit_zarvo() {
+    local main=$1 pid=$2
+    xs_focus "$main" || die "the main window did not take the keyboard focus"
+    xs_keys Escape
+    xs_wait_window 10 "$CONFIRM_TITLE" || die "no exit question within 10 s of Esc"
+    xs_focus "$XS_WINDOW" || die "the exit question did not take the keyboard focus"
+    xs_keys alt+y
+    local XS_WATCH_PID=
+    xs_wait_until 20 xs_ended "$pid" || die "Zarvo still runs 20 s after answering Yes"
+    wait "$pid"
+    local rc=$?
+    ((rc == 0)) || die "Zarvo ended with exit code $rc"
+}
+
+start_done() {
+    [[ -s "$1/user.ini" ]] && xs_no_splash Zarvo && [[ -z "$(xs_visible "$ALERT_TITLE")" ]]
+}
+
+main_shown() {
+    [[ -n "$(xs_visible "$MAIN_TITLE")" ]] && xs_no_splash Zarvo
+}
+
+# First run, in a directory of its own: log in once with "remember me" checked, so that
+# user.ini holds the demo account as Zarvo itself writes it.
+prep="$run/logs/first-login/work"
+mkdir -p "$prep"
+xs_say "first run: logging in as $DEMO_USER so that Zarvo remembers the account"
+xs_start_app "$prep" "$run/logs/first-login" "$zarvo" ZARVO_API_BASE="$XS_DEMO_URL"
+XS_WATCH_PID=$XS_APP_PID
+xs_wait_window 30 "$MAIN_TITLE" || die "Zarvo's main window did not come up within 30 s"
+main=$XS_WINDOW
+xs_focus "$main" || die "the main window did not take the keyboard focus"
+xs_type "$DEMO_USER"
+xs_keys Tab
+xs_type "$DEMO_PASSWORD"
+xs_keys Return
+answer_alerts_until 60 start_done "$prep" || die "the first run did not write user.ini within 60 s"
+quit_zarvo "$main" "$XS_WATCH_PID"
+cp "$prep/user.ini" "$run/user.ini" || die "cannot copy user.ini"
+
+# Second run: the remembered account starts the monitoring before the main window shows.
+xs_say "second run: Zarvo starts with the remembered account in $run"
+xs_start_app "$run" "$run/logs" "$zarvo" ZARVO_API_BASE="$XS_DEMO_URL"
+XS_WATCH_PID=$XS_APP_PID
+xs_wait_window 30 "$ALERT_TITLE" || die "no alert within 30 s of the start"
+alert_png="$run/screenshots/first-alert.png"
+xs_screenshot_settled "$alert_png" "$XS_WINDOW" || die "cannot save $alert_png"
+xs_say "saved the first alert: $alert_png"
+answer_alerts_until 60 main_shown || die "the main window did not come up within 60 s"
+main=$(xs_visible "$MAIN_TITLE" | head -n 1)
+
+# Select a task: click the account (the tree's first row), then go two rows down to the second
+# task. Positions are fractions of the dialog, in its layout units (334 x 207), where the tree
+# starts at (7, 66) and the report list covers (115, 65) to (324, 185).
+xs_geometry "$main" || die "cannot find the main window's position"
+list_area="$((XS_W * 207 / 334))x$((XS_H * 108 / 207))+$((XS_X + XS_W * 116 / 334))+$((XS_Y + XS_H * 75 / 207))"
+list_before="$run/logs/list-before.png" list_after="$run/logs/list-after.png"
+timeout 20 import -window root -crop "$list_area" "$list_before" >/dev/null 2>&1 ||
+    die "cannot take a screenshot"
+list_changed() {
+    timeout 20 import -window root -crop "$list_area" "$list_after" >/dev/null 2>&1 &&
+        ! xs_same_picture "$list_before" "$list_after"
+}
+xs_click_at $((XS_X + XS_W * 40 / 334)) $((XS_Y + XS_H * 66 / 207 + 8))
+xs_focus "$main" || die "the main window did not take the keyboard focus"
+xs_keys Down Down
+xs_wait_until 10 list_changed || xs_warn "warning: the report list did not change on selecting a task"
+main_png="$run/screenshots/main-window.png"
+xs_screenshot_settled "$main_png" "$main" || die "cannot save $main_png"
+xs_say "saved the main window with a task's report: $main_png"
+
+quit_zarvo "$main" "$XS_WATCH_PID"
+XS_WATCH_PID=
+
+xs_say "done. Screenshots:"
+printf '  %s\n' "$alert_png" "$main_png"
+xs_say "Zarvo's working directory: $run"

@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# End-to-end test of Zarvo in a real X session: a virtual screen (Xvfb) with a notification
+# area (trayer), the demo service on a free port, and Zarvo in a temporary working directory,
+# driven with the keyboard and the mouse as a user would (xdotool).
+#
+# Usage: run_e2e.sh ZARVO_BINARY DEMO_BINARY
+# Exits 0 when every step passed, 1 on the first failing step, 77 (skipped) only when no X
+# server can be started at all.
+set -uo pipefail
+exec 2>&1  # one stream, so that messages keep their order in the test log
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+XS_TAG=e2e
+# shellcheck source=SCRIPTDIR/../../scripts/x11-session.sh
+source "$here/../../scripts/x11-session.sh"
+
+if (($# != 2)); then
+    echo "usage: $0 ZARVO_BINARY DEMO_BINARY" >&2
+    exit 2
+fi
+zarvo_bin=$(realpath -- "$1")
+demo_bin=$(realpath -- "$2")
+
+readonly MAIN_TITLE='^Zarvo \[作者：Quillfen\]$'
+readonly ALERT_TITLE='^Zarvo 提示！$'
+readonly CONFIRM_TITLE='^请确认！$'
+readonly TRAY_ICON_NAME='^Zarvo$'
+# The demo service's default account fails on these tasks, listed in this order.
+readonly FAILING_TASKS=("用户登录接口" "图片存储服务")
+readonly TASK_IDS=(10001 10002 10003 10004 10005 10006 10007 10008 10009 10010 10011 10012)
+
+step_name="preparing"
+zarvo_pid=
+started=$SECONDS
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-e2e.XXXXXX") || {
+    echo "cannot make a temporary directory" >&2
+    exit 1
+}
+work="$tmp/work"
+mkdir -p "$work"
+
+on_exit() {
+    local rc=$?
+    trap - EXIT INT TERM HUP
+    xs_stop_all
+    if ((rc == 0 || rc == 77)); then
+        rm -rf "$tmp"
+    else
+        xs_say "kept the logs, the working directory and the screenshots in $tmp"
+    fi
+    exit "$rc"
+}
+trap on_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+step() {
+    step_name=$*
+    xs_say "step: $*"
+}
+
+# Reports the failing step with what was on the screen, and ends the test.
+fail() {
+    xs_warn "FAILED at step \"$step_name\": $*"
+    if [[ -n "${DISPLAY:-}" ]] && xdotool getmouselocation >/dev/null 2>&1; then
+        xs_warn "windows shown on the screen:"
+        xs_describe_windows >&2
+        if xs_screenshot "$tmp/failure.png"; then
+            xs_warn "screenshot: $tmp/failure.png"
+        fi
+    fi
+    if [[ -n "$zarvo_pid" ]]; then
+        if xs_alive "$zarvo_pid"; then
+            xs_warn "Zarvo is still running"
+        else
+            xs_warn "Zarvo has ended"
+        fi
+    fi
+    xs_warn "Zarvo's messages ($tmp/Zarvo.err):"
+    sed 's/^/    /' "$tmp/Zarvo.err" 2>/dev/null | tail -n 20 >&2
+    xs_warn "files in the working directory: $(cd "$work" && find . -mindepth 1 -printf "%P ")"
+    exit 1
+}
+
+step "checking the tools"
+xs_check_tools xdotool xwininfo xprop xclip import trayer timeout ||
+    fail "install the missing programs (bash scripts/setup.sh)"
+[[ -x "$zarvo_bin" ]] || fail "no program at $zarvo_bin"
+[[ -x "$demo_bin" ]] || fail "no demo service at $demo_bin"
+
+step "starting the virtual screen (Xvfb)"
+if ! xs_start_xvfb "$tmp"; then
+    xs_say "SKIPPED: no X server can be started here, so there is no session to test in"
+    exit 77
+fi
+xs_say "X display $DISPLAY"
+
+step "starting the notification area (trayer)"
+xs_start_tray "$tmp" || fail "trayer did not start (log: $tmp/trayer.log)"
+
+step "starting the demo service"
+xs_start_demo "$demo_bin" "$tmp" || fail "the demo service did not start (log: $tmp/demo.err)"
+xs_say "demo service at $XS_DEMO_URL"
+
+step "starting Zarvo in $work"
+xs_start_app "$work" "$tmp" "$zarvo_bin" ZARVO_API_BASE="$XS_DEMO_URL"
+zarvo_pid=$XS_APP_PID
+XS_WATCH_PID=$zarvo_pid
+
+step "waiting for the main window"
+xs_wait_window 30 "$MAIN_TITLE" || fail "no window titled \"Zarvo [作者：Quillfen]\" within 30 s"
+main=$XS_WINDOW
+xs_say "main window $main"
+
+step "waiting for the tray icon to dock in the notification area"
+xs_wait_until 20 xs_find_tray_icon "$TRAY_ICON_NAME" ||
+    fail "Zarvo's tray icon did not appear in trayer's panel within 20 s"
+xs_say "tray icon $XS_ICON"
+
+step "typing the account: demo, Tab, demo123, Enter"
+xs_focus "$main" || fail "the main window did not take the keyboard focus"
+xs_type demo
+xs_keys Tab
+xs_type demo123
+xs_keys Return
+
+for index in "${!FAILING_TASKS[@]}"; do
+    task=${FAILING_TASKS[index]}
+    expected="请注意：名称为 【${task}】 的监控项目出现异常，请检查！"
+    step "waiting for alert $((index + 1)) of ${#FAILING_TASKS[@]} (task $task)"
+    # The box before has gone from the screen, so any box shown now is a new one.
+    xs_wait_window 30 "$ALERT_TITLE" ||
+        fail "no window titled \"Zarvo 提示！\" within 30 s"
+    alert=$XS_WINDOW
+    xs_read_box_text "$alert" "$expected" ||
+        fail "could not read the text of alert $alert"
+    [[ "$XS_TEXT" == "$expected" ]] ||
+        fail "alert $((index + 1)) says \"$XS_TEXT\", expected \"$expected\""
+    xs_say "alert $((index + 1)) says: $XS_TEXT"
+
+    step "closing alert $((index + 1)) with Enter"
+    xs_focus "$alert" || fail "alert $alert did not take the keyboard focus"
+    xs_keys Return
+    xs_wait_unmapped 15 "$alert" || fail "alert $alert stayed open after Enter"
+done
+
+step "waiting for the loading splash to go"
+xs_wait_until 30 xs_no_splash Zarvo ||
+    fail "the loading splash is still shown 30 s after the alerts"
+
+step "checking that no further alert came up"
+others=$(xs_visible "$ALERT_TITLE")
+[[ -z "$others" ]] || fail "more alerts than the ${#FAILING_TASKS[@]} failing tasks: $others"
+
+step "checking list.zv, the ${#TASK_IDS[@]} report files and user.ini in the working directory"
+expected_files=(list.zv user.ini)
+for id in "${TASK_IDS[@]}"; do
+    expected_files+=("$id.zv")
+done
+for file in "${expected_files[@]}"; do
+    [[ -s "$work/$file" ]] || fail "$file is missing or empty in $work"
+done
+grep -qx 'UserName=demo' "$work/user.ini" || fail "user.ini does not remember the user demo"
+grep -qx 'Flag=1' "$work/user.ini" || fail "user.ini does not hold Flag=1"
+grep -q '用户登录接口' "$work/list.zv" || fail "list.zv does not hold the demo account's tasks"
+
+step "pressing 隐藏 (hide)"
+xs_is_viewable "$main" || fail "the main window is not shown"
+# The button's centre, as a fraction of the dialog (both in the dialog's layout units).
+xs_click_fraction "$main" $((2 * 233 + 47)) $((2 * 334)) $((2 * 189 + 16)) $((2 * 207)) ||
+    fail "cannot find the main window's position"
+xs_wait_unmapped 10 "$main" || fail "the main window is still shown 10 s after 隐藏"
+xs_find_tray_icon "$TRAY_ICON_NAME" || fail "the tray icon went away with the window"
+
+step "clicking the tray icon"
+xs_geometry "$XS_ICON" || fail "cannot find the tray icon's position"
+xs_click_at $((XS_X + XS_W / 2)) $((XS_Y + XS_H / 2))
+xs_wait_until 10 xs_is_viewable "$main" ||
+    fail "the main window did not come back within 10 s of clicking the tray icon"
+
+step "pressing Esc in the main window"
+xs_focus "$main" || fail "the main window did not take the keyboard focus"
+xs_keys Escape
+xs_wait_window 10 "$CONFIRM_TITLE" || fail "no exit question (\"请确认！\") within 10 s of Esc"
+confirm=$XS_WINDOW
+xs_read_box_text "$confirm" "确定退出吗?" || fail "could not read the exit question"
+[[ "$XS_TEXT" == "确定退出吗?" ]] || fail "the exit question says \"$XS_TEXT\""
+
+step "answering the exit question with Yes (Alt+Y)"
+xs_focus "$confirm" || fail "the exit question did not take the keyboard focus"
+xs_keys alt+y
+XS_WATCH_PID=
+xs_wait_until 20 xs_ended "$zarvo_pid" || fail "Zarvo still runs 20 s after answering Yes"
+wait "$zarvo_pid"
+rc=$?
+((rc == 0)) || fail "Zarvo ended with exit code $rc, expected 0"
+[[ -s "$work/user.ini" ]] || fail "user.ini went away although the account was to be remembered"
+
+xs_say "PASSED in $((SECONDS - started)) s"
