@@ -2,10 +2,13 @@
 
 #include "demo/demo_documents.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <QApplication>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -66,11 +69,19 @@ unsigned XmlDocumentParseFlags() {
            pugi::parse_doctype | pugi::parse_fragment;
 }
 
+void Timed(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->ComputeStatistics("min", [](const std::vector<double>& values) {
+            return values.empty() ? 0.0 : *std::ranges::min_element(values);
+        });
+}
+
 namespace {
 
 // Passes everything on to the reporter the command line asks for and keeps the real time per
-// iteration of every benchmark, by function name; a median over repetitions wins over the
-// single runs.
+// iteration of every benchmark, by function name: the "min" aggregate over repetitions when
+// there is one, else the median, else the last single run.
 class RecordingReporter : public benchmark::BenchmarkReporter {
 public:
     explicit RecordingReporter(benchmark::BenchmarkReporter* display) : display_(display) {}
@@ -82,14 +93,20 @@ public:
             if (run.error_occurred || run.iterations <= 0) {
                 continue;
             }
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) {
-                continue;
+            int rank = 0;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "min") {
+                    rank = 2;
+                } else if (run.aggregate_name == "median") {
+                    rank = 1;
+                } else {
+                    continue;
+                }
             }
             const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             Recorded& recorded = seconds_[run.run_name.function_name];
-            if (median || !recorded.fromMedian) {
-                recorded = {seconds, median};
+            if (rank >= recorded.rank) {
+                recorded = {seconds, rank};
             }
         }
         display_->ReportRuns(runs);
@@ -105,7 +122,7 @@ public:
 private:
     struct Recorded {
         double seconds = 0;
-        bool fromMedian = false;
+        int rank = 0;  // 0 single run, 1 median, 2 minimum
     };
     benchmark::BenchmarkReporter* display_;
     std::map<std::string, Recorded> seconds_;
@@ -119,17 +136,37 @@ void PrintSummary(const RecordingReporter& reporter, const Comparison& compariso
     }
     const bool faster = comparison.goal == Goal::AtLeastTimesFaster;
     const double ratio = faster ? *baseline / *figure : *figure / *baseline;
-    const bool met = faster ? ratio >= comparison.target : ratio <= comparison.target;
-    std::printf("SUMMARY %s: %s %.2f ms | baseline %s %.2f ms | %.2fx %s (target %s %.1fx) %s\n",
+    std::string verdict = "(information, no target)";
+    if (comparison.target > 0) {
+        const bool met = faster ? ratio >= comparison.target : ratio <= comparison.target;
+        std::array<char, 64> text{};
+        std::snprintf(text.data(), text.size(), "(target %s %.1fx) %s",
+                      faster ? ">=" : "<=", comparison.target, met ? "MET" : "NOT MET");
+        verdict = text.data();
+    }
+    std::printf("SUMMARY %s: %s %.2f ms | baseline %s %.2f ms | %.2fx %s %s\n",
                 comparison.label.c_str(), comparison.figure.c_str(), *figure * 1e3,
                 comparison.baseline.c_str(), *baseline * 1e3, ratio,
-                faster ? "faster than baseline" : "of baseline", faster ? ">=" : "<=",
-                comparison.target, met ? "MET" : "NOT MET");
+                faster ? "faster than baseline" : "of baseline", verdict.c_str());
+}
+
+// glibc returns the top of the heap to the system once more than the trim threshold is free,
+// and serves blocks above the mmap threshold with fresh mappings; both thresholds move with the
+// allocation history. Whether loading a multi-megabyte document then pays for a few thousand
+// page faults depended on which benchmark had run before it. Fixed thresholds keep the heap's
+// memory in the process for every benchmark alike, as it stays in a long-running program whose
+// heap is fragmented by its widgets.
+void KeepHeapMemory() {
+    constexpr int kMmapThreshold = 32 << 20;  // the largest value glibc accepts
+    constexpr int kTrimThreshold = 256 << 20;
+    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
 }
 
 }  // namespace
 
 int RunBenchmarks(int argc, char** argv, const std::vector<Comparison>& comparisons) {
+    KeepHeapMemory();
     // Always the offscreen platform, so that figures do not depend on a display being around.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);

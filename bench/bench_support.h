@@ -5,6 +5,8 @@
 
 #include "demo/demo_service.h"
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -44,23 +46,32 @@ std::string ReportXml(int rows);
 // The parse flags XmlDocument loads every document with, for the bare pugixml baselines.
 unsigned XmlDocumentParseFlags();
 
+// The options every CPU-bound benchmark here shares, for BENCHMARK(...)->Apply(Timed):
+// milliseconds, wall-clock time, and a "min" statistic over repetitions beside mean and median.
+// Other processes on the machine only ever add time, so the fastest repetition is the one closest
+// to the cost of the code itself; the summary uses it when there are repetitions.
+void Timed(benchmark::internal::Benchmark* benchmark);
+
 // How a figure is judged against its baseline.
 enum class Goal {
     AtMostTimesBaseline,  // figure / baseline must not exceed the target
     AtLeastTimesFaster,   // baseline / figure must reach the target
 };
 
-// One figure beside its baseline, both named by their benchmark function.
+// One figure beside its baseline, both named by their benchmark function. A target of 0 makes
+// the line informative only.
 struct Comparison {
     std::string label;
     std::string figure;
     std::string baseline;
     Goal goal;
-    double target;
+    double target = 0;
 };
 
 // Creates the QApplication on the offscreen platform, runs the benchmarks selected on the command
-// line, then prints a "SUMMARY" line for every comparison whose two benchmarks both ran.
+// line, then prints a "SUMMARY" line for every comparison whose two benchmarks both ran: the
+// fastest repetition when there were several (the median when no minimum was computed), else
+// the single run.
 // Returns the process exit code.
 int RunBenchmarks(int argc, char** argv, const std::vector<Comparison>& comparisons);
 

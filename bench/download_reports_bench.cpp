@@ -118,6 +118,6 @@ int main(int argc, char** argv) {
     using zarvo::bench::Goal;
     return zarvo::bench::RunBenchmarks(
         argc, argv,
-        {{"reports of 200 tasks, 20 ms server delay", "BM_DownloadReports",
+        {{"reports of 200 tasks, 20 ms answer delay", "BM_DownloadReports",
           "BM_DownloadFileOneByOne", Goal::AtLeastTimesFaster, 5.0}});
 }

@@ -6,10 +6,10 @@
 #include "monitor/task_list.h"
 #include "monitor/xml_document.h"
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QSignalBlocker>
 #include <QTreeWidget>
-#include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 namespace zarvo::bench {
@@ -153,32 +153,34 @@ void BM_ReadTaskListNoWidgets(benchmark::State& state) {
     WriteWholeFile(kTaskListFile, TaskListXml(kTaskCount));
     for (auto _ : state) {
         DiscardingSink sink;
-        if (ReadTaskList(kTaskListFile, sink) != 0 || sink.tasks != kTaskCount || sink.alerts != 0) {
+        if (ReadTaskList(kTaskListFile, sink) != 0 || sink.tasks != kTaskCount ||
+            sink.alerts != 0) {
             state.SkipWithError("the task list was not read whole");
         }
     }
     state.SetItemsProcessed(state.iterations() * kTaskCount);
 }
 
-BENCHMARK(BM_RefreshTaskTree)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RefreshTaskTreeAndPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_XmlDocumentLoadTaskList)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadTaskListNoWidgets)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BarePugixmlLoadTaskList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefreshTaskTree)->Apply(Timed);
+BENCHMARK(BM_RefreshTaskTreeAndPaint)->Apply(Timed);
+BENCHMARK(BM_XmlDocumentLoadTaskList)->Apply(Timed);
+BENCHMARK(BM_ReadTaskListNoWidgets)->Apply(Timed);
+BENCHMARK(BM_BarePugixmlLoadTaskList)->Apply(Timed);
 
 }  // namespace
 }  // namespace zarvo::bench
 
 int main(int argc, char** argv) {
     using zarvo::bench::Goal;
+    constexpr const char* kBaseline = "BM_BarePugixmlLoadTaskList";
     return zarvo::bench::RunBenchmarks(
         argc, argv,
-        {{"task tree rebuild of 10000 tasks", "BM_RefreshTaskTree", "BM_BarePugixmlLoadTaskList",
+        {{"task tree rebuild, 10000 tasks", "BM_RefreshTaskTree", kBaseline,
           Goal::AtMostTimesBaseline, 3.5},
-         {"task list load by XmlDocument::Load (information)", "BM_XmlDocumentLoadTaskList",
-          "BM_BarePugixmlLoadTaskList", Goal::AtMostTimesBaseline, 3.5},
-         {"task list load + walk, no widgets (information)", "BM_ReadTaskListNoWidgets",
-          "BM_BarePugixmlLoadTaskList", Goal::AtMostTimesBaseline, 3.5},
-         {"task tree rebuild + paint (information)", "BM_RefreshTaskTreeAndPaint",
-          "BM_BarePugixmlLoadTaskList", Goal::AtMostTimesBaseline, 3.5}});
+         {"  breakdown: XmlDocument::Load only", "BM_XmlDocumentLoadTaskList", kBaseline,
+          Goal::AtMostTimesBaseline},
+         {"  breakdown: ReadTaskList, no widgets", "BM_ReadTaskListNoWidgets", kBaseline,
+          Goal::AtMostTimesBaseline},
+         {"  rebuild followed by layout and paint", "BM_RefreshTaskTreeAndPaint", kBaseline,
+          Goal::AtMostTimesBaseline}});
 }

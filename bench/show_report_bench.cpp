@@ -1,9 +1,12 @@
 // Showing a 10 000-row report in the report list beside the bare pugixml load of the same file.
 #include "app/zarvo_dlg.h"
 #include "bench/bench_support.h"
+#include "monitor/report_rows.h"
+#include "monitor/reports.h"
+#include "monitor/xml_document.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <QCoreApplication>
 #include <pugixml.hpp>
 
 namespace zarvo::bench {
@@ -75,19 +78,58 @@ void BM_BarePugixmlLoadReport(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRowCount);
 }
 
-BENCHMARK(BM_ShowTaskReport)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ShowTaskReportAndPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BarePugixmlLoadReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Breakdown, for information: the program's document load alone, then the load and the walk
+// into report rows that no view shows.
+void BM_XmlDocumentLoadReport(benchmark::State& state) {
+    ScratchDir scratch;
+    WriteWholeFile(kReportFile, ReportXml(kRowCount));
+    for (auto _ : state) {
+        const auto document = XmlDocument::Load(kReportFile);
+        if (!document) {
+            state.SkipWithError("the report did not load");
+        }
+        benchmark::DoNotOptimize(document->root());
+    }
+    state.SetItemsProcessed(state.iterations() * kRowCount);
+}
+
+// Rows are emptied untimed, keeping their storage, as the report list's rows are.
+void BM_ReadReportNoWidgets(benchmark::State& state) {
+    ScratchDir scratch;
+    WriteWholeFile(kReportFile, ReportXml(kRowCount));
+    ReportRows rows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rows.deleteAllItems();
+        state.ResumeTiming();
+        ReadReport(kReportFile, rows);
+        if (rows.size() != static_cast<std::size_t>(kRowCount)) {
+            state.SkipWithError("the report was not read whole");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRowCount);
+}
+
+BENCHMARK(BM_ShowTaskReport)->Apply(Timed);
+BENCHMARK(BM_ShowTaskReportAndPaint)->Apply(Timed);
+BENCHMARK(BM_XmlDocumentLoadReport)->Apply(Timed);
+BENCHMARK(BM_ReadReportNoWidgets)->Apply(Timed);
+BENCHMARK(BM_BarePugixmlLoadReport)->Apply(Timed);
 
 }  // namespace
 }  // namespace zarvo::bench
 
 int main(int argc, char** argv) {
     using zarvo::bench::Goal;
+    constexpr const char* kBaseline = "BM_BarePugixmlLoadReport";
     return zarvo::bench::RunBenchmarks(
         argc, argv,
-        {{"report list of 10000 rows", "BM_ShowTaskReport", "BM_BarePugixmlLoadReport",
-          Goal::AtMostTimesBaseline, 3.5},
-         {"report list + paint (information)", "BM_ShowTaskReportAndPaint",
-          "BM_BarePugixmlLoadReport", Goal::AtMostTimesBaseline, 3.5}});
+        {{"report list, 10000 rows", "BM_ShowTaskReport", kBaseline, Goal::AtMostTimesBaseline,
+          3.5},
+         {"  breakdown: XmlDocument::Load only", "BM_XmlDocumentLoadReport", kBaseline,
+          Goal::AtMostTimesBaseline},
+         {"  breakdown: ReadReport, no widgets", "BM_ReadReportNoWidgets", kBaseline,
+          Goal::AtMostTimesBaseline},
+         {"  report list followed by layout and paint", "BM_ShowTaskReportAndPaint", kBaseline,
+          Goal::AtMostTimesBaseline}});
 }

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Builds Zarvo (RelWithDebInfo, with scripts/build.sh) and runs every benchmark beside its
+# baseline, then measures the peak memory of the real program after an automatic start with
+# 200 tasks. Ends with a summary: each figure, its baseline, the ratio and whether the target
+# is met.
+#
+#   bash scripts/bench.sh
+#
+# Environment: ZARVO_BUILD_DIR (default build/), ZARVO_BENCH_REPETITIONS (repetitions of the
+# CPU-bound benchmarks, default 5; their fastest repetition is compared).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ZARVO_BUILD_DIR:-$root/build}"
+repetitions="${ZARVO_BENCH_REPETITIONS:-5}"
+memory_task_count=200
+memory_target_mib=50
+
+"$root/scripts/build.sh"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/zarvo-bench-XXXXXX")"
+summary="$work/summary.txt"
+demo_pid=""
+runner_pid=""
+
+cleanup() {
+    # Only the processes this script started, by their ids.
+    for pid in $runner_pid $demo_pid; do
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+run_benchmark() {
+    local name="$1"
+    shift
+    echo
+    echo "=== $name"
+    "$build/bench/$name" "$@" | tee "$work/$name.out"
+    grep '^SUMMARY ' "$work/$name.out" | sed 's/^SUMMARY /  /' >>"$summary" || true
+}
+
+run_benchmark bench_parse_task_list --benchmark_repetitions="$repetitions"
+run_benchmark bench_show_report --benchmark_repetitions="$repetitions"
+run_benchmark bench_download_reports
+
+# --- Peak memory of the real program --------------------------------------------------------
+
+# The one child of process $1, waiting up to 5 s for it to appear.
+child_of() {
+    local parent="$1" child="" tries=0
+    while [[ -z "$child" && $tries -lt 50 ]]; do
+        child="$(pgrep -P "$parent" | head -n 1 || true)"
+        [[ -n "$child" ]] || sleep 0.1
+        tries=$((tries + 1))
+    done
+    echo "$child"
+}
+
+# Whether the automatic start has stored the task list and every report completely.
+automatic_start_done() {
+    local dir="$1" id
+    [[ -f "$dir/list.zv" ]] || return 1
+    [[ "$(grep -c '<task>' "$dir/list.zv")" -eq $memory_task_count ]] || return 1
+    for ((id = 1; id <= memory_task_count; id++)); do
+        [[ -f "$dir/$id.zv" ]] && grep -q '</report>' "$dir/$id.zv" || return 1
+    done
+}
+
+kib_line() {
+    awk -v kib="$1" 'BEGIN { printf "%d kB = %.1f MiB", kib, kib / 1024 }'
+}
+
+# Runs build/app/Zarvo in directory $1 under /usr/bin/time -v on the offscreen platform, waits
+# until $2 (a command) succeeds or 60 s pass, lets the window settle, reads the peak resident
+# size from /proc, then ends the program with SIGTERM. Sets measured_hwm (VmHWM, kB) and
+# measured_rss (time -v "Maximum resident set size", kB).
+measure_zarvo() {
+    local dir="$1" ready="$2" url="$3"
+    (
+        cd "$dir"
+        ZARVO_API_BASE="$url" QT_QPA_PLATFORM=offscreen exec /usr/bin/time -v -o "$dir/time.txt" \
+            timeout -s TERM 120 "$build/app/Zarvo" >"$dir/zarvo.log" 2>&1
+    ) &
+    runner_pid=$!
+    local timeout_pid zarvo_pid
+    timeout_pid="$(child_of "$runner_pid")"
+    zarvo_pid="$(child_of "$timeout_pid")"
+    if [[ -z "$zarvo_pid" ]]; then
+        echo "Zarvo did not start" >&2
+        return 1
+    fi
+    local waited=0
+    until $ready "$dir"; do
+        if ((waited >= 600)); then
+            echo "Zarvo did not finish its start within 60 s" >&2
+            break
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    sleep 2 # the window is shown and painted once the start has returned
+    measured_hwm="$(awk '/^VmHWM:/ { print $2 }' "/proc/$zarvo_pid/status")"
+    kill -TERM "$timeout_pid" # timeout passes the signal on to Zarvo
+    wait "$runner_pid" || true
+    runner_pid=""
+    measured_rss="$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$dir/time.txt")"
+}
+
+no_check() { true; }
+
+echo
+echo "=== peak memory of build/app/Zarvo after an automatic start with $memory_task_count tasks"
+{
+    printf '[service]\nport = 0\n\n[account bench]\npassword = bench-pass\n'
+    for ((id = 1; id <= memory_task_count; id++)); do
+        printf 'task.%d = 任务 %d\n' "$id" "$id"
+    done
+} >"$work/demo.ini"
+"$build/demo/zarvo-demo" --config "$work/demo.ini" >"$work/demo.log" 2>&1 &
+demo_pid=$!
+url=""
+for _ in $(seq 100); do
+    url="$(sed -n 's/^zarvo-demo listening on //p' "$work/demo.log")"
+    [[ -n "$url" ]] && break
+    sleep 0.1
+done
+if [[ -z "$url" ]]; then
+    echo "zarvo-demo did not start:" >&2
+    cat "$work/demo.log" >&2
+    exit 1
+fi
+
+# Baseline: the program started without a remembered account, so that nothing is fetched.
+mkdir "$work/idle"
+measure_zarvo "$work/idle" no_check "$url"
+idle_hwm="$measured_hwm"
+idle_rss="$measured_rss"
+
+mkdir "$work/autostart"
+(cd "$work/autostart" && "$build/bench/zarvo-bench-account" bench bench-pass)
+measure_zarvo "$work/autostart" automatic_start_done "$url"
+auto_hwm="$measured_hwm"
+auto_rss="$measured_rss"
+if automatic_start_done "$work/autostart"; then
+    started="yes: list.zv holds $memory_task_count tasks, all $memory_task_count reports stored"
+else
+    started="NO: the task list or reports are missing, the figure is not valid"
+fi
+echo "automatic start done: $started"
+echo "VmHWM sampled before SIGTERM: $(kib_line "$auto_hwm") (without automatic start: $(kib_line "$idle_hwm"))"
+echo "time -v Maximum resident set size: $(kib_line "$auto_rss") (without automatic start: $(kib_line "$idle_rss"))"
+
+verdict="$(awk -v kib="$auto_rss" -v target="$memory_target_mib" \
+    'BEGIN { print (kib <= target * 1024 ? "MET" : "NOT MET") }')"
+ratio="$(awk -v a="$auto_rss" -v b="$idle_rss" 'BEGIN { printf "%.2f", a / b }')"
+echo "  peak memory, automatic start with $memory_task_count tasks: max RSS $(kib_line "$auto_rss") | baseline without automatic start $(kib_line "$idle_rss") | ${ratio}x of baseline (target <= $memory_target_mib MiB) $verdict" >>"$summary"
+echo "  (VmHWM from /proc just before SIGTERM: $(kib_line "$auto_hwm"); automatic start done: $started)" >>"$summary"
+
+echo
+echo "=== summary ($(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg))"
+cat "$summary"
