@@ -97,6 +97,10 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget& parent) {
             tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
             tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
             tree->header()->setStretchLastSection(false);
+            // Widths come from the first rows; measuring every row of a large account on each
+            // layout costs more than it is worth.
+            tree->header()->setResizeContentsPrecision(100);
+            tree->setUniformRowHeights(true);
             return tree;
         }
         case ControlKind::ListView:

@@ -22,11 +22,39 @@ const std::array<QIcon, 3>& TaskIcons() {
     return icons;
 }
 
+// A tree item that keeps its text and image index and answers the icon from the shared set,
+// which is far cheaper for thousands of tasks than storing an icon and data in every item.
+class TaskItem : public QTreeWidgetItem {
+public:
+    TaskItem(const std::string& text, TaskImage image)
+        : QTreeWidgetItem(QTreeWidgetItem::UserType),
+          text_(QString::fromStdString(text)),
+          image_(image) {}
+
+    QVariant data(int column, int role) const override {
+        if (column != 0) {
+            return {};
+        }
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return text_;
+            case Qt::DecorationRole:
+                return TaskIcons()[image_];
+            case Qt::UserRole:
+                return static_cast<int>(image_);
+            default:
+                return {};
+        }
+    }
+
+private:
+    QString text_;
+    TaskImage image_;
+};
+
 QTreeWidgetItem* MakeItem(const std::string& text, TaskImage image) {
-    auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(text)});
-    item->setIcon(0, TaskIcons()[image]);
-    item->setData(0, Qt::UserRole, static_cast<int>(image));
-    return item;
+    return new TaskItem(text, image);
 }
 
 // Puts read tasks into g_taskList and the tree. Tree items are added in batches, which is far

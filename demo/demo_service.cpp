@@ -228,6 +228,9 @@ private:
         server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
         server_.set_socket_options(AllowReuseOfRecentlyClosedPort);
         server_.set_keep_alive_max_count(kRequestsPerConnection);
+        // Answers go out at once; otherwise a reused connection waits for the client's
+        // delayed acknowledgement on every response.
+        server_.set_tcp_nodelay(true);
         // Every request is handled here, before httplib's pattern router: the router matches
         // decoded paths, which loses the difference between '/' and an encoded "%2F" in an id.
         server_.set_pre_routing_handler(

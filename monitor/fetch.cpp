@@ -118,6 +118,10 @@ public:
             int running = 0;
             curl_multi_perform(multi_.get(), &running);
             collectFinished();
+            const bool slotFree = active_.size() < static_cast<std::size_t>(maxParallel);
+            if (next < jobs_.size() && slotFree) {
+                continue;  // start the next transfer at once instead of waiting for an answer
+            }
             if (running > 0) {
                 curl_multi_poll(multi_.get(), nullptr, 0, 100, nullptr);
             }

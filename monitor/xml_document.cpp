@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -183,7 +184,17 @@ std::unique_ptr<XmlDocument> XmlDocument::Load(const std::string& fileName) {
     if (!file) {
         return nullptr;
     }
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Read in one piece; the spare byte leaves room for the line end Parse may append.
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(fileName, sizeError);
+    if (sizeError) {
+        return nullptr;
+    }
+    std::string bytes;
+    bytes.reserve(size + 1);
+    bytes.resize(size);
+    file.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
     return Parse(std::move(bytes));
 }
 
@@ -216,10 +227,16 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string bytes) {
 }
 
 std::string TextContent(pugi::xml_node node) {
-    std::string text;
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
         return node.value();
     }
+    // The usual field holds a single text node.
+    const pugi::xml_node only = node.first_child();
+    if (only && !only.next_sibling() &&
+        (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata)) {
+        return only.value();
+    }
+    std::string text;
     pugi::xml_node current = node.first_child();
     while (current && current != node) {
         if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata) {
