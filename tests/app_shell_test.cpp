@@ -5,6 +5,7 @@
 #include "res/dialog_templates.h"
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/scoped_env.h"
 
 #include <QAction>
 #include <QApplication>
@@ -261,23 +262,12 @@ TEST_F(ShellTest, AboutBoxOpensFreshFromTheContextMenu) {
 
 class AutoRunTest : public ShellTest {
 protected:
-    void SetUp() override {
-        const char* previous = std::getenv("XDG_CONFIG_DIRS");
-        previous_ = previous ? std::optional<std::string>(previous) : std::nullopt;
-    }
-    void TearDown() override {
-        if (previous_) {
-            ::setenv("XDG_CONFIG_DIRS", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_DIRS");
-        }
-    }
-    std::optional<std::string> previous_;
+    ScopedEnv configDirs_{"XDG_CONFIG_DIRS", std::nullopt};
 };
 
 TEST_F(AutoRunTest, WritesTheEntryForTheRunningProgramAndSaysSo) {
     const auto config = h.workDir.path() / "xdg";
-    ::setenv("XDG_CONFIG_DIRS", (config.string() + ":/etc/xdg").c_str(), 1);
+    configDirs_.set(config.string() + ":/etc/xdg");
     for (int click = 0; click < 2; ++click) {
         h.dialog->OnBnClickedAutoRun();
     }
@@ -296,7 +286,7 @@ TEST_F(AutoRunTest, WritesTheEntryForTheRunningProgramAndSaysSo) {
 
 TEST_F(AutoRunTest, FolderThatCannotBeWrittenGivesTheFailureMessage) {
     WriteFile("blocker", "a file where the configuration folder should be");
-    ::setenv("XDG_CONFIG_DIRS", (h.workDir.path() / "blocker").c_str(), 1);
+    configDirs_.set((h.workDir.path() / "blocker").string());
     h.dialog->OnBnClickedAutoRun();
     EXPECT_THAT(h.boxes.texts(), ElementsAre("添加失败，可能是权限问题！"));
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_env.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,29 +28,11 @@ using test::WriteFile;
 
 // Sets or clears XDG_CONFIG_DIRS for one test and puts the old value back afterwards, so that
 // no test can reach the real /etc/xdg and none leaks its folder into the next.
-class ScopedConfigDirs {
+// Points XDG_CONFIG_DIRS somewhere for the length of a scope.
+class ScopedConfigDirs : public test::ScopedEnv {
 public:
-    explicit ScopedConfigDirs(const std::optional<std::string>& value) {
-        if (const char* old = std::getenv(kName)) {
-            old_ = old;
-        }
-        Set(value);
-    }
-    ~ScopedConfigDirs() { Set(old_); }
-    ScopedConfigDirs(const ScopedConfigDirs&) = delete;
-    ScopedConfigDirs& operator=(const ScopedConfigDirs&) = delete;
-
-    static void Set(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(kName, value->c_str(), 1);
-        } else {
-            ::unsetenv(kName);
-        }
-    }
-
-private:
-    static constexpr const char* kName = "XDG_CONFIG_DIRS";
-    std::optional<std::string> old_;
+    explicit ScopedConfigDirs(const std::optional<std::string>& value)
+        : ScopedEnv("XDG_CONFIG_DIRS", value) {}
 };
 
 // Reads an Exec value back the way a desktop environment does, independently of the library:
@@ -225,15 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
 class RegisterAutostartTest : public testing::Test {
 protected:
     RegisterAutostartTest() : dirs_(std::nullopt) {
-        ScopedConfigDirs::Set((workDir_.path() / "xdg").string() + ":/etc/xdg");
+        dirs_.set((workDir_.path() / "xdg").string() + ":/etc/xdg");
     }
 
     std::filesystem::path Folder() const { return workDir_.path() / "xdg" / "autostart"; }
     std::filesystem::path Entry() const { return Folder() / "ZVShortCut.desktop"; }
 
     test::TempWorkDir workDir_;
-
-private:
     ScopedConfigDirs dirs_;
 };
 
@@ -250,7 +232,7 @@ TEST_F(RegisterAutostartTest, CreatesTheFolderAndWritesTheEntry) {
 
 TEST_F(RegisterAutostartTest, CreatesMissingParentFoldersToo) {
     const std::filesystem::path deep = workDir_.path() / "a" / "b c" / "xdg";
-    ScopedConfigDirs::Set(deep.string());
+    dirs_.set(deep.string());
     ASSERT_TRUE(RegisterAutostart("/usr/bin/Zarvo"));
     EXPECT_EQ(ReadFile(deep / "autostart" / "ZVShortCut.desktop"),
               AutostartEntry("/usr/bin/Zarvo"));
@@ -280,7 +262,7 @@ TEST_F(RegisterAutostartTest, SecondRegistrationReplacesTheFirst) {
 TEST_F(RegisterAutostartTest, FailsWhenTheFolderCannotBeCreated) {
     // A file where a folder should be blocks creating it, even for root.
     WriteFile(workDir_.path() / "blocker", "not a folder");
-    ScopedConfigDirs::Set((workDir_.path() / "blocker").string());
+    dirs_.set((workDir_.path() / "blocker").string());
     EXPECT_FALSE(RegisterAutostart("/usr/bin/Zarvo"));
     EXPECT_EQ(ReadFile(workDir_.path() / "blocker"), "not a folder");
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_env.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -69,24 +71,10 @@ std::vector<std::string> Entries(const std::filesystem::path& folder) {
 // environment of the test run says.
 class CredentialStoreTest : public testing::Test {
 protected:
-    CredentialStoreTest() {
-        if (const char* key = std::getenv("ZARVO_SCRAMBLE_KEY")) {
-            savedKey_ = key;
-        }
-        ::unsetenv("ZARVO_SCRAMBLE_KEY");
-    }
-    ~CredentialStoreTest() override {
-        if (savedKey_) {
-            ::setenv("ZARVO_SCRAMBLE_KEY", savedKey_->c_str(), 1);
-        } else {
-            ::unsetenv("ZARVO_SCRAMBLE_KEY");
-        }
-    }
-
     const std::filesystem::path file_ = kCredentialFile;
 
 private:
-    std::optional<std::string> savedKey_;
+    test::ScopedEnv key_{"ZARVO_SCRAMBLE_KEY", std::nullopt};
     test::TempWorkDir workDir_;
 };
 
