@@ -12,8 +12,11 @@
 namespace zarvo {
 
 LoadingSplash::LoadingSplash(QWidget* owner)
-    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                         Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("loadingSplash"));
+    // The splash only informs: it must not take the keyboard from the main window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     BuildDialog(*this, res::LoadingSplashTemplate());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + (screen.width() - width()) / 2,

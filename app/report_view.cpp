@@ -19,7 +19,8 @@ void DownloadReports(CZarvoDlg& dialog) {
 
 void CZarvoDlg::OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem) {
     HandlerScope scope(*this);
-    const std::string text = newItem ? newItem->text(0).toStdString() : std::string();
+    const std::string text =
+        newItem ? newItem->data(0, kItemBytesRole).toByteArray().toStdString() : std::string();
     if (text == m_strUserName) {
         return;  // the root item carries the user name and leaves the list as it is
     }

@@ -54,11 +54,11 @@ void CZarvoDlg::AddTrayIcon() {
     m_trayIcon->show();
 }
 
-// A left click (and so also a double click) brings the window back; nothing else reacts.
+// A left click (and so also a double click) shows the window; nothing else reacts. A
+// minimized window stays minimized.
 void CZarvoDlg::OnTrayNotify(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-        showNormal();
-        raise();
+        show();
         activateWindow();
     }
 }

@@ -29,6 +29,7 @@ public:
     TaskItem(const std::string& text, TaskImage image)
         : QTreeWidgetItem(QTreeWidgetItem::UserType),
           text_(QString::fromStdString(text)),
+          bytes_(text),
           image_(image) {}
 
     QVariant data(int column, int role) const override {
@@ -43,6 +44,8 @@ public:
                 return TaskIcons()[image_];
             case Qt::UserRole:
                 return static_cast<int>(image_);
+            case kItemBytesRole:
+                return QByteArray::fromStdString(bytes_);
             default:
                 return {};
         }
@@ -50,6 +53,7 @@ public:
 
 private:
     QString text_;
+    std::string bytes_;  // the text as the document had it, also where it is not valid UTF-8
     TaskImage image_;
 };
 

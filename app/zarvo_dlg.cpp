@@ -69,6 +69,11 @@ void CZarvoDlg::UpdateData(bool saveAndValidate) {
 }
 
 void CZarvoDlg::setMonitoringButtons(bool monitoring) {
+    // A disabled button would hand the focus on to the next one ("隐藏"), and the next Enter
+    // would hide the window; the user-name field takes it instead, where Enter means start.
+    if (focusWidget() == m_btnStart || focusWidget() == m_btnStop) {
+        m_editUserName->setFocus();
+    }
     m_btnStart->setEnabled(!monitoring);
     m_btnStop->setEnabled(monitoring);
 }

@@ -23,6 +23,10 @@ namespace zarvo {
 // The root item of the task tree made by the last InitTaskTree; the tree owns it.
 extern QTreeWidgetItem* g_hTaskRoot;
 
+// Item data role holding an item's text as the bytes it was read as, so that a task is found by
+// its exact name even where the name is not valid UTF-8.
+inline constexpr int kItemBytesRole = Qt::UserRole + 1;
+
 class CZarvoDlg : public QDialog {
     Q_OBJECT
 public:

@@ -109,7 +109,7 @@ public:
         curl_multi_setopt(multi_.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, long{maxParallel});
         std::size_t next = 0;
         while (next < jobs_.size() || !active_.empty()) {
-            while (next < jobs_.size() && active_.size() < static_cast<std::size_t>(maxParallel)) {
+            while (canStart(next, maxParallel)) {
                 startJob(next++);
             }
             if (active_.empty()) {
@@ -118,8 +118,7 @@ public:
             int running = 0;
             curl_multi_perform(multi_.get(), &running);
             collectFinished();
-            const bool slotFree = active_.size() < static_cast<std::size_t>(maxParallel);
-            if (next < jobs_.size() && slotFree) {
+            if (canStart(next, maxParallel)) {
                 continue;  // start the next transfer at once instead of waiting for an answer
             }
             if (running > 0) {
@@ -130,6 +129,20 @@ public:
     }
 
 private:
+    // A job starts when a slot is free and no running transfer writes the same file: two
+    // transfers into one file would mix their bodies, so the later job waits and wins.
+    bool canStart(std::size_t index, int maxParallel) const {
+        if (index >= jobs_.size() || active_.size() >= static_cast<std::size_t>(maxParallel)) {
+            return false;
+        }
+        for (const auto& [handle, transfer] : active_) {
+            if (jobs_[transfer.job].fileName == jobs_[index].fileName) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     void startJob(std::size_t index) {
         const FetchJob& job = jobs_[index];
         EasyHandle handle(curl_easy_init());

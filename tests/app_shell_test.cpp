@@ -228,8 +228,31 @@ TEST_F(ShellTest, HideWithoutANotificationAreaMinimizesInstead) {
     h.dialog->OnBnClickedHide();
     EXPECT_TRUE(h.dialog->isVisible());
     EXPECT_TRUE(h.dialog->isMinimized());
-    h.dialog->OnTrayNotify(QSystemTrayIcon::Trigger);
+    h.dialog->OnTrayNotify(QSystemTrayIcon::Trigger);  // shows, and a minimized window stays so
+    EXPECT_TRUE(h.dialog->isVisible());
+    EXPECT_TRUE(h.dialog->isMinimized());
+}
+
+TEST_F(ShellTest, FocusLeavesADisabledButtonForTheUserNameSoEnterCannotHide) {
+    h.dialog->OnInitDialog();
+    h.dialog->show();
+    QApplication::setActiveWindow(h.dialog.get());
+    h.typeAccount("demo", "demo123");
+    for (QPushButton* button : {h.dialog->startButton(), h.dialog->stopButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        button->setFocus();
+        ASSERT_TRUE(button->hasFocus());
+        button->click();
+        // The window's focus child, which takes the keyboard whenever the window is active.
+        EXPECT_EQ(h.dialog->focusWidget(), h.dialog->userNameEdit())
+            << h.dialog->focusWidget()->objectName().toStdString();
+        QApplication::setActiveWindow(h.dialog.get());
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(h.dialog->userNameEdit(), &enter);  // starts again, as Enter should
+    EXPECT_TRUE(h.dialog->isVisible());
     EXPECT_FALSE(h.dialog->isMinimized());
+    EXPECT_FALSE(h.dialog->startButton()->isEnabled());
 }
 
 TEST_F(ShellTest, AboutBoxOpensFreshFromTheContextMenu) {

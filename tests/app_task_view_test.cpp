@@ -129,6 +129,13 @@ TEST_F(TaskViewTest, SelectingTheRootOrATaskNamedLikeTheUserLeavesTheRows) {
     EXPECT_EQ(rowTexts().size(), 2u);
 }
 
+TEST_F(TaskViewTest, TaskWhoseNameIsNotValidUtf8StillShowsItsReport) {
+    parse("<t><a><task_name>bad\xFFname</task_name><task_id>7</task_id></a></t>");
+    WriteFile("7.zv", kReport);
+    select(0);
+    EXPECT_EQ(rowTexts().size(), 2u);
+}
+
 TEST_F(TaskViewTest, DuplicateNamesBothShowTheFirstTasksReport) {
     parse(
         "<t><a><task_name>同名</task_name><task_id>1</task_id></a>"

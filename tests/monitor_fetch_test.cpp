@@ -329,6 +329,22 @@ TEST(DownloadFilesTest, EmptyJobListDoesNothing) {
     EXPECT_TRUE(fs::is_empty(workDir.path()));
 }
 
+TEST(DownloadFilesTest, JobsWritingOneFileRunOneAfterTheOtherAndTheLastWins) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    service->setDelayMs(100);  // long enough for the transfers to overlap if they were allowed to
+    // Tasks without an id all land in ".zv"; the long list and the short report must not mix.
+    const std::vector<FetchJob> jobs{{ListUrl(*service), ".zv"},
+                                     {ReportUrlOf(*service, "10001"), ".zv"},
+                                     {ReportUrlOf(*service, "10002"), "10002.zv"}};
+
+    const std::vector<int> results = DownloadFiles(jobs, kUser, kPassword, {}, 6);
+
+    EXPECT_EQ(results, std::vector<int>(jobs.size(), 0));
+    EXPECT_TRUE(ReadFile(".zv") == DefaultReportDocument(0));
+    EXPECT_TRUE(ReadFile("10002.zv") == DefaultReportDocument(1));
+}
+
 TEST(DownloadFilesTest, SlowServiceStillProducesEveryFile) {
     TempWorkDir workDir;
     const auto service = StartService();
