@@ -37,7 +37,7 @@ void CZarvoDlg::OnBnClickedStart() {
     }
     setMonitoringButtons(true);
     const int transfer = DownloadFile(TaskListUrl(), kTaskListFile, m_strUserName, m_strPassword);
-    emptyTaskTree();
+    EmptyTaskTree();
     InitTaskTree();
     if (transfer != 0) {
         // The service could not be reached: that says nothing about the account, so what the
@@ -94,7 +94,7 @@ void CZarvoDlg::OnTimer(int timerId) {
 
 int CZarvoDlg::RefreshTaskList() {
     DownloadFile(TaskListUrl(), kTaskListFile, m_strUserName, m_strPassword);
-    emptyTaskTree();
+    EmptyTaskTree();
     InitTaskTree();
     return ParseTaskList();
 }
@@ -103,7 +103,7 @@ void CZarvoDlg::OnBnClickedStop() {
     HandlerScope scope(*this);
     stopTimers();
     setMonitoringButtons(false);
-    emptyTaskTree();
+    EmptyTaskTree();
     m_listReport->deleteAllItems();
 }
 

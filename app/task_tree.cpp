@@ -126,7 +126,7 @@ int CZarvoDlg::ParseTaskList() {
     return result;
 }
 
-void CZarvoDlg::emptyTaskTree() {
+void CZarvoDlg::EmptyTaskTree() {
     const QSignalBlocker quiet(m_treeTasks);
     m_treeTasks->clear();
     g_hTaskRoot = nullptr;

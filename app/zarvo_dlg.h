@@ -55,6 +55,8 @@ public:
     // Task tree (app/task_tree.cpp).
     void InitTaskTree();
     int ParseTaskList();
+    // Deletes every item of the tree (the root included) without a selection change.
+    void EmptyTaskTree();
 
     // Monitoring control (app/monitoring_control.cpp).
     void OnBnClickedStart();
@@ -117,7 +119,6 @@ private:
     void startTimers();
     void stopTimers();
     void runHeldBackTicks();
-    void emptyTaskTree();
     QTimer& timer(int timerId);
     const QTimer& timer(int timerId) const;
 

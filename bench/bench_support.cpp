@@ -1,10 +1,12 @@
 #include "bench/bench_support.h"
 
 #include "demo/demo_documents.h"
+#include "monitor/xml_document.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <QApplication>
+#include <QCoreApplication>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -19,32 +21,38 @@
 
 namespace zarvo::bench {
 
-ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zarvo-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary directory");
-    }
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void WriteWholeFile(const std::filesystem::path& file, std::string_view content) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + file.string());
+void SettleWindow() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
     }
 }
 
-std::string ReadWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+void BarePugixmlLoadLoop(benchmark::State& state, const char* file, const std::string& content,
+                         int items) {
+    test::TempWorkDir scratch;
+    test::WriteFile(file, content);
+    for (auto _ : state) {
+        pugi::xml_document document;
+        if (!document.load_file(file, XmlDocumentParseFlags(), pugi::encoding_utf8)) {
+            state.SkipWithError("pugixml did not load the document");
+        }
+        benchmark::DoNotOptimize(document.first_child());
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+void XmlDocumentLoadLoop(benchmark::State& state, const char* file, const std::string& content,
+                         int items) {
+    test::TempWorkDir scratch;
+    test::WriteFile(file, content);
+    for (auto _ : state) {
+        const auto document = XmlDocument::Load(file);
+        if (!document) {
+            state.SkipWithError("the document did not load");
+        }
+        benchmark::DoNotOptimize(document->root());
+    }
+    state.SetItemsProcessed(state.iterations() * items);
 }
 
 std::vector<demo::DemoTask> HealthyTasks(int count) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "demo/demo_service.h"
+#include "tests/support/temp_workdir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,25 +14,6 @@
 #include <vector>
 
 namespace zarvo::bench {
-
-// A new temporary directory made the working directory for the object's lifetime; the previous
-// working directory is restored and the directory removed on destruction.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
-};
-
-void WriteWholeFile(const std::filesystem::path& file, std::string_view content);
-std::string ReadWholeFile(const std::filesystem::path& file);
 
 // `count` tasks with ids "1".."count" and Chinese names, none of them failing, so reading their
 // list raises no alert.
@@ -45,6 +27,16 @@ std::string ReportXml(int rows);
 
 // The parse flags XmlDocument loads every document with, for the bare pugixml baselines.
 unsigned XmlDocumentParseFlags();
+
+// Lets a shown window catch up (layout, paint, deferred deletes).
+void SettleWindow();
+
+// Benchmark loops over one document of `items` tasks or rows, written to `file` first: the bare
+// pugixml load (the baseline) and the program's own XmlDocument::Load.
+void BarePugixmlLoadLoop(benchmark::State& state, const char* file, const std::string& content,
+                         int items);
+void XmlDocumentLoadLoop(benchmark::State& state, const char* file, const std::string& content,
+                         int items);
 
 // The options every CPU-bound benchmark here shares, for BENCHMARK(...)->Apply(Timed):
 // milliseconds, wall-clock time, and a "min" statistic over repetitions beside mean and median.

@@ -62,7 +62,7 @@ void RemoveReports() {
 // Every report is stored whole: a document that ends with its closing tag.
 bool AllReportsStored() {
     for (const task& record : g_taskList) {
-        const std::string content = ReadWholeFile(*ReportFileName(record.id));
+        const std::string content = test::ReadFile(*ReportFileName(record.id));
         if (!content.starts_with("<?xml") || content.find("</report>") == std::string::npos) {
             return false;
         }
@@ -73,7 +73,7 @@ bool AllReportsStored() {
 // Runs `fetchAll` once per iteration on a clean directory and checks what it stored.
 template <typename FetchAll>
 void FetchLoop(benchmark::State& state, FetchAll fetchAll) {
-    ScratchDir scratch;
+    test::TempWorkDir scratch;
     ReportService service;
     for (auto _ : state) {
         state.PauseTiming();

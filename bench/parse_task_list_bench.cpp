@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
-#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <pugixml.hpp>
 
@@ -36,13 +35,6 @@ private:
     int count_ = 0;
 };
 
-// Lets the shown window catch up (layout, paint, deferred deletes) between two rebuilds.
-void SettleWindow() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-    }
-}
-
 // The main window as the user sees it during monitoring: shown, with an account name.
 struct ShownDialog {
     ShownDialog() {
@@ -56,11 +48,7 @@ struct ShownDialog {
 // What a refresh does once the list file is stored: empty the tree, put the root back, read
 // the list into the tree.
 int RebuildTaskTree(CZarvoDlg& dialog) {
-    {
-        const QSignalBlocker quiet(dialog.m_treeTasks);
-        dialog.m_treeTasks->clear();
-        g_hTaskRoot = nullptr;
-    }
+    { dialog.EmptyTaskTree(); }
     dialog.InitTaskTree();
     return dialog.ParseTaskList();
 }
@@ -71,13 +59,18 @@ bool TreeIsComplete(const CZarvoDlg& dialog) {
            g_taskList.size() == static_cast<std::size_t>(kTaskCount);
 }
 
-void BM_RefreshTaskTree(benchmark::State& state) {
-    ScratchDir scratch;
-    WriteWholeFile(kTaskListFile, TaskListXml(kTaskCount));
+// The rebuild alone, or followed by the event processing that lays out and paints the new tree
+// before the user sees it (for information; the comparison uses the rebuild alone).
+void RefreshLoop(benchmark::State& state, bool paint) {
+    test::TempWorkDir scratch;
+    test::WriteFile(kTaskListFile, TaskListXml(kTaskCount));
     BoxCounter boxes;
     ShownDialog shown;
     for (auto _ : state) {
         const int result = RebuildTaskTree(shown.dialog);
+        if (paint) {
+            SettleWindow();
+        }
         state.PauseTiming();
         if (result != 0 || !TreeIsComplete(shown.dialog) || boxes.count() != 0) {
             state.SkipWithError("the task tree was not rebuilt with every task and no alert");
@@ -88,53 +81,22 @@ void BM_RefreshTaskTree(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTaskCount);
 }
 
-// The same rebuild followed by the event processing that lays out and paints the new tree, as
-// happens before the user sees it. For information; the comparison uses the rebuild alone.
+void BM_RefreshTaskTree(benchmark::State& state) {
+    RefreshLoop(state, false);
+}
+
 void BM_RefreshTaskTreeAndPaint(benchmark::State& state) {
-    ScratchDir scratch;
-    WriteWholeFile(kTaskListFile, TaskListXml(kTaskCount));
-    BoxCounter boxes;
-    ShownDialog shown;
-    for (auto _ : state) {
-        const int result = RebuildTaskTree(shown.dialog);
-        SettleWindow();
-        state.PauseTiming();
-        if (result != 0 || !TreeIsComplete(shown.dialog) || boxes.count() != 0) {
-            state.SkipWithError("the task tree was not rebuilt with every task and no alert");
-        }
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kTaskCount);
+    RefreshLoop(state, true);
 }
 
 void BM_BarePugixmlLoadTaskList(benchmark::State& state) {
-    ScratchDir scratch;
-    WriteWholeFile(kTaskListFile, TaskListXml(kTaskCount));
-    for (auto _ : state) {
-        pugi::xml_document document;
-        const pugi::xml_parse_result result =
-            document.load_file(kTaskListFile, XmlDocumentParseFlags(), pugi::encoding_utf8);
-        if (!result) {
-            state.SkipWithError("pugixml did not load the task list");
-        }
-        benchmark::DoNotOptimize(document.first_child());
-    }
-    state.SetItemsProcessed(state.iterations() * kTaskCount);
+    BarePugixmlLoadLoop(state, kTaskListFile, TaskListXml(kTaskCount), kTaskCount);
 }
 
 // Breakdown, for information: the program's document load alone, then the load and the walk
 // of the list into a sink that keeps nothing.
 void BM_XmlDocumentLoadTaskList(benchmark::State& state) {
-    ScratchDir scratch;
-    WriteWholeFile(kTaskListFile, TaskListXml(kTaskCount));
-    for (auto _ : state) {
-        const auto document = XmlDocument::Load(kTaskListFile);
-        if (!document) {
-            state.SkipWithError("the task list did not load");
-        }
-        benchmark::DoNotOptimize(document->root());
-    }
-    state.SetItemsProcessed(state.iterations() * kTaskCount);
+    XmlDocumentLoadLoop(state, kTaskListFile, TaskListXml(kTaskCount), kTaskCount);
 }
 
 class DiscardingSink : public TaskListSink {
@@ -149,8 +111,8 @@ public:
 };
 
 void BM_ReadTaskListNoWidgets(benchmark::State& state) {
-    ScratchDir scratch;
-    WriteWholeFile(kTaskListFile, TaskListXml(kTaskCount));
+    test::TempWorkDir scratch;
+    test::WriteFile(kTaskListFile, TaskListXml(kTaskCount));
     for (auto _ : state) {
         DiscardingSink sink;
         if (ReadTaskList(kTaskListFile, sink) != 0 || sink.tasks != kTaskCount ||

@@ -15,12 +15,6 @@ namespace {
 constexpr int kRowCount = 10'000;
 constexpr const char* kReportFile = "1.zv";
 
-void SettleWindow() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-    }
-}
-
 bool ReportIsComplete(const CZarvoDlg& dialog) {
     const ReportRows& rows = dialog.m_listReport->rows();
     return rows.size() == static_cast<std::size_t>(kRowCount) && !rows.row(0)[4].empty() &&
@@ -30,8 +24,8 @@ bool ReportIsComplete(const CZarvoDlg& dialog) {
 // As a selection change does it: the list is emptied first (untimed here), then the report is
 // read into it.
 void ShowReportLoop(benchmark::State& state, bool paint) {
-    ScratchDir scratch;
-    WriteWholeFile(kReportFile, ReportXml(kRowCount));
+    test::TempWorkDir scratch;
+    test::WriteFile(kReportFile, ReportXml(kRowCount));
     CZarvoDlg dialog;
     InitReportColumns(dialog);
     dialog.show();
@@ -64,39 +58,19 @@ void BM_ShowTaskReportAndPaint(benchmark::State& state) {
 }
 
 void BM_BarePugixmlLoadReport(benchmark::State& state) {
-    ScratchDir scratch;
-    WriteWholeFile(kReportFile, ReportXml(kRowCount));
-    for (auto _ : state) {
-        pugi::xml_document document;
-        const pugi::xml_parse_result result =
-            document.load_file(kReportFile, XmlDocumentParseFlags(), pugi::encoding_utf8);
-        if (!result) {
-            state.SkipWithError("pugixml did not load the report");
-        }
-        benchmark::DoNotOptimize(document.first_child());
-    }
-    state.SetItemsProcessed(state.iterations() * kRowCount);
+    BarePugixmlLoadLoop(state, kReportFile, ReportXml(kRowCount), kRowCount);
 }
 
 // Breakdown, for information: the program's document load alone, then the load and the walk
 // into report rows that no view shows.
 void BM_XmlDocumentLoadReport(benchmark::State& state) {
-    ScratchDir scratch;
-    WriteWholeFile(kReportFile, ReportXml(kRowCount));
-    for (auto _ : state) {
-        const auto document = XmlDocument::Load(kReportFile);
-        if (!document) {
-            state.SkipWithError("the report did not load");
-        }
-        benchmark::DoNotOptimize(document->root());
-    }
-    state.SetItemsProcessed(state.iterations() * kRowCount);
+    XmlDocumentLoadLoop(state, kReportFile, ReportXml(kRowCount), kRowCount);
 }
 
 // Rows are emptied untimed, keeping their storage, as the report list's rows are.
 void BM_ReadReportNoWidgets(benchmark::State& state) {
-    ScratchDir scratch;
-    WriteWholeFile(kReportFile, ReportXml(kRowCount));
+    test::TempWorkDir scratch;
+    test::WriteFile(kReportFile, ReportXml(kRowCount));
     ReportRows rows;
     for (auto _ : state) {
         state.PauseTiming();

@@ -68,11 +68,7 @@ StoredAccount LoadAccount(const std::filesystem::path& file) {
 }
 
 std::string LoadStoredUserName(const std::filesystem::path& file) {
-    ProfileFile ini;
-    if (ini.LoadFile(file.c_str()) < 0) {
-        return {};
-    }
-    return ValueOf(ini, kUserNameKey);
+    return LoadAccount(file).userName;
 }
 
 bool SaveAccount(const std::filesystem::path& file, const std::string& userName,

@@ -21,7 +21,7 @@ protected:
     int parse(const std::string& document, const std::string& user = "acct") {
         WriteFile(kTaskListFile, document);
         dialog.m_strUserName = user;
-        dialog.m_treeTasks->clear();
+        dialog.EmptyTaskTree();
         dialog.InitTaskTree();
         return dialog.ParseTaskList();
     }

@@ -96,33 +96,15 @@ std::optional<std::string> DecodeExecArgument(std::string_view value) {
     return argument;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The values of every "key=" line of `text`.
 std::vector<std::string> ValuesOf(const std::string& text, const std::string& key) {
     std::vector<std::string> values;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : test::SplitLines(text)) {
         if (line.starts_with(key + "=")) {
             values.push_back(line.substr(key.size() + 1));
         }
     }
     return values;
-}
-
-std::vector<std::string> Entries(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 struct FolderCase {
@@ -174,7 +156,7 @@ TEST_P(DesktopExecValueTest, DecodesBackToThePath) {
 
 TEST_P(DesktopExecValueTest, EntryStartsThatProgram) {
     const std::string entry = AutostartEntry(GetParam().program);
-    const std::vector<std::string> lines = Lines(entry);
+    const std::vector<std::string> lines = test::SplitLines(entry);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "[Desktop Entry]");
     EXPECT_EQ(ValuesOf(entry, "Type"), std::vector<std::string>{"Application"});
@@ -182,7 +164,7 @@ TEST_P(DesktopExecValueTest, EntryStartsThatProgram) {
     ASSERT_EQ(exec.size(), 1u) << entry;
     EXPECT_EQ(DecodeExecArgument(exec.front()), GetParam().program) << entry;
     // A path with a line break must not break the entry into extra lines.
-    EXPECT_EQ(lines.size(), Lines(AutostartEntry("/usr/bin/Zarvo")).size()) << entry;
+    EXPECT_EQ(lines.size(), test::SplitLines(AutostartEntry("/usr/bin/Zarvo")).size()) << entry;
 }
 
 // Raw strings hold the file text as it is written, backslash for backslash.
@@ -222,7 +204,7 @@ protected:
 TEST_F(RegisterAutostartTest, CreatesTheFolderAndWritesTheEntry) {
     ASSERT_FALSE(std::filesystem::exists(Folder()));
     ASSERT_TRUE(RegisterAutostart("/opt/my apps/Zarvo"));
-    EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"ZVShortCut.desktop"});
+    EXPECT_EQ(test::FolderEntries(Folder()), std::vector<std::string>{"ZVShortCut.desktop"});
     const std::string entry = ReadFile(Entry());
     EXPECT_EQ(entry, AutostartEntry("/opt/my apps/Zarvo"));
     const std::vector<std::string> exec = ValuesOf(entry, "Exec");
@@ -251,7 +233,8 @@ TEST_F(RegisterAutostartTest, SecondRegistrationReplacesTheFirst) {
     WriteFile(Folder() / "other.desktop", "[Desktop Entry]\nExec=other\n");
     ASSERT_TRUE(RegisterAutostart("/usr/bin/Zarvo"));
     ASSERT_TRUE(RegisterAutostart(R"(/opt/new "place"/Zarvo)"));
-    EXPECT_EQ(Entries(Folder()), (std::vector<std::string>{"ZVShortCut.desktop", "other.desktop"}));
+    EXPECT_EQ(test::FolderEntries(Folder()),
+              (std::vector<std::string>{"ZVShortCut.desktop", "other.desktop"}));
     const std::string entry = ReadFile(Entry());
     const std::vector<std::string> exec = ValuesOf(entry, "Exec");
     ASSERT_EQ(exec.size(), 1u) << entry;
@@ -272,7 +255,7 @@ TEST_F(RegisterAutostartTest, FailsWhenTheAutostartFolderIsAFile) {
     WriteFile(Folder(), "not a folder");
     EXPECT_FALSE(RegisterAutostart("/usr/bin/Zarvo"));
     EXPECT_EQ(ReadFile(Folder()), "not a folder");
-    EXPECT_EQ(Entries(Folder().parent_path()), std::vector<std::string>{"autostart"});
+    EXPECT_EQ(test::FolderEntries(Folder().parent_path()), std::vector<std::string>{"autostart"});
 }
 
 }  // namespace

@@ -28,23 +28,14 @@ namespace {
 using test::ReadFile;
 using test::WriteFile;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::vector<std::string> NonEmptyLines(const std::string& text) {
-    std::vector<std::string> lines = Lines(text);
+    std::vector<std::string> lines = test::SplitLines(text);
     std::erase_if(lines, [](const std::string& line) { return line.empty(); });
     return lines;
 }
 
 std::size_t CountLinesStartingWith(const std::string& text, const std::string& prefix) {
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = test::SplitLines(text);
     return static_cast<std::size_t>(std::count_if(
         lines.begin(), lines.end(), [&](const auto& line) { return line.starts_with(prefix); }));
 }
@@ -55,16 +46,6 @@ unsigned Permissions(const std::filesystem::path& file) {
         return 0;
     }
     return info.st_mode & 0777;
-}
-
-// Names of everything in `folder`, sorted.
-std::vector<std::string> Entries(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Each test runs in a fresh working directory with the default scramble key, whatever the
@@ -231,7 +212,7 @@ TEST_F(CredentialStoreTest, ZeroByteInTheScrambledPasswordIsKept) {
 
 TEST_F(CredentialStoreTest, EmptyPasswordIsWrittenAsAnEmptyValue) {
     ASSERT_TRUE(SaveAccount(file_, "bob", ""));
-    const std::vector<std::string> lines = Lines(ReadFile(file_));
+    const std::vector<std::string> lines = test::SplitLines(ReadFile(file_));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "UserPass="), lines.end());
     EXPECT_EQ(LoadAccount(file_).password, "");
 }
@@ -276,7 +257,7 @@ TEST_F(CredentialStoreTest, SavingOverAHandWrittenLowerCaseFileKeepsOneOfEachKey
     const std::string text = ReadFile(file_);
     for (const std::string key : {"username=", "userpass=", "flag=", "[userinfo]"}) {
         std::size_t count = 0;
-        for (std::string line : Lines(text)) {
+        for (std::string line : test::SplitLines(text)) {
             std::transform(line.begin(), line.end(), line.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             count += line.starts_with(key) ? 1 : 0;
@@ -316,14 +297,14 @@ TEST_F(CredentialStoreTest, SuccessfulSavesLeaveNoTemporaryFilesBehind) {
     ASSERT_TRUE(SaveAccount(file_, "alice", "one"));
     ASSERT_TRUE(SaveAccount(file_, "alice", "two"));
     ASSERT_TRUE(SaveAccount(std::filesystem::current_path() / file_, "alice", "three"));
-    EXPECT_EQ(Entries("."), std::vector<std::string>{kCredentialFile});
+    EXPECT_EQ(test::FolderEntries("."), std::vector<std::string>{kCredentialFile});
 }
 
 TEST_F(CredentialStoreTest, SaveIntoAMissingFolderFails) {
     const std::filesystem::path inMissing = std::filesystem::path("missing") / kCredentialFile;
     EXPECT_FALSE(SaveAccount(inMissing, "alice", "secret"));
     EXPECT_FALSE(std::filesystem::exists("missing"));
-    EXPECT_TRUE(Entries(".").empty());
+    EXPECT_TRUE(test::FolderEntries(".").empty());
 }
 
 TEST_F(CredentialStoreTest, FailedSaveLeavesThePreviousFileAsItWas) {
@@ -341,7 +322,7 @@ TEST_F(CredentialStoreTest, FailedSaveLeavesThePreviousFileAsItWas) {
     EXPECT_EQ(ReadFile(longName), before);
     EXPECT_EQ(Permissions(longName), 0644u);
     EXPECT_EQ(LoadAccount(longName).userName, "alice");
-    EXPECT_EQ(Entries("."), std::vector<std::string>{longName.string()});
+    EXPECT_EQ(test::FolderEntries("."), std::vector<std::string>{longName.string()});
 }
 
 TEST_F(CredentialStoreTest, FailedRenameOverAFolderLeavesNoTemporaryFile) {
@@ -351,7 +332,7 @@ TEST_F(CredentialStoreTest, FailedRenameOverAFolderLeavesNoTemporaryFile) {
     EXPECT_FALSE(SaveAccount(file_, "alice", "secret"));
     EXPECT_TRUE(std::filesystem::is_directory(file_));
     EXPECT_EQ(ReadFile(file_ / "inside"), "kept");
-    EXPECT_EQ(Entries("."), std::vector<std::string>{kCredentialFile});
+    EXPECT_EQ(test::FolderEntries("."), std::vector<std::string>{kCredentialFile});
 }
 
 struct ProfileInt {

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zarvo::test {
 
@@ -24,6 +26,11 @@ private:
 
 // Whole content of a file, or empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& file);
-void WriteFile(const std::filesystem::path& file, const std::string& content);
+// Replaces the file with `content`; throws when it cannot be written.
+void WriteFile(const std::filesystem::path& file, std::string_view content);
+// Names of everything in `folder`, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+// The lines of `text`, without their line ends.
+std::vector<std::string> SplitLines(const std::string& text);
 
 }  // namespace zarvo::test
