@@ -36,7 +36,7 @@ void CZarvoDlg::OnBnClickedStart() {
         return;
     }
     setMonitoringButtons(true);
-    const int transfer = DownloadFile(TaskListUrl(), kTaskListFile, m_strUserName, m_strPassword);
+    const int transfer = DownloadFile(TaskListUrl(m_settings.apiBase), kTaskListFile, m_strUserName, m_strPassword);
     EmptyTaskTree();
     InitTaskTree();
     if (transfer != 0) {
@@ -72,7 +72,7 @@ void CZarvoDlg::AutoLogin() {
     }
     LoadingSplash splash(this);
     InitTaskTree();
-    DownloadFile(TaskListUrl(), kTaskListFile, m_strUserName, m_strPassword);
+    DownloadFile(TaskListUrl(m_settings.apiBase), kTaskListFile, m_strUserName, m_strPassword);
     ParseTaskList();
     setMonitoringButtons(true);
     DownloadReports(*this);
@@ -93,7 +93,7 @@ void CZarvoDlg::OnTimer(int timerId) {
 }
 
 int CZarvoDlg::RefreshTaskList() {
-    DownloadFile(TaskListUrl(), kTaskListFile, m_strUserName, m_strPassword);
+    DownloadFile(TaskListUrl(m_settings.apiBase), kTaskListFile, m_strUserName, m_strPassword);
     EmptyTaskTree();
     InitTaskTree();
     return ParseTaskList();

@@ -13,8 +13,9 @@ void InitReportColumns(CZarvoDlg& dialog) {
 }
 
 void DownloadReports(CZarvoDlg& dialog) {
-    DownloadFiles(PlanReportDownloads(g_taskList, ApiBaseUrl()), dialog.m_strUserName,
-                  dialog.m_strPassword);
+    DownloadFiles(PlanReportDownloads(g_taskList, dialog.settings().apiBase),
+                  dialog.m_strUserName, dialog.m_strPassword);
+    emit dialog.reportsRefreshed();
 }
 
 void CZarvoDlg::OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem) {

@@ -123,6 +123,7 @@ int CZarvoDlg::ParseTaskList() {
         const QSignalBlocker quiet(m_treeTasks);
         m_treeTasks->topLevelItem(0)->setExpanded(true);
     }
+    emit taskListChanged();
     return result;
 }
 

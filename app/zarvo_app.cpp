@@ -17,7 +17,7 @@ CZarvoApp::CZarvoApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 int CZarvoApp::InitInstance() {
     setWindowIcon(QIcon(QStringLiteral(":/icons/app-128.png")));
-    CZarvoDlg dialog;
+    CZarvoDlg dialog(LoadAppSettings());
     dialog.OnInitDialog();
     dialog.show();
     return exec();

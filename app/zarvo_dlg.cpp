@@ -20,10 +20,11 @@ Widget* Control(const QWidget& dialog, int id) {
 
 }  // namespace
 
-CZarvoDlg::CZarvoDlg(QWidget* parent)
+CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_hIcon(QStringLiteral(":/icons/app-128.png")) {
+      m_hIcon(QStringLiteral(":/icons/app-128.png")),
+      m_settings(std::move(settings)) {
     setObjectName(QStringLiteral("zarvoMainDialog"));
     BuildDialog(*this, res::MainDialogTemplate());
     m_editUserName = Control<QLineEdit>(*this, res::IDC_USERNAME);
@@ -88,8 +89,8 @@ const QTimer& CZarvoDlg::timer(int timerId) const {
 
 // Starting a running timer starts its period afresh.
 void CZarvoDlg::startTimers() {
-    m_taskListTimer.start(kTaskListPeriodMs);
-    m_reportsTimer.start(kReportsPeriodMs);
+    m_taskListTimer.start(m_settings.taskListPeriodMs());
+    m_reportsTimer.start(m_settings.reportsPeriodMs());
 }
 
 void CZarvoDlg::stopTimers() {

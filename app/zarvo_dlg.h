@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/report_list.h"
+#include "settings/app_settings.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -30,13 +31,13 @@ inline constexpr int kItemBytesRole = Qt::UserRole + 1;
 class CZarvoDlg : public QDialog {
     Q_OBJECT
 public:
-    // Timer ids and periods of the monitoring control.
+    // Timer ids of the monitoring control, and their periods under the default settings.
     static constexpr int kRefreshTaskListTimer = 1;
     static constexpr int kRefreshReportsTimer = 2;
     static constexpr int kTaskListPeriodMs = 300'000;
     static constexpr int kReportsPeriodMs = 1'800'000;
 
-    explicit CZarvoDlg(QWidget* parent = nullptr);
+    explicit CZarvoDlg(AppSettings settings = {}, QWidget* parent = nullptr);
     ~CZarvoDlg() override;
 
     // Start-up and the window's life (app/shell.cpp).
@@ -80,6 +81,8 @@ public:
     bool hasTrayIcon() const { return m_trayIcon != nullptr; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
 
+    const AppSettings& settings() const { return m_settings; }
+
     QCheckBox* rememberBox() const { return m_chkRemember; }
     QPushButton* startButton() const { return m_btnStart; }
     QPushButton* stopButton() const { return m_btnStop; }
@@ -95,6 +98,10 @@ public:
 signals:
     // The user confirmed the exit; the application ends with `exitCode`.
     void exitConfirmed(int exitCode);
+    // The task list was read anew into g_taskList and the tree.
+    void taskListChanged();
+    // Every task's report has been fetched anew (each file replaced or left as it was).
+    void reportsRefreshed();
 
 protected:
     void reject() override;
@@ -131,6 +138,7 @@ private:
     QPushButton* m_btnAutoRun = nullptr;
     QCheckBox* m_chkRemember = nullptr;
 
+    AppSettings m_settings;
     QTimer m_taskListTimer;
     QTimer m_reportsTimer;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;

@@ -23,7 +23,7 @@ constexpr const char* kUser = "bench";
 constexpr const char* kPassword = "bench-pass";
 
 // A demo service with one account of 200 healthy tasks, answering after kDelayMs, that the
-// program's ApiBaseUrl points at; the task list is what a read of its list would leave behind.
+// program's API base setting points at; the task list is what a read of its list would leave behind.
 class ReportService {
 public:
     ReportService() : service_(Config()) {
@@ -93,7 +93,7 @@ void FetchLoop(benchmark::State& state, FetchAll fetchAll) {
 
 // The program's way: the dialog's DownloadReports, that is DownloadFiles over the planned jobs.
 void BM_DownloadReports(benchmark::State& state) {
-    auto dialog = std::make_unique<CZarvoDlg>();
+    auto dialog = std::make_unique<CZarvoDlg>(LoadAppSettings());
     dialog->m_strUserName = kUser;
     dialog->m_strPassword = kPassword;
     FetchLoop(state, [&] { DownloadReports(*dialog); });
@@ -102,7 +102,7 @@ void BM_DownloadReports(benchmark::State& state) {
 // The baseline: the same jobs, one DownloadFile after the other, each with its own connection.
 void BM_DownloadFileOneByOne(benchmark::State& state) {
     FetchLoop(state, [] {
-        for (const FetchJob& job : PlanReportDownloads(g_taskList, ApiBaseUrl())) {
+        for (const FetchJob& job : PlanReportDownloads(g_taskList, LoadAppSettings().apiBase)) {
             DownloadFile(job.url, job.fileName, kUser, kPassword);
         }
     });

@@ -11,8 +11,6 @@ namespace zarvo {
 
 namespace {
 
-constexpr const char* kDefaultApiBase = "http://127.0.0.1:8080";
-
 // Appends one block of the response body to the output file. A short count makes libcurl
 // abort the transfer with its write error.
 size_t WriteBodyBlock(char* data, size_t size, size_t count, void* file) {
@@ -48,17 +46,8 @@ void ConfigureTransfer(CURL* handle, const std::string& url, const std::string& 
 
 }  // namespace
 
-std::string ApiBaseUrl() {
-    const char* fromEnvironment = std::getenv("ZARVO_API_BASE");
-    std::string base = (fromEnvironment && *fromEnvironment) ? fromEnvironment : kDefaultApiBase;
-    while (!base.empty() && base.back() == '/') {
-        base.pop_back();
-    }
-    return base;
-}
-
-std::string TaskListUrl() {
-    return ApiBaseUrl() + "/site/task/list.xml";
+std::string TaskListUrl(const std::string& apiBase) {
+    return apiBase + "/site/task/list.xml";
 }
 
 int DownloadFile(std::string url, std::string fileName, std::string userName, std::string password,

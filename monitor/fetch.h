@@ -12,12 +12,8 @@ struct FetchOptions {
     long totalTimeoutMs = 60'000;
 };
 
-// Base URL of the service API, from the environment variable ZARVO_API_BASE
-// (default: the bundled demo service on http://127.0.0.1:8080), without a trailing slash.
-std::string ApiBaseUrl();
-
-// URL of the account's task list document.
-std::string TaskListUrl();
+// URL of the account's task list document under the API base URL `apiBase`.
+std::string TaskListUrl(const std::string& apiBase);
 
 // Fetches `url` with HTTP Basic authentication and stores the response body, byte for byte,
 // in `fileName` (created or truncated first). HTTP error statuses are stored like any body.

@@ -3,6 +3,7 @@
 #include "demo/demo_service.h"
 #include "demo/text_encoding.h"
 #include "monitor/fetch.h"
+#include "settings/app_settings.h"
 #include "tests/support/temp_workdir.h"
 
 #include <arpa/inet.h>
@@ -245,8 +246,8 @@ TEST(ApiBaseUrlTest, ComesFromTheEnvironmentWithoutTrailingSlashes) {
         } else {
             ::unsetenv("ZARVO_API_BASE");
         }
-        EXPECT_EQ(ApiBaseUrl(), c.base);
-        EXPECT_EQ(TaskListUrl(), c.base + "/site/task/list.xml");
+        EXPECT_EQ(LoadAppSettings().apiBase, c.base);
+        EXPECT_EQ(TaskListUrl(LoadAppSettings().apiBase), c.base + "/site/task/list.xml");
     }
 }
 
@@ -263,7 +264,7 @@ TEST(ApiBaseUrlTest, UnsupportedSchemeFailsTheDownload) {
         testing::internal::CaptureStderr();
         // Short limits, so that a client that did try to speak FTP to the demo does not wait
         // for a greeting until the default timeout.
-        EXPECT_EQ(DownloadFile(TaskListUrl(), "list.zv", kUser, kPassword, {2000, 5000}),
+        EXPECT_EQ(DownloadFile(TaskListUrl(LoadAppSettings().apiBase), "list.zv", kUser, kPassword, {2000, 5000}),
                   CURLE_UNSUPPORTED_PROTOCOL);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "curl told us 1\n");
         EXPECT_EQ(ReadFile("list.zv"), "");

@@ -27,7 +27,7 @@ public:
             throw std::runtime_error("demo service did not start");
         }
         ::setenv("ZARVO_API_BASE", service.baseUrl().c_str(), 1);
-        dialog = std::make_unique<CZarvoDlg>();
+        dialog = std::make_unique<CZarvoDlg>(AppSettings{.apiBase = service.baseUrl()});
     }
 
     ~DialogHarness() { dialog.reset(); }
