@@ -4,6 +4,7 @@
 #include "app/zarvo_dlg.h"
 #include "monitor/fetch.h"
 #include "monitor/task_list.h"
+#include "monitor/xml_document.h"
 #include "settings/credential_store.h"
 
 #include <QCheckBox>
@@ -18,9 +19,19 @@ constexpr const char* kEmptyFieldsMessage = "监控宝的用户名和密码不�
 constexpr const char* kRejectedMessage = "监控宝的用户名和密码不正确，请重新输入！";
 constexpr const char* kNoConnectionMessage = "无法连接监控宝服务器，请检查网络连接！";
 
-void ShowPlainMessage(QWidget* owner, const char* text) {
-    MessageBox::show(owner, {QString::fromUtf8(text), QString(), MessageBox::Buttons::Ok,
+std::string ServiceErrorMessage(long status) {
+    return "监控宝服务器返回错误（HTTP " + std::to_string(status) + "），请稍后再试！";
+}
+
+void ShowPlainMessage(QWidget* owner, const std::string& text) {
+    MessageBox::show(owner, {QString::fromStdString(text), QString(), MessageBox::Buttons::Ok,
                              MessageBox::Icon::None, false});
+}
+
+// A completed answer whose file holds no task-list document means, as for a start, that the
+// service did not accept the account.
+bool HoldsXmlDocument(const char* fileName) {
+    return XmlDocument::Load(fileName) != nullptr;
 }
 
 }  // namespace
@@ -36,26 +47,32 @@ void CZarvoDlg::OnBnClickedStart() {
         return;
     }
     setMonitoringButtons(true);
-    const int transfer = DownloadFile(TaskListUrl(m_settings.apiBase), kTaskListFile, m_strUserName, m_strPassword);
+    const FetchResult answer =
+        DownloadFile(TaskListUrl(m_settings.apiBase), kTaskListFile, m_strUserName, m_strPassword);
     EmptyTaskTree();
     InitTaskTree();
-    if (transfer != 0) {
-        // The service could not be reached: that says nothing about the account, so what the
-        // user typed stays. Whatever part of a document arrived is not trusted.
+    if (answer.outcome == FetchOutcome::Unreachable ||
+        answer.outcome == FetchOutcome::ServiceError) {
+        // Nothing was learnt about the account, so what the user typed stays.
         g_taskList.clear();
-        ShowPlainMessage(this, kNoConnectionMessage);
-        setMonitoringButtons(false);
+        ShowPlainMessage(this, answer.outcome == FetchOutcome::Unreachable
+                                   ? kNoConnectionMessage
+                                   : ServiceErrorMessage(answer.httpStatus));
+        enterStoppedState();
         return;
     }
-    if (ParseTaskList() == 1) {
+    // A refusal is never read as a task list, whatever its body looks like.
+    if (answer.outcome == FetchOutcome::Rejected || ParseTaskList() == 1) {
+        g_taskList.clear();
         ShowPlainMessage(this, kRejectedMessage);
         UpdateData(true);
         m_strUserName.clear();
         m_strPassword.clear();
         UpdateData(false);
-        setMonitoringButtons(false);
+        enterStoppedState();
         return;
     }
+    recordGoodRefresh();
     if (m_chkRemember->isChecked()) {
         SaveUserInfo();
     }
@@ -72,16 +89,28 @@ void CZarvoDlg::AutoLogin() {
     }
     LoadingSplash splash(this);
     InitTaskTree();
-    DownloadFile(TaskListUrl(m_settings.apiBase), kTaskListFile, m_strUserName, m_strPassword);
-    ParseTaskList();
+    const FetchResult answer =
+        DownloadFile(TaskListUrl(m_settings.apiBase), kTaskListFile, m_strUserName, m_strPassword);
+    // Only a good answer is read; any other ends quietly, and the state tells what happened.
+    const bool good = answer.ok() && ParseTaskList() == 0;
     setMonitoringButtons(true);
-    DownloadReports(*this);
+    if (good) {
+        recordGoodRefresh();
+        DownloadReports(*this);
+    } else {
+        recordFailedRefresh(answer.ok() ? FetchOutcome::Rejected : answer.outcome,
+                            answer.httpStatus);
+    }
     splash.close();
 }
 
 void CZarvoDlg::OnTimer(int timerId) {
     if (m_handlerDepth > 0) {
         m_heldBackTicks.insert(timerId);
+        return;
+    }
+    // A stopped monitoring never logs in, alerts or touches the tree until the next start.
+    if (!m_monitoring) {
         return;
     }
     HandlerScope scope(*this);
@@ -92,19 +121,51 @@ void CZarvoDlg::OnTimer(int timerId) {
     }
 }
 
+void CZarvoDlg::RefreshNow() {
+    OnTimer(kRefreshTaskListTimer);
+    OnTimer(kRefreshReportsTimer);
+}
+
+// The tree is rebuilt only from a good task list; after any other answer the last good tasks
+// stay on show and the state says since when they are all there is.
 int CZarvoDlg::RefreshTaskList() {
-    DownloadFile(TaskListUrl(m_settings.apiBase), kTaskListFile, m_strUserName, m_strPassword);
+    const FetchResult answer =
+        DownloadFile(TaskListUrl(m_settings.apiBase), kTaskListFile, m_strUserName, m_strPassword);
+    if (!answer.ok() || !HoldsXmlDocument(kTaskListFile)) {
+        recordFailedRefresh(answer.ok() ? FetchOutcome::Rejected : answer.outcome,
+                            answer.httpStatus);
+        return 1;
+    }
     EmptyTaskTree();
     InitTaskTree();
-    return ParseTaskList();
+    const int result = ParseTaskList();
+    recordGoodRefresh();
+    return result;
 }
 
 void CZarvoDlg::OnBnClickedStop() {
     HandlerScope scope(*this);
     stopTimers();
-    setMonitoringButtons(false);
+    enterStoppedState();
     EmptyTaskTree();
     m_listReport->deleteAllItems();
+}
+
+void CZarvoDlg::enterStoppedState() {
+    setMonitoringButtons(false);
+    m_state.stopped();
+    showMonitoringState();
+}
+
+void CZarvoDlg::recordGoodRefresh() {
+    m_state.refreshSucceeded(static_cast<int>(g_taskList.size()), m_failingTaskCount,
+                             MonitoringState::Clock::now());
+    showMonitoringState();
+}
+
+void CZarvoDlg::recordFailedRefresh(FetchOutcome outcome, long status) {
+    m_state.refreshFailed(outcome, status, !g_taskList.empty(), MonitoringState::Clock::now());
+    showMonitoringState();
 }
 
 }  // namespace zarvo

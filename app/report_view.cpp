@@ -13,8 +13,8 @@ void InitReportColumns(CZarvoDlg& dialog) {
 }
 
 void DownloadReports(CZarvoDlg& dialog) {
-    DownloadFiles(PlanReportDownloads(g_taskList, dialog.settings().apiBase),
-                  dialog.m_strUserName, dialog.m_strPassword);
+    DownloadFiles(PlanReportDownloads(g_taskList, dialog.settings().apiBase), dialog.m_strUserName,
+                  dialog.m_strPassword);
     emit dialog.reportsRefreshed();
 }
 

@@ -1,13 +1,16 @@
 // Start-up of the main window, the tray icon, hiding, the about entry and the confirmed exit.
 #include "app/about_dlg.h"
 #include "app/message_box.h"
+#include "app/tray_icon.h"
 #include "app/zarvo_dlg.h"
 #include "settings/credential_store.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 #include <filesystem>
@@ -19,6 +22,7 @@ namespace {
 
 constexpr unsigned kAboutCommand = 0x10;
 constexpr const char* kTrayTip = "网站监视器 Zarvo [Quillfen]";
+constexpr const char* kStatusCaption = "目前状态：";
 
 }  // namespace
 
@@ -40,6 +44,7 @@ bool CZarvoDlg::OnInitDialog() {
     m_btnStart->setDefault(true);
     m_btnStop->setEnabled(false);
     m_chkRemember->setChecked(true);
+    showMonitoringState();
     AutoLogin();
     m_editUserName->setFocus();
     return true;
@@ -48,10 +53,42 @@ bool CZarvoDlg::OnInitDialog() {
 void CZarvoDlg::AddTrayIcon() {
     m_trayIcon = std::make_unique<QSystemTrayIcon>();
     m_trayIcon->setObjectName(QStringLiteral("trayIcon"));
-    m_trayIcon->setIcon(QIcon(m_hIcon.pixmap(16, 16)));
-    m_trayIcon->setToolTip(QString::fromUtf8(kTrayTip));
+    buildTrayMenu();
+    m_trayIcon->setContextMenu(m_trayMenu.get());
     connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this, &CZarvoDlg::OnTrayNotify);
+    showMonitoringState();
     m_trayIcon->show();
+}
+
+// Most tray hosts expect a menu, and some deliver no clicks at all without one.
+void CZarvoDlg::buildTrayMenu() {
+    m_trayMenu = std::make_unique<QMenu>();
+    m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+    const auto addEntry = [this](const char* text, const char* objectName, auto handler) {
+        QAction* action = m_trayMenu->addAction(QString::fromUtf8(text));
+        action->setObjectName(QString::fromUtf8(objectName));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    addEntry("显示主窗口", "actionTrayShow", [this] { OnTrayNotify(QSystemTrayIcon::Trigger); });
+    addEntry("立即刷新", "actionTrayRefresh", [this] { RefreshNow(); })->setEnabled(m_monitoring);
+    addEntry("退出", "actionTrayExit", [this] { ConfirmExit(); });
+}
+
+// The state shows in the status caption above the tree, in the tray tip's second line and in
+// the tray icon's picture.
+void CZarvoDlg::showMonitoringState() {
+    const QString text = QString::fromStdString(m_state.text());
+    if (m_grpStatus) {
+        m_grpStatus->setTitle(QString::fromUtf8(kStatusCaption) + text);
+    }
+    if (!m_trayIcon) {
+        return;
+    }
+    const TrayLook look = m_state.trayLook();
+    m_trayIcon->setIcon(DrawTrayIcon(m_hIcon, look, m_state.failingCount()));
+    m_trayIcon->setToolTip(QString::fromUtf8(kTrayTip) + QLatin1Char('\n') + text);
+    m_trayIcon->setProperty("trayLook", static_cast<int>(look));
 }
 
 // A left click (and so also a double click) shows the window; nothing else reacts. A
@@ -97,6 +134,7 @@ void CZarvoDlg::ConfirmExit() {
 
 void CZarvoDlg::OnDestroy() {
     m_trayIcon.reset();
+    m_trayMenu.reset();
 }
 
 void CZarvoDlg::OnSysCommand(unsigned commandId) {

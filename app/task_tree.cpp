@@ -67,6 +67,7 @@ QTreeWidgetItem* MakeItem(const std::string& text, TaskImage image) {
 class TreeFiller : public TaskListSink {
 public:
     explicit TreeFiller(CZarvoDlg& dialog) : dialog_(dialog) {}
+    int failingCount() const { return failing_; }
     ~TreeFiller() override { flush(); }
     TreeFiller(const TreeFiller&) = delete;
     TreeFiller& operator=(const TreeFiller&) = delete;
@@ -80,6 +81,7 @@ public:
 
     void taskRead(const task& record, TaskImage image) override {
         g_taskList.push_back(record);
+        failing_ += image == kImageFailed ? 1 : 0;
         pending_.append(MakeItem(record.name, image));
     }
 
@@ -99,6 +101,7 @@ public:
 private:
     CZarvoDlg& dialog_;
     QList<QTreeWidgetItem*> pending_;
+    int failing_ = 0;
 };
 
 }  // namespace
@@ -118,6 +121,7 @@ int CZarvoDlg::ParseTaskList() {
     {
         TreeFiller filler(*this);
         result = ReadTaskList(kTaskListFile, filler);
+        m_failingTaskCount = filler.failingCount();
     }
     if (result == 0 && m_treeTasks->topLevelItemCount() > 0) {
         const QSignalBlocker quiet(m_treeTasks);

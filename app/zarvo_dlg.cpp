@@ -5,7 +5,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -35,6 +37,7 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_btnExit = Control<QPushButton>(*this, res::IDC_EXIT);
     m_btnAutoRun = Control<QPushButton>(*this, res::IDC_AUTORUN);
     m_chkRemember = Control<QCheckBox>(*this, res::IDC_REMEMBER);
+    m_grpStatus = findChild<QGroupBox*>(QStringLiteral("grpStatus"));
     m_treeTasks = Control<QTreeWidget>(*this, res::IDC_TASK_TREE);
     m_listReport = Control<ReportListView>(*this, res::IDC_REPORT_LIST);
     m_taskListTimer.setObjectName(QStringLiteral("taskListTimer"));
@@ -77,6 +80,11 @@ void CZarvoDlg::setMonitoringButtons(bool monitoring) {
     }
     m_btnStart->setEnabled(!monitoring);
     m_btnStop->setEnabled(monitoring);
+    m_monitoring = monitoring;
+    if (m_trayMenu) {
+        m_trayMenu->findChild<QAction*>(QStringLiteral("actionTrayRefresh"))
+            ->setEnabled(monitoring);
+    }
 }
 
 QTimer& CZarvoDlg::timer(int timerId) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "app/report_list.h"
+#include "monitor/fetch.h"
+#include "monitor/monitoring_state.h"
 #include "settings/app_settings.h"
 
 #include <QDialog>
@@ -14,6 +16,8 @@
 #include <string>
 
 class QCheckBox;
+class QGroupBox;
+class QMenu;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -65,6 +69,8 @@ public:
     void AutoLogin();
     void OnTimer(int timerId);
     int RefreshTaskList();
+    // The task list and then the reports, now, through the same path as the timer ticks.
+    void RefreshNow();
 
     // Reports (app/report_view.cpp).
     void OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem);
@@ -80,6 +86,9 @@ public:
     int timerInterval(int timerId) const;
     bool hasTrayIcon() const { return m_trayIcon != nullptr; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
+    QMenu* trayMenu() const { return m_trayMenu.get(); }
+    const MonitoringState& monitoringState() const { return m_state; }
+    bool isMonitoring() const { return m_monitoring; }
 
     const AppSettings& settings() const { return m_settings; }
 
@@ -123,6 +132,12 @@ private:
 
     void wireControls();
     void setMonitoringButtons(bool monitoring);
+    void buildTrayMenu();
+    // The monitoring state, and what shows it: the status caption and the tray icon.
+    void enterStoppedState();
+    void recordGoodRefresh();
+    void recordFailedRefresh(FetchOutcome outcome, long status);
+    void showMonitoringState();
     void startTimers();
     void stopTimers();
     void runHeldBackTicks();
@@ -137,11 +152,16 @@ private:
     QPushButton* m_btnExit = nullptr;
     QPushButton* m_btnAutoRun = nullptr;
     QCheckBox* m_chkRemember = nullptr;
+    QGroupBox* m_grpStatus = nullptr;
 
     AppSettings m_settings;
     QTimer m_taskListTimer;
     QTimer m_reportsTimer;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    std::unique_ptr<QMenu> m_trayMenu;
+    bool m_monitoring = false;
+    int m_failingTaskCount = 0;  // failing tasks of the last task list read
+    MonitoringState m_state;
     int m_handlerDepth = 0;
     std::set<int> m_heldBackTicks;
 };

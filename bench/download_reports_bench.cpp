@@ -23,7 +23,8 @@ constexpr const char* kUser = "bench";
 constexpr const char* kPassword = "bench-pass";
 
 // A demo service with one account of 200 healthy tasks, answering after kDelayMs, that the
-// program's API base setting points at; the task list is what a read of its list would leave behind.
+// program's API base setting points at; the task list is what a read of its list would leave
+// behind.
 class ReportService {
 public:
     ReportService() : service_(Config()) {

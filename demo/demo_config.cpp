@@ -18,13 +18,14 @@ namespace zarvo::demo {
 
 namespace {
 
-constexpr std::array<std::pair<Fault, std::string_view>, 6> kFaultNames{{
+constexpr std::array<std::pair<Fault, std::string_view>, 7> kFaultNames{{
     {Fault::None, "none"},
     {Fault::EmptyBody, "empty"},
     {Fault::CutShort, "cut"},
     {Fault::NonXml, "nonxml"},
     {Fault::Gb18030, "gb18030"},
     {Fault::Silent, "silent"},
+    {Fault::Oversized, "oversized"},
 }};
 
 constexpr std::string_view kServiceSection = "service";
@@ -102,8 +103,9 @@ void ReadServiceSection(const Ini& ini, DemoConfig& config) {
             const std::string text = SingleValue(ini, section, key);
             const auto fault = ParseFault(text);
             if (!fault) {
-                throw ConfigProblem("[service] fault = \"" + text +
-                                    "\" is not one of none, empty, cut, nonxml, gb18030, silent");
+                throw ConfigProblem(
+                    "[service] fault = \"" + text +
+                    "\" is not one of none, empty, cut, nonxml, gb18030, silent, oversized");
             }
             config.fault = *fault;
         } else if (key == "report_rows") {

@@ -119,6 +119,31 @@ void SetCutShortDocument(Response& res, std::string document, const char* conten
         });
 }
 
+void SetCanned(Response& res, const CannedAnswer& canned) {
+    res.status = canned.status;
+    for (const auto& [name, value] : canned.headers) {
+        res.set_header(name, value);
+    }
+    res.set_content(canned.body, canned.contentType);
+}
+
+// A task list that never seems to end: well-formed so far, sent in chunks without a declared
+// length, until kOversizedBodyBytes have gone out or the client hangs up.
+void SetOversizedDocument(Response& res) {
+    res.status = 200;
+    res.set_chunked_content_provider(kUtf8XmlType, [](std::size_t offset, httplib::DataSink& sink) {
+        static const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tasks>";
+        static const std::string filler(64 * 1024, ' ');
+        if (offset >= kOversizedBodyBytes) {
+            sink.done();
+            return true;
+        }
+        const std::string& block = offset == 0 ? head : filler;
+        const std::size_t length = std::min(block.size(), kOversizedBodyBytes - offset);
+        return sink.write(block.data(), length);
+    });
+}
+
 // Texts for errors httplib detects itself, such as a malformed request line.
 void FillEmptyErrorBody(const Request&, Response& res) {
     if (!res.body.empty() || res.content_provider_) {
@@ -205,6 +230,11 @@ public:
     }
 
     void setFault(Fault fault) { fault_ = fault; }
+
+    void setCannedAnswer(std::optional<CannedAnswer> answer) {
+        const std::lock_guard lock(cannedMutex_);
+        canned_ = std::move(answer);
+    }
     void setDelayMs(int ms) { delayMs_ = ms; }
 
     std::size_t requestCount() const {
@@ -282,7 +312,19 @@ private:
         requestedPaths_.emplace_back(PathOfTarget(req.target));
     }
 
+    std::optional<CannedAnswer> cannedAnswer() const {
+        const std::lock_guard lock(cannedMutex_);
+        return canned_;
+    }
+
     void answer(const Request& req, Response& res, Fault fault) const {
+        if (const auto canned = cannedAnswer()) {
+            const auto route = MatchRoute(PathOfTarget(req.target), config_.prefix);
+            if (!canned->taskListOnly || (route && route->kind == Route::Kind::TaskList)) {
+                SetCanned(res, *canned);
+                return;
+            }
+        }
         if (req.method != "GET" && req.method != "HEAD") {
             res.set_header("Allow", "GET");
             SetText(res, 405, "405 Method Not Allowed: only GET is supported");
@@ -305,6 +347,10 @@ private:
                              Response& res) const {
         if (fault == Fault::EmptyBody) {
             SetDocument(res, {}, kUtf8XmlType);
+            return;
+        }
+        if (fault == Fault::Oversized) {
+            SetOversizedDocument(res);
             return;
         }
         if (fault == Fault::NonXml) {
@@ -369,6 +415,8 @@ private:
     const DemoConfig config_;
     const std::vector<DemoTask> generatedTasks_;
     std::atomic<Fault> fault_;
+    mutable std::mutex cannedMutex_;
+    std::optional<CannedAnswer> canned_;
     std::atomic<int> delayMs_;
 
     mutable std::mutex pathsMutex_;
@@ -404,6 +452,10 @@ std::string DemoService::baseUrl() const {
 
 void DemoService::setFault(Fault f) {
     impl_->setFault(f);
+}
+
+void DemoService::setCannedAnswer(std::optional<CannedAnswer> answer) {
+    impl_->setCannedAnswer(std::move(answer));
 }
 
 void DemoService::setDelayMs(int ms) {

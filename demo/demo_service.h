@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zarvo::demo {
@@ -32,9 +33,23 @@ enum class Fault {
     NonXml,     // 200 with an HTML error page instead of XML
     Gb18030,    // documents encoded in GB18030 instead of UTF-8
     Silent,     // the connection is accepted but never answered
+    Oversized,  // 200 with a body of kOversizedBodyBytes, sent without a declared length
 };
 
-// Accepts "none", "empty", "cut", "nonxml", "gb18030" and "silent".
+// Larger than any document the client stores.
+inline constexpr std::size_t kOversizedBodyBytes = 65 * 1024 * 1024;
+
+// A fixed answer given to every request, before authentication, in place of the service's own:
+// what a misconfigured server or a proxy in front of the service might send.
+struct CannedAnswer {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/html; charset=UTF-8";
+    std::vector<std::pair<std::string, std::string>> headers;  // e.g. {"Location", "..."}
+    bool taskListOnly = false;                                 // reports are answered as usual
+};
+
+// Accepts "none", "empty", "cut", "nonxml", "gb18030", "silent" and "oversized".
 std::optional<Fault> ParseFault(std::string_view name);
 
 struct DemoConfig {
@@ -78,6 +93,9 @@ public:
     std::string baseUrl() const;  // "http://127.0.0.1:<port>" + prefix
 
     void setFault(Fault f);  // takes effect for the next request
+    // Answers every request with `answer` from the next request on; nothing restores the
+    // service's own answers.
+    void setCannedAnswer(std::optional<CannedAnswer> answer);
     void setDelayMs(int ms);
     std::size_t requestCount() const;                 // every request received
     std::vector<std::string> requestedPaths() const;  // raw request paths, without query, in order

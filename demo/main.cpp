@@ -33,7 +33,8 @@ constexpr char kUsage[] =
     "  --port N            port to listen on; 0 picks a free one (default 8080)\n"
     "  --prefix P          path before /site/..., e.g. /api (default none)\n"
     "  --delay MS          wait MS milliseconds before answering each request\n"
-    "  --fault MODE        misbehave: none, empty, cut, nonxml, gb18030 or silent\n"
+    "  --fault MODE        misbehave: none, empty, cut, nonxml, gb18030, silent\n"
+    "                      or oversized\n"
     "  --large N           list N generated tasks instead of the account's own\n"
     "  --report-rows N     daily rows in each report (default 30)\n"
     "  --help              show this help and exit\n"
@@ -90,7 +91,8 @@ void ApplyOption(Options& options, std::string_view option, const std::string& v
     } else if (option == "--fault") {
         options.fault = ParseFault(value);
         if (!options.fault) {
-            throw UsageError("--fault must be none, empty, cut, nonxml, gb18030 or silent");
+            throw UsageError(
+                "--fault must be none, empty, cut, nonxml, gb18030, silent or oversized");
         }
     } else if (option == "--large") {
         options.largeTaskCount = IntOption(option, value, 0, kMaxLargeTaskCount);

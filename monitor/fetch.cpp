@@ -2,82 +2,227 @@
 
 #include "monitor/curl_handles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstdlib>
-#include <deque>
+#include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
+#include <variant>
 
 namespace zarvo {
 
 namespace {
 
-// Appends one block of the response body to the output file. A short count makes libcurl
-// abort the transfer with its write error.
-size_t WriteBodyBlock(char* data, size_t size, size_t count, void* file) {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
+// A document file's new content, written beside it under a temporary name and put in its
+// place only once the answer has turned out good. Dropped unused, it leaves nothing behind.
+class StagedFile {
+public:
+    static std::unique_ptr<StagedFile> Create(const std::string& target) {
+        const std::filesystem::path path(target);
+        std::string pattern =
+            (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+        const int descriptor = ::mkstemp(pattern.data());
+        if (descriptor < 0) {
+            return nullptr;
+        }
+        // Documents are no secret: readable like any file the program writes.
+        ::fchmod(descriptor, 0644);
+        FileHandle stream(::fdopen(descriptor, "wb"));
+        if (!stream) {
+            ::close(descriptor);
+            ::unlink(pattern.c_str());
+            return nullptr;
+        }
+        return std::unique_ptr<StagedFile>(new StagedFile(target, pattern, std::move(stream)));
+    }
+
+    ~StagedFile() {
+        stream_.reset();
+        if (!committed_) {
+            ::unlink(temporary_.c_str());
+        }
+    }
+
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    std::FILE* stream() const { return stream_.get(); }
+
+    // Puts the written content in place of the target. False when it could not be completed;
+    // the target is then as it was.
+    bool commit() {
+        const bool flushed = std::fflush(stream_.get()) == 0 && !std::ferror(stream_.get());
+        const bool closed = std::fclose(stream_.release()) == 0;
+        if (!flushed || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+
+private:
+    StagedFile(std::string target, std::string temporary, FileHandle stream)
+        : target_(std::move(target)),
+          temporary_(std::move(temporary)),
+          stream_(std::move(stream)) {}
+
+    std::string target_;
+    std::string temporary_;
+    FileHandle stream_;
+    bool committed_ = false;
+};
+
+// Where a transfer's body goes, and how much of it there may be.
+struct BodySink {
+    std::FILE* file = nullptr;
+    std::int64_t written = 0;
+    std::int64_t maxBytes = kMaxDocumentBytes;
+    bool oversized = false;
+};
+
+// Appends one block of the body to the staged file. A short count makes libcurl abort the
+// transfer, which is how a body past the size cap is stopped.
+size_t WriteBodyBlock(char* data, size_t size, size_t count, void* userData) {
+    auto* sink = static_cast<BodySink*>(userData);
+    const size_t bytes = size * count;
+    if (sink->written + static_cast<std::int64_t>(bytes) > sink->maxBytes) {
+        sink->oversized = true;
+        return 0;
+    }
+    sink->written += static_cast<std::int64_t>(bytes);
+    return std::fwrite(data, 1, bytes, sink->file);
 }
 
-void ReportFailure(int code) {
-    std::fprintf(stderr, "curl told us %d\n", code);
-}
-
-// Opens the output file for a binary rewrite. Returns null when it cannot be opened; the
-// existing file is then untouched because fopen fails before truncating.
-FileHandle OpenOutputFile(const std::string& fileName) {
-    return FileHandle(std::fopen(fileName.c_str(), "wb"));
+// The path of `url` for messages: never the credentials, the host or the query.
+std::string UrlPath(const std::string& url) {
+    struct UrlDeleter {
+        void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+    };
+    const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    char* path = nullptr;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_PATH, &path, 0) != CURLUE_OK) {
+        return "(unreadable URL)";
+    }
+    std::string result(path);
+    curl_free(path);
+    return result;
 }
 
 // Applies the options every transfer shares: credentials, body sink, limits. Only http and
 // https are spoken, redirects are not followed (libcurl's default) and certificates of https
 // hosts are verified (libcurl's default).
-void ConfigureTransfer(CURL* handle, const std::string& url, const std::string& userName,
-                       const std::string& password, std::FILE* output,
-                       const FetchOptions& options) {
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+void ConfigureTransfer(CURL* handle, const FetchJob& job, const std::string& userName,
+                       const std::string& password, BodySink& sink, const FetchOptions& options) {
+    curl_easy_setopt(handle, CURLOPT_URL, job.url.c_str());
     curl_easy_setopt(handle, CURLOPT_USERNAME, userName.c_str());
     curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteBodyBlock);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, output);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t{options.maxBytes});
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
 
+void ReportCannotWrite(const std::string& fileName) {
+    std::fprintf(stderr, "cannot write %s\n", fileName.c_str());
+}
+
+// One transfer: its job, handle, staged file and body sink.
+struct Transfer {
+    const FetchJob* job = nullptr;
+    EasyHandle handle;
+    std::unique_ptr<StagedFile> staged;
+    BodySink sink;
+};
+
+// Prepares the transfer of `job`, or says why it cannot run.
+std::variant<std::unique_ptr<Transfer>, FetchResult> PrepareTransfer(const FetchJob& job,
+                                                                     const std::string& userName,
+                                                                     const std::string& password,
+                                                                     const FetchOptions& options) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->job = &job;
+    transfer->staged = StagedFile::Create(job.fileName);
+    if (!transfer->staged) {
+        ReportCannotWrite(job.fileName);
+        return FetchResult{.curlCode = CURLE_WRITE_ERROR};
+    }
+    transfer->handle.reset(curl_easy_init());
+    if (!transfer->handle) {
+        return FetchResult{.curlCode = CURLE_FAILED_INIT};
+    }
+    transfer->sink = {.file = transfer->staged->stream(), .maxBytes = options.maxBytes};
+    ConfigureTransfer(transfer->handle.get(), job, userName, password, transfer->sink, options);
+    return transfer;
+}
+
+// Judges an ended transfer, reports what went wrong, and stores a good body in its file.
+FetchResult FinishTransfer(Transfer& transfer, int code) {
+    FetchResult result{.curlCode = code};
+    curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &result.httpStatus);
+    const bool oversized = transfer.sink.oversized || code == CURLE_FILESIZE_EXCEEDED;
+    result.outcome = ClassifyAnswer(code, result.httpStatus, oversized);
+    if (oversized) {
+        std::fprintf(stderr, "document from %s is larger than %lld bytes, not stored\n",
+                     UrlPath(transfer.job->url).c_str(),
+                     static_cast<long long>(transfer.sink.maxBytes));
+    } else if (code != CURLE_OK) {
+        std::fprintf(stderr, "curl told us %d\n", code);
+    } else if (result.outcome != FetchOutcome::Ok) {
+        std::fprintf(stderr, "HTTP %ld from %s\n", result.httpStatus,
+                     UrlPath(transfer.job->url).c_str());
+    }
+    if (result.outcome == FetchOutcome::Ok && !transfer.staged->commit()) {
+        ReportCannotWrite(transfer.job->fileName);
+        result.curlCode = CURLE_WRITE_ERROR;
+        result.outcome = FetchOutcome::Unreachable;
+    }
+    return result;
+}
+
 }  // namespace
+
+FetchOutcome ClassifyAnswer(int curlCode, long status, bool oversized) {
+    if (oversized) {
+        return FetchOutcome::ServiceError;
+    }
+    if (curlCode != CURLE_OK) {
+        return FetchOutcome::Unreachable;
+    }
+    if (status >= 200 && status < 300) {
+        return FetchOutcome::Ok;
+    }
+    if (status == 401 || status == 403) {
+        return FetchOutcome::Rejected;
+    }
+    return FetchOutcome::ServiceError;
+}
 
 std::string TaskListUrl(const std::string& apiBase) {
     return apiBase + "/site/task/list.xml";
 }
 
-int DownloadFile(std::string url, std::string fileName, std::string userName, std::string password,
-                 const FetchOptions& options) {
+FetchResult DownloadFile(std::string url, std::string fileName, std::string userName,
+                         std::string password, const FetchOptions& options) {
     CurlGlobal global;
-    EasyHandle handle(curl_easy_init());
-    FileHandle output = OpenOutputFile(fileName);
-    if (!output) {
-        std::fprintf(stderr, "cannot write %s\n", fileName.c_str());
-        return CURLE_WRITE_ERROR;
+    const FetchJob job{.url = std::move(url), .fileName = std::move(fileName)};
+    auto prepared = PrepareTransfer(job, userName, password, options);
+    if (auto* failure = std::get_if<FetchResult>(&prepared)) {
+        return *failure;
     }
-    if (!handle) {
-        return CURLE_FAILED_INIT;
-    }
-    ConfigureTransfer(handle.get(), url, userName, password, output.get(), options);
-    const int code = curl_easy_perform(handle.get());
-    if (code != CURLE_OK) {
-        ReportFailure(code);
-    }
-    return code;
+    Transfer& transfer = *std::get<std::unique_ptr<Transfer>>(prepared);
+    const int code = curl_easy_perform(transfer.handle.get());
+    return FinishTransfer(transfer, code);
 }
 
 namespace {
-
-// One transfer of a parallel run: its handle and its open output file.
-struct ActiveTransfer {
-    std::size_t job = 0;
-    EasyHandle handle;
-    FileHandle output;
-};
 
 class ParallelFetch {
 public:
@@ -87,12 +232,12 @@ public:
           userName_(userName),
           password_(password),
           options_(options),
-          results_(jobs.size(), CURLE_OK),
+          results_(jobs.size()),
           multi_(curl_multi_init()) {}
 
-    std::vector<int> run(int maxParallel) {
+    std::vector<FetchResult> run(int maxParallel) {
         if (!multi_) {
-            results_.assign(jobs_.size(), CURLE_FAILED_INIT);
+            results_.assign(jobs_.size(), FetchResult{.curlCode = CURLE_FAILED_INIT});
             return results_;
         }
         curl_multi_setopt(multi_.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, long{maxParallel});
@@ -118,14 +263,14 @@ public:
     }
 
 private:
-    // A job starts when a slot is free and no running transfer writes the same file: two
-    // transfers into one file would mix their bodies, so the later job waits and wins.
+    // A job starts when a slot is free and no running transfer writes the same file: the later
+    // job waits and its answer wins, as with one fetch after another.
     bool canStart(std::size_t index, int maxParallel) const {
         if (index >= jobs_.size() || active_.size() >= static_cast<std::size_t>(maxParallel)) {
             return false;
         }
-        for (const auto& [handle, transfer] : active_) {
-            if (jobs_[transfer.job].fileName == jobs_[index].fileName) {
+        for (const auto& [handle, active] : active_) {
+            if (jobs_[active.index].fileName == jobs_[index].fileName) {
                 return false;
             }
         }
@@ -133,22 +278,15 @@ private:
     }
 
     void startJob(std::size_t index) {
-        const FetchJob& job = jobs_[index];
-        EasyHandle handle(curl_easy_init());
-        FileHandle output = OpenOutputFile(job.fileName);
-        if (!output) {
-            std::fprintf(stderr, "cannot write %s\n", job.fileName.c_str());
-            results_[index] = CURLE_WRITE_ERROR;
+        auto prepared = PrepareTransfer(jobs_[index], userName_, password_, options_);
+        if (auto* failure = std::get_if<FetchResult>(&prepared)) {
+            results_[index] = *failure;
             return;
         }
-        if (!handle) {
-            results_[index] = CURLE_FAILED_INIT;
-            return;
-        }
-        ConfigureTransfer(handle.get(), job.url, userName_, password_, output.get(), options_);
-        curl_multi_add_handle(multi_.get(), handle.get());
-        CURL* key = handle.get();
-        active_.emplace(key, ActiveTransfer{index, std::move(handle), std::move(output)});
+        auto transfer = std::get<std::unique_ptr<Transfer>>(std::move(prepared));
+        CURL* key = transfer->handle.get();
+        curl_multi_add_handle(multi_.get(), key);
+        active_.emplace(key, Active{.index = index, .transfer = std::move(transfer)});
     }
 
     void collectFinished() {
@@ -161,31 +299,33 @@ private:
             if (found == active_.end()) {
                 continue;
             }
-            const int code = message->data.result;
-            results_[found->second.job] = code;
-            if (code != CURLE_OK) {
-                ReportFailure(code);
-            }
             curl_multi_remove_handle(multi_.get(), message->easy_handle);
-            active_.erase(found);  // closes the file, then frees the handle
+            Active& active = found->second;
+            results_[active.index] = FinishTransfer(*active.transfer, message->data.result);
+            active_.erase(found);
         }
     }
+
+    struct Active {
+        std::size_t index = 0;
+        std::unique_ptr<Transfer> transfer;
+    };
 
     const std::vector<FetchJob>& jobs_;
     const std::string& userName_;
     const std::string& password_;
     const FetchOptions& options_;
-    std::vector<int> results_;
+    std::vector<FetchResult> results_;
     CurlGlobal global_;
     MultiHandle multi_;
-    std::map<CURL*, ActiveTransfer> active_;
+    std::map<CURL*, Active> active_;
 };
 
 }  // namespace
 
-std::vector<int> DownloadFiles(const std::vector<FetchJob>& jobs, const std::string& userName,
-                               const std::string& password, const FetchOptions& options,
-                               int maxParallel) {
+std::vector<FetchResult> DownloadFiles(const std::vector<FetchJob>& jobs,
+                                       const std::string& userName, const std::string& password,
+                                       const FetchOptions& options, int maxParallel) {
     if (jobs.empty()) {
         return {};
     }

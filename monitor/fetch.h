@@ -1,27 +1,53 @@
-// Blocking HTTP GET of service documents into local files.
+// HTTP GET of service documents into local files, with the outcome of every answer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace zarvo {
 
+// A document larger than this is not stored: a broken or hostile server must not fill the disk.
+inline constexpr std::int64_t kMaxDocumentBytes = 64 * 1024 * 1024;
+
 // Limits that keep a silent or stalled server from blocking the window for ever.
 struct FetchOptions {
     long connectTimeoutMs = 10'000;
     long totalTimeoutMs = 60'000;
+    std::int64_t maxBytes = kMaxDocumentBytes;
 };
+
+// What an answer of the service means for its caller.
+enum class FetchOutcome {
+    Ok,            // a complete 2xx body, now stored in the file
+    Rejected,      // 401 or 403: the account was refused
+    ServiceError,  // any other status (redirects are not followed), or a body over the size cap
+    Unreachable,   // the transfer failed: refused, not resolved, time-out, cut short, TLS failure
+};
+
+struct FetchResult {
+    int curlCode = 0;     // libcurl's result: 0 when the transfer completed
+    long httpStatus = 0;  // the answer's status; 0 when none arrived
+    FetchOutcome outcome = FetchOutcome::Unreachable;
+
+    bool ok() const { return outcome == FetchOutcome::Ok; }
+};
+
+// The outcome of a transfer that ended with libcurl's `curlCode` and the HTTP `status`;
+// `oversized` when the body went past the size cap.
+FetchOutcome ClassifyAnswer(int curlCode, long status, bool oversized);
 
 // URL of the account's task list document under the API base URL `apiBase`.
 std::string TaskListUrl(const std::string& apiBase);
 
-// Fetches `url` with HTTP Basic authentication and stores the response body, byte for byte,
-// in `fileName` (created or truncated first). HTTP error statuses are stored like any body.
-// Returns libcurl's result code: 0 when the transfer completed, nonzero otherwise (also when
-// the file cannot be opened, in which case any existing file is left as it was). A failed
-// transfer is reported on standard error as "curl told us <code>".
-int DownloadFile(std::string url, std::string fileName, std::string userName, std::string password,
-                 const FetchOptions& options = {});
+// Fetches `url` with HTTP Basic authentication. Only a complete 2xx body replaces `fileName`,
+// in one step (written beside it, then renamed over it); after any other outcome the previous
+// file is left byte for byte as it was. A failed transfer is reported on standard error as
+// "curl told us <code>", an error status as one line naming the status and the URL's path.
+// When no file can be written beside `fileName`, no request is made and the result carries
+// CURLE_WRITE_ERROR.
+FetchResult DownloadFile(std::string url, std::string fileName, std::string userName,
+                         std::string password, const FetchOptions& options = {});
 
 struct FetchJob {
     std::string url;
@@ -29,9 +55,9 @@ struct FetchJob {
 };
 
 // Runs every job as DownloadFile would, with up to `maxParallel` transfers at once over
-// reused connections. Blocks until every file is stored. Returns each job's result code.
-std::vector<int> DownloadFiles(const std::vector<FetchJob>& jobs, const std::string& userName,
-                               const std::string& password, const FetchOptions& options = {},
-                               int maxParallel = 6);
+// reused connections. Blocks until every job has ended. Returns each job's result.
+std::vector<FetchResult> DownloadFiles(const std::vector<FetchJob>& jobs,
+                                       const std::string& userName, const std::string& password,
+                                       const FetchOptions& options = {}, int maxParallel = 6);
 
 }  // namespace zarvo

@@ -190,17 +190,19 @@ TEST_F(MonitoringTest, TimersHaveTheirPeriods) {
     EXPECT_EQ(h.dialog->timerInterval(2), 1800000);
 }
 
-TEST_F(MonitoringTest, TaskListTickInStoppedStateFetchesWithWhatStands) {
+// A start refused for empty fields leaves the timers running, but their ticks do nothing until
+// the next start: no login, no alert, no change of the tree.
+TEST_F(MonitoringTest, TaskListTickAfterARefusedStartDoesNothing) {
     h.typeAccount("demo", "");
-    h.dialog->OnBnClickedStart();  // refused, but the timers run
+    h.dialog->OnBnClickedStart();
     h.boxes.clear();
 
     h.dialog->fireTimer(1);
+    h.dialog->fireTimer(2);
 
-    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
-    EXPECT_THAT(h.boxes.texts(), IsEmpty());  // a rejected account is not announced on a tick
-    ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
-    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItem(0)->text(0), "demo");
+    EXPECT_EQ(h.service.requestCount(), 0u);
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
     EXPECT_TRUE(IsStopped(*h.dialog));
 }
 
@@ -318,7 +320,7 @@ TEST_F(AutoLoginTest, RememberedNameWithEmptyPasswordStillStarts) {
     EXPECT_TRUE(IsMonitoring(*h.dialog));
 }
 
-TEST_F(AutoLoginTest, NoRememberedAccountMeansNoRequestButRunningTimers) {
+TEST_F(AutoLoginTest, NoRememberedAccountMeansNoRequestAndIdleTicks) {
     h.dialog->OnInitDialog();
     EXPECT_EQ(h.service.requestCount(), 0u);
     EXPECT_TRUE(IsStopped(*h.dialog));
@@ -326,8 +328,9 @@ TEST_F(AutoLoginTest, NoRememberedAccountMeansNoRequestButRunningTimers) {
     EXPECT_TRUE(h.dialog->isTimerRunning(1));
     EXPECT_TRUE(h.dialog->isTimerRunning(2));
 
-    h.dialog->fireTimer(1);  // five minutes later: a fetch with empty credentials
-    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
+    h.dialog->fireTimer(1);  // five minutes later: still nothing to log in with
+    EXPECT_EQ(h.service.requestCount(), 0u);
+    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
 }
 
 }  // namespace

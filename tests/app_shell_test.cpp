@@ -132,7 +132,7 @@ TEST_F(ShellTest, InitialisationLoadsTheAccountButAlwaysChecksTheBox) {
     EXPECT_TRUE(h.dialog->startButton()->isDefault());
     EXPECT_TRUE(h.dialog->m_listReport->isReportView());
     EXPECT_TRUE(h.dialog->hasTrayIcon());
-    EXPECT_EQ(h.dialog->trayIcon()->toolTip(), "网站监视器 Zarvo [Quillfen]");
+    EXPECT_EQ(h.dialog->trayIcon()->toolTip(), "网站监视器 Zarvo [Quillfen]\n未开始监控");
     EXPECT_FALSE(h.dialog->windowIcon().isNull());
 }
 

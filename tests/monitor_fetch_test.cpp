@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -94,13 +95,23 @@ std::string StaleContent() {
     return std::string(200'000, 'S');
 }
 
-// Whatever the answer, DownloadFile stores exactly the body the service sent and reports 0.
-TEST(DownloadFileTest, StoresEveryAnsweredBodyByteForByte) {
+// Names of files in the working directory other than `keep`: a staged body left behind shows.
+std::vector<std::string> OtherFiles(const std::vector<std::string>& keep) {
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(".")) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(keep.begin(), keep.end(), name) == keep.end()) {
+            others.push_back(name);
+        }
+    }
+    return others;
+}
+
+// A complete 2xx answer replaces the file with exactly the body the service sent.
+TEST(DownloadFileTest, StoresEveryGoodBodyByteForByte) {
     TempWorkDir workDir;
-    DemoConfig config = demo::DefaultDemoConfig();
-    config.accounts[0].tasks.push_back({"20001", "坏报表", false, true});
-    const auto service = StartService(config);
-    const auto& tasks = config.accounts[0].tasks;
+    const auto service = StartService();
+    const auto& tasks = DefaultTasks();
     const auto gbList = demo::ConvertUtf8ToGb18030(demo::TaskListDocument(tasks, "GB18030"));
     ASSERT_TRUE(gbList.has_value());
 
@@ -108,42 +119,137 @@ TEST(DownloadFileTest, StoresEveryAnsweredBodyByteForByte) {
         const char* what;
         Fault fault;
         std::string url;
-        std::string password;
         std::string body;
     };
     const std::vector<Case> cases = {
-        {"task list", Fault::None, ListUrl(*service), kPassword,
-         demo::TaskListDocument(tasks, kUtf8)},
-        {"report", Fault::None, ReportUrlOf(*service, "10002"), kPassword,
-         DefaultReportDocument(1)},
-        {"GB18030 bytes", Fault::Gb18030, ListUrl(*service), kPassword, *gbList},
-        {"wrong password", Fault::None, ListUrl(*service), "wrong",
-         "401 Unauthorized: wrong user name or password\n"},
-        {"unknown report", Fault::None, ReportUrlOf(*service, "99999"), kPassword,
-         "404 Not Found: no task with id 99999\n"},
-        {"server error", Fault::None, ReportUrlOf(*service, "20001"), kPassword,
-         "500 Internal Server Error: the report could not be generated\n"},
-        {"empty body", Fault::EmptyBody, ListUrl(*service), kPassword, ""},
+        {"task list", Fault::None, ListUrl(*service), demo::TaskListDocument(tasks, kUtf8)},
+        {"report", Fault::None, ReportUrlOf(*service, "10002"), DefaultReportDocument(1)},
+        {"GB18030 bytes", Fault::Gb18030, ListUrl(*service), *gbList},
+        {"empty body", Fault::EmptyBody, ListUrl(*service), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         service->setFault(c.fault);
         WriteFile("out.zv", StaleContent());
-        EXPECT_EQ(DownloadFile(c.url, "out.zv", kUser, c.password), 0);
+        const FetchResult result = DownloadFile(c.url, "out.zv", kUser, kPassword);
+        EXPECT_EQ(result.curlCode, 0);
+        EXPECT_EQ(result.httpStatus, 200);
+        EXPECT_EQ(result.outcome, FetchOutcome::Ok);
         ASSERT_TRUE(fs::exists("out.zv"));
         EXPECT_EQ(fs::file_size("out.zv"), c.body.size());
         EXPECT_TRUE(ReadFile("out.zv") == c.body);
+        EXPECT_THAT(OtherFiles({"out.zv"}), testing::IsEmpty());
     }
 }
 
-TEST(DownloadFileTest, SecondFetchReplacesTheFirstBodyCompletely) {
+// Every other answer leaves the previous file byte for byte, says what it was, and is reported
+// on standard error without the password.
+TEST(DownloadFileTest, EveryOtherAnswerKeepsThePreviousFile) {
     TempWorkDir workDir;
-    const auto service = StartService();
-    ASSERT_EQ(DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword), 0);
-    ASSERT_EQ(ReadFile("list.zv"), DefaultListDocument());
+    DemoConfig config = demo::DefaultDemoConfig();
+    config.accounts[0].tasks.push_back({"20001", "坏报表", false, true});
+    const auto service = StartService(config);
+    const std::string htmlPage =
+        "<!DOCTYPE html><html><head><title>401</title></head><body>denied</body></html>";
+    const std::string xmlError = "<error><code>500</code></error>";
 
-    EXPECT_EQ(DownloadFile(ListUrl(*service), "list.zv", kUser, "wrong"), 0);
-    EXPECT_EQ(ReadFile("list.zv"), "401 Unauthorized: wrong user name or password\n");
+    struct Case {
+        const char* what;
+        Fault fault;
+        std::optional<demo::CannedAnswer> canned;
+        std::string url;
+        std::string password;
+        FetchOutcome outcome;
+        long status;
+        int curlCode;
+        std::string errorLine;
+    };
+    const std::string listPath = "/site/task/list.xml";
+    const std::vector<Case> cases = {
+        {"wrong password", Fault::None, std::nullopt, ListUrl(*service), "wrong",
+         FetchOutcome::Rejected, 401, 0, "HTTP 401 from " + listPath + "\n"},
+        {"HTML page with 401", Fault::None, demo::CannedAnswer{.status = 401, .body = htmlPage},
+         ListUrl(*service), kPassword, FetchOutcome::Rejected, 401, 0,
+         "HTTP 401 from " + listPath + "\n"},
+        {"403", Fault::None, demo::CannedAnswer{.status = 403, .body = "no"}, ListUrl(*service),
+         kPassword, FetchOutcome::Rejected, 403, 0, "HTTP 403 from " + listPath + "\n"},
+        {"XML error document", Fault::None,
+         demo::CannedAnswer{.status = 500, .body = xmlError, .contentType = "application/xml"},
+         ListUrl(*service), kPassword, FetchOutcome::ServiceError, 500, 0,
+         "HTTP 500 from " + listPath + "\n"},
+        {"503", Fault::None, demo::CannedAnswer{.status = 503, .body = "busy"}, ListUrl(*service),
+         kPassword, FetchOutcome::ServiceError, 503, 0, "HTTP 503 from " + listPath + "\n"},
+        {"redirect to a local file", Fault::None,
+         demo::CannedAnswer{.status = 302, .headers = {{"Location", "file:///etc/passwd"}}},
+         ListUrl(*service), kPassword, FetchOutcome::ServiceError, 302, 0,
+         "HTTP 302 from " + listPath + "\n"},
+        {"unknown report", Fault::None, std::nullopt, ReportUrlOf(*service, "99999"), kPassword,
+         FetchOutcome::ServiceError, 404, 0, "HTTP 404 from /site/task/99999/report.xml\n"},
+        {"report server error", Fault::None, std::nullopt, ReportUrlOf(*service, "20001"),
+         kPassword, FetchOutcome::ServiceError, 500, 0,
+         "HTTP 500 from /site/task/20001/report.xml\n"},
+        {"body past the size cap", Fault::Oversized, std::nullopt, ListUrl(*service), kPassword,
+         FetchOutcome::ServiceError, 200, CURLE_WRITE_ERROR,
+         "document from " + listPath + " is larger than 67108864 bytes, not stored\n"},
+        {"cut short", Fault::CutShort, std::nullopt, ListUrl(*service), kPassword,
+         FetchOutcome::Unreachable, 200, CURLE_PARTIAL_FILE, "curl told us 18\n"},
+        {"nothing listens", Fault::None, std::nullopt, UnreachableUrl(), kPassword,
+         FetchOutcome::Unreachable, 0, CURLE_COULDNT_CONNECT, "curl told us 7\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service->setFault(c.fault);
+        service->setCannedAnswer(c.canned);
+        WriteFile("list.zv", StaleContent());
+
+        testing::internal::CaptureStderr();
+        const FetchResult result = DownloadFile(c.url, "list.zv", kUser, c.password);
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.httpStatus, c.status);
+        EXPECT_EQ(result.curlCode, c.curlCode);
+        EXPECT_EQ(errors, c.errorLine);
+        EXPECT_EQ(errors.find(c.password), std::string::npos);
+        EXPECT_TRUE(ReadFile("list.zv") == StaleContent());
+        EXPECT_THAT(OtherFiles({"list.zv"}), testing::IsEmpty());
+    }
+}
+
+TEST(ClassifyAnswerTest, StatusAndTransferResultGiveTheOutcome) {
+    struct Case {
+        int curlCode;
+        long status;
+        bool oversized;
+        FetchOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {0, 200, false, FetchOutcome::Ok},           {0, 204, false, FetchOutcome::Ok},
+        {0, 299, false, FetchOutcome::Ok},           {0, 401, false, FetchOutcome::Rejected},
+        {0, 403, false, FetchOutcome::Rejected},     {0, 301, false, FetchOutcome::ServiceError},
+        {0, 404, false, FetchOutcome::ServiceError}, {0, 199, false, FetchOutcome::ServiceError},
+        {0, 503, false, FetchOutcome::ServiceError}, {23, 200, true, FetchOutcome::ServiceError},
+        {63, 200, true, FetchOutcome::ServiceError}, {7, 0, false, FetchOutcome::Unreachable},
+        {28, 200, false, FetchOutcome::Unreachable}, {18, 401, false, FetchOutcome::Unreachable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.curlCode) + "/" + std::to_string(c.status));
+        EXPECT_EQ(ClassifyAnswer(c.curlCode, c.status, c.oversized), c.outcome);
+    }
+}
+
+TEST(DownloadFileTest, SecondGoodFetchReplacesTheFirstBodyCompletely) {
+    TempWorkDir workDir;
+    DemoConfig config = demo::DefaultDemoConfig();
+    config.largeTaskCount = 2'000;
+    const auto service = StartService(config);
+    ASSERT_TRUE(DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword).ok());
+    ASSERT_GT(ReadFile("list.zv").size(), DefaultListDocument().size());
+    service->setCannedAnswer(demo::CannedAnswer{
+        .status = 200, .body = DefaultListDocument(), .contentType = "application/xml"});
+
+    EXPECT_TRUE(DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword).ok());
+    EXPECT_EQ(ReadFile("list.zv"), DefaultListDocument());
 }
 
 TEST(DownloadFileTest, StoresALargeBodyIntact) {
@@ -154,24 +260,10 @@ TEST(DownloadFileTest, StoresALargeBodyIntact) {
     const std::string expected =
         demo::TaskListDocument(demo::GeneratedTasks(config.largeTaskCount), kUtf8);
 
-    ASSERT_EQ(DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword), 0);
+    ASSERT_TRUE(DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword).ok());
     const std::string stored = ReadFile("list.zv");
     EXPECT_EQ(stored.size(), expected.size());
     EXPECT_TRUE(stored == expected);
-}
-
-TEST(DownloadFileTest, UnreachableServerEmptiesTheFileAndSaysSo) {
-    TempWorkDir workDir;
-    WriteFile("list.zv", DefaultListDocument());
-
-    testing::internal::CaptureStderr();
-    const int result = DownloadFile(UnreachableUrl(), "list.zv", kUser, kPassword);
-    const std::string errors = testing::internal::GetCapturedStderr();
-
-    EXPECT_EQ(result, CURLE_COULDNT_CONNECT);
-    ASSERT_TRUE(fs::exists("list.zv"));
-    EXPECT_EQ(fs::file_size("list.zv"), 0u);
-    EXPECT_EQ(errors, "curl told us 7\n");
 }
 
 TEST(DownloadFileTest, SilentServerEndsByTheTotalTimeout) {
@@ -180,29 +272,15 @@ TEST(DownloadFileTest, SilentServerEndsByTheTotalTimeout) {
     service->setFault(Fault::Silent);
 
     testing::internal::CaptureStderr();
-    const int result =
+    const FetchResult result =
         DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword, FetchOptions{1000, 1500});
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(result, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(result.curlCode, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(result.outcome, FetchOutcome::Unreachable);
     EXPECT_EQ(errors, "curl told us 28\n");
     EXPECT_EQ(service->requestCount(), 1u);
-}
-
-TEST(DownloadFileTest, BodyCutShortFailsAndKeepsWhatArrived) {
-    TempWorkDir workDir;
-    const auto service = StartService();
-    service->setFault(Fault::CutShort);
-
-    testing::internal::CaptureStderr();
-    const int result = DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword);
-    testing::internal::GetCapturedStderr();
-
-    EXPECT_EQ(result, CURLE_PARTIAL_FILE);
-    const std::string stored = ReadFile("list.zv");
-    const std::string full = DefaultListDocument();
-    EXPECT_LT(stored.size(), full.size());
-    EXPECT_TRUE(full.starts_with(stored)) << "stored bytes are not the start of the document";
+    EXPECT_FALSE(fs::exists("list.zv"));
 }
 
 // An output file that cannot be opened fails the fetch without writing anything anywhere.
@@ -216,7 +294,9 @@ TEST(DownloadFileTest, UnopenableOutputFailsAndTouchesNothing) {
     for (const std::string& output : outputs) {
         SCOPED_TRACE(output);
         testing::internal::CaptureStderr();
-        EXPECT_NE(DownloadFile(ListUrl(*service), output, kUser, kPassword), 0);
+        const FetchResult result = DownloadFile(ListUrl(*service), output, kUser, kPassword);
+        EXPECT_EQ(result.curlCode, CURLE_WRITE_ERROR);
+        EXPECT_FALSE(result.ok());
         testing::internal::GetCapturedStderr();
     }
     EXPECT_FALSE(fs::exists("missing"));
@@ -224,6 +304,7 @@ TEST(DownloadFileTest, UnopenableOutputFailsAndTouchesNothing) {
     EXPECT_TRUE(fs::is_empty("folder"));
     EXPECT_TRUE(fs::is_regular_file("plain"));
     EXPECT_EQ(ReadFile("plain"), "kept as it was");
+    EXPECT_THAT(OtherFiles({"folder", "plain"}), testing::IsEmpty());
 }
 
 TEST(ApiBaseUrlTest, ComesFromTheEnvironmentWithoutTrailingSlashes) {
@@ -264,17 +345,36 @@ TEST(ApiBaseUrlTest, UnsupportedSchemeFailsTheDownload) {
         testing::internal::CaptureStderr();
         // Short limits, so that a client that did try to speak FTP to the demo does not wait
         // for a greeting until the default timeout.
-        EXPECT_EQ(DownloadFile(TaskListUrl(LoadAppSettings().apiBase), "list.zv", kUser, kPassword, {2000, 5000}),
+        EXPECT_EQ(DownloadFile(TaskListUrl(LoadAppSettings().apiBase), "list.zv", kUser, kPassword,
+                               {2000, 5000})
+                      .curlCode,
                   CURLE_UNSUPPORTED_PROTOCOL);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "curl told us 1\n");
         EXPECT_EQ(ReadFile("list.zv"), "");
     }
     testing::internal::CaptureStderr();
-    EXPECT_EQ(DownloadFile("file:///etc/passwd", "passwd.zv", kUser, kPassword, {2000, 5000}),
-              CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_EQ(
+        DownloadFile("file:///etc/passwd", "passwd.zv", kUser, kPassword, {2000, 5000}).curlCode,
+        CURLE_UNSUPPORTED_PROTOCOL);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadFile("passwd.zv"), "");
     EXPECT_EQ(service->requestCount(), 0u);
+}
+
+std::vector<int> Codes(const std::vector<FetchResult>& results) {
+    std::vector<int> codes;
+    for (const FetchResult& result : results) {
+        codes.push_back(result.curlCode);
+    }
+    return codes;
+}
+
+std::vector<FetchOutcome> Outcomes(const std::vector<FetchResult>& results) {
+    std::vector<FetchOutcome> outcomes;
+    for (const FetchResult& result : results) {
+        outcomes.push_back(result.outcome);
+    }
+    return outcomes;
 }
 
 // Parallel downloads leave every file, and report every result, exactly as lone downloads of
@@ -301,23 +401,32 @@ TEST_P(ParallelDownloadTest, EveryFileEndsAsALoneDownloadLeavesIt) {
     }
 
     testing::internal::CaptureStderr();
-    const std::vector<int> results = DownloadFiles(jobs, kUser, kPassword, {}, GetParam());
+    const std::vector<FetchResult> results = DownloadFiles(jobs, kUser, kPassword, {}, GetParam());
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(results, (std::vector<int>{0, 0, 0, CURLE_COULDNT_CONNECT, 0, 0, 0}));
-    EXPECT_EQ(errors, "curl told us 7\n");
+    EXPECT_EQ(Codes(results), (std::vector<int>{0, 0, 0, CURLE_COULDNT_CONNECT, 0, 0, 0}));
+    using enum FetchOutcome;
+    EXPECT_EQ(Outcomes(results),
+              (std::vector<FetchOutcome>{Ok, Ok, ServiceError, Unreachable, Ok, Ok, Ok}));
+    EXPECT_EQ(results[2].httpStatus, 404);
+    // Transfers end in any order; each failure has its line.
+    EXPECT_NE(errors.find("curl told us 7\n"), std::string::npos);
+    EXPECT_NE(errors.find("HTTP 404 from /site/task/99999/report.xml\n"), std::string::npos);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         SCOPED_TRACE(jobs[i].url);
         const std::string single = "single-" + std::to_string(i) + ".zv";
+        WriteFile(single, StaleContent());
         testing::internal::CaptureStderr();
-        EXPECT_EQ(DownloadFile(jobs[i].url, single, kUser, kPassword), results[i]);
+        const FetchResult alone = DownloadFile(jobs[i].url, single, kUser, kPassword);
         testing::internal::GetCapturedStderr();
+        EXPECT_EQ(alone.curlCode, results[i].curlCode);
+        EXPECT_EQ(alone.outcome, results[i].outcome);
         EXPECT_TRUE(ReadFile(jobs[i].fileName) == ReadFile(single));
     }
     EXPECT_EQ(ReadFile("parallel-0.zv"), DefaultListDocument());
     EXPECT_EQ(ReadFile("parallel-1.zv"), DefaultReportDocument(0));
-    EXPECT_TRUE(ReadFile("parallel-2.zv").starts_with("404 "));
-    EXPECT_EQ(fs::file_size("parallel-3.zv"), 0u);
+    EXPECT_TRUE(ReadFile("parallel-2.zv") == StaleContent());
+    EXPECT_TRUE(ReadFile("parallel-3.zv") == StaleContent());
 }
 
 INSTANTIATE_TEST_SUITE_P(MaxParallel, ParallelDownloadTest, testing::Values(0, 1, 2, 6, 32));
@@ -339,9 +448,9 @@ TEST(DownloadFilesTest, JobsWritingOneFileRunOneAfterTheOtherAndTheLastWins) {
                                      {ReportUrlOf(*service, "10001"), ".zv"},
                                      {ReportUrlOf(*service, "10002"), "10002.zv"}};
 
-    const std::vector<int> results = DownloadFiles(jobs, kUser, kPassword, {}, 6);
+    const std::vector<FetchResult> results = DownloadFiles(jobs, kUser, kPassword, {}, 6);
 
-    EXPECT_EQ(results, std::vector<int>(jobs.size(), 0));
+    EXPECT_EQ(Codes(results), std::vector<int>(jobs.size(), 0));
     EXPECT_TRUE(ReadFile(".zv") == DefaultReportDocument(0));
     EXPECT_TRUE(ReadFile("10002.zv") == DefaultReportDocument(1));
 }
@@ -355,9 +464,9 @@ TEST(DownloadFilesTest, SlowServiceStillProducesEveryFile) {
         jobs.push_back({ReportUrlOf(*service, task.id), task.id + ".zv"});
     }
 
-    const std::vector<int> results = DownloadFiles(jobs, kUser, kPassword, {}, 4);
+    const std::vector<FetchResult> results = DownloadFiles(jobs, kUser, kPassword, {}, 4);
 
-    EXPECT_EQ(results, std::vector<int>(jobs.size(), 0));
+    EXPECT_EQ(Codes(results), std::vector<int>(jobs.size(), 0));
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         SCOPED_TRACE(jobs[i].fileName);
         EXPECT_TRUE(ReadFile(jobs[i].fileName) == DefaultReportDocument(i));
@@ -374,10 +483,10 @@ TEST(DownloadFilesTest, SilentServiceEndsEveryJobByTheTotalTimeout) {
                                         {ReportUrlOf(*service, "10002"), "c.zv"}};
 
     testing::internal::CaptureStderr();
-    const std::vector<int> results = DownloadFiles(jobs, kUser, kPassword, {1000, 1500}, 2);
+    const std::vector<FetchResult> results = DownloadFiles(jobs, kUser, kPassword, {1000, 1500}, 2);
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(results, std::vector<int>(jobs.size(), CURLE_OPERATION_TIMEDOUT));
+    EXPECT_EQ(Codes(results), std::vector<int>(jobs.size(), CURLE_OPERATION_TIMEDOUT));
     EXPECT_EQ(errors, "curl told us 28\ncurl told us 28\ncurl told us 28\n");
 }
 
@@ -391,13 +500,10 @@ TEST(DownloadFilesTest, UnopenableOutputFailsOnlyItsJob) {
                                         {ReportUrlOf(*service, "10002"), "last.zv"}};
 
     testing::internal::CaptureStderr();
-    const std::vector<int> results = DownloadFiles(jobs, kUser, kPassword, {}, 1);
+    const std::vector<FetchResult> results = DownloadFiles(jobs, kUser, kPassword, {}, 1);
     testing::internal::GetCapturedStderr();
 
-    ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0], 0);
-    EXPECT_NE(results[1], 0);
-    EXPECT_EQ(results[2], 0);
+    EXPECT_EQ(Codes(results), (std::vector<int>{0, CURLE_WRITE_ERROR, 0}));
     EXPECT_EQ(ReadFile("plain"), "kept as it was");
     EXPECT_EQ(ReadFile("first.zv"), DefaultReportDocument(0));
     EXPECT_EQ(ReadFile("last.zv"), DefaultReportDocument(1));
@@ -409,9 +515,15 @@ TEST(DownloadFilesTest, SendsTheGivenCredentialsWithEveryJob) {
     const std::vector<FetchJob> jobs = {{ListUrl(*service), "a.zv"},
                                         {ReportUrlOf(*service, "10001"), "b.zv"}};
 
-    EXPECT_EQ(DownloadFiles(jobs, kUser, "wrong"), (std::vector<int>{0, 0}));
-    EXPECT_EQ(ReadFile("a.zv"), "401 Unauthorized: wrong user name or password\n");
-    EXPECT_EQ(ReadFile("b.zv"), "401 Unauthorized: wrong user name or password\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Outcomes(DownloadFiles(jobs, kUser, "wrong")),
+              (std::vector<FetchOutcome>{FetchOutcome::Rejected, FetchOutcome::Rejected}));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists("a.zv"));
+    EXPECT_FALSE(fs::exists("b.zv"));
+    EXPECT_EQ(Outcomes(DownloadFiles(jobs, kUser, kPassword)),
+              (std::vector<FetchOutcome>{FetchOutcome::Ok, FetchOutcome::Ok}));
+    EXPECT_EQ(ReadFile("a.zv"), DefaultListDocument());
 }
 
 }  // namespace

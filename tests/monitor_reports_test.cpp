@@ -315,24 +315,30 @@ TEST(ReportDownloadTest, StoresReportsOnlyInsideTheWorkingDirectory) {
     demo::DemoService service(config);
     ASSERT_TRUE(service.start());
 
-    ASSERT_EQ(
-        DownloadFile(service.baseUrl() + "/site/task/list.xml", kTaskListFile, "demo", "demo123"),
-        0);
+    ASSERT_TRUE(
+        DownloadFile(service.baseUrl() + "/site/task/list.xml", kTaskListFile, "demo", "demo123")
+            .ok());
     TaskCollector collector;
     ASSERT_EQ(ReadTaskList(kTaskListFile, collector), 0);
     ASSERT_EQ(collector.tasks.size(), account.tasks.size());
 
     testing::internal::CaptureStderr();
     const std::vector<FetchJob> jobs = PlanReportDownloads(collector.tasks, service.baseUrl());
-    const std::vector<int> results = DownloadFiles(jobs, "demo", "demo123");
+    const std::vector<FetchResult> results = DownloadFiles(jobs, "demo", "demo123");
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(results, std::vector<int>(jobs.size(), 0));
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 4);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_TRUE(std::all_of(results.begin(), results.end(),
+                            [](const FetchResult& r) { return r.curlCode == 0; }));
+    // Four refused ids, then the two error answers (no task "", a broken report).
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 6);
+    EXPECT_NE(errors.find("HTTP 404 from /site/task//report.xml\n"), std::string::npos);
+    EXPECT_NE(errors.find("HTTP 500 from /site/task/20001/report.xml\n"), std::string::npos);
     EXPECT_EQ(errors.find("curl told us"), std::string::npos);
 
+    // Error answers are not stored.
     std::set<std::string> expectedTree = before;
-    for (const char* file : {"list.zv", "10001.zv", ".zv", "20001.zv", "中文.zv"}) {
+    for (const char* file : {"list.zv", "10001.zv", "中文.zv"}) {
         expectedTree.insert((fs::path("work") / file).string());
     }
     EXPECT_EQ(Tree(sandbox.path()), expectedTree);
@@ -349,16 +355,6 @@ TEST(ReportDownloadTest, StoresReportsOnlyInsideTheWorkingDirectory) {
               demo::ReportDocument(account.tasks[0], config.reportRows, "UTF-8"));
     EXPECT_EQ(ReadFile("中文.zv"),
               demo::ReportDocument(account.tasks[6], config.reportRows, "UTF-8"));
-    EXPECT_EQ(ReadFile("20001.zv"),
-              "500 Internal Server Error: the report could not be generated\n");
-    EXPECT_FALSE(ReadFile(".zv").empty());
-
-    for (const char* file : {".zv", "20001.zv"}) {
-        SCOPED_TRACE(file);
-        ReportRows rows;
-        ReadReport(file, rows);
-        EXPECT_TRUE(rows.empty());
-    }
     ReportRows rows;
     ReadReport("10001.zv", rows);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(config.reportRows));

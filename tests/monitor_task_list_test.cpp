@@ -237,9 +237,9 @@ TEST(TaskListTest, AlertsNameExactlyTheFailingTasksOfTheServiceList) {
     TempWorkDir workDir;
     DemoService service(demo::DefaultDemoConfig());
     ASSERT_TRUE(service.start());
-    ASSERT_EQ(
-        DownloadFile(service.baseUrl() + "/site/task/list.xml", kTaskListFile, "demo", "demo123"),
-        0);
+    ASSERT_TRUE(
+        DownloadFile(service.baseUrl() + "/site/task/list.xml", kTaskListFile, "demo", "demo123")
+            .ok());
     RecordingSink sink;
     ASSERT_EQ(ReadTaskList(kTaskListFile, sink), 0);
 

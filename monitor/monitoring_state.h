@@ -1,0 +1,67 @@
+// What the monitoring knows at this moment, in one place, with the text and the look that tell
+// the user.
+#pragma once
+
+#include "monitor/fetch.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace zarvo {
+
+// How the tray icon shows the state.
+enum class TrayLook {
+    Normal,   // every task passes
+    Failing,  // some tasks fail: the icon carries their number
+    Grey,     // not monitoring, or the last refresh did not succeed
+};
+
+class MonitoringState {
+public:
+    using Clock = std::chrono::system_clock;
+
+    // Monitoring stopped (or never started): nothing is known.
+    void stopped();
+    // Monitoring started; no refresh has ended yet.
+    void started();
+    // A refresh read a task list of `taskCount` tasks, `failingCount` of them failing.
+    void refreshSucceeded(int taskCount, int failingCount, Clock::time_point now);
+    // A refresh ended without a task list. `outcome` is how the answer ended (an answer without a
+    // task-list document counts as Rejected); `status` its HTTP status. `showingData` tells
+    // whether the last good task list is still on show.
+    void refreshFailed(FetchOutcome outcome, long status, bool showingData, Clock::time_point now);
+
+    bool running() const { return running_; }
+    bool lastRefreshGood() const { return failure_ == std::nullopt && hasGoodList_; }
+    int taskCount() const { return taskCount_; }
+    int failingCount() const { return failingCount_; }
+
+    // The state in words, e.g. "全部正常（12 个监控项目）" or
+    // "无法连接监控宝服务器（自 10:35 起，显示 10:30 的数据）".
+    std::string text() const;
+    TrayLook trayLook() const;
+
+private:
+    struct Failure {
+        FetchOutcome outcome = FetchOutcome::Unreachable;
+        long status = 0;
+        Clock::time_point since;  // the first failed refresh in a row
+        bool showingData = false;
+    };
+
+    bool running_ = false;
+    bool hasGoodList_ = false;
+    int taskCount_ = 0;
+    int failingCount_ = 0;
+    Clock::time_point goodAt_;  // when the task list on show was read
+    std::optional<Failure> failure_;
+};
+
+// "HH:MM" of `time` in local time.
+std::string LocalClockText(MonitoringState::Clock::time_point time);
+
+// The badge text for `failingCount` failing tasks: the number, "99+" above 99.
+std::string FailingBadgeText(int failingCount);
+
+}  // namespace zarvo

@@ -1,0 +1,59 @@
+// The tray icon's picture: the application icon as it is, with a red badge, or greyed.
+#include "app/tray_icon.h"
+
+#include <QIcon>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zarvo {
+namespace {
+
+QImage Drawn(TrayLook look, int failing, int size) {
+    const QIcon appIcon(QStringLiteral(":/icons/app-128.png"));
+    return DrawTrayIcon(appIcon, look, failing)
+        .pixmap(size, size)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+int CountPixels(const QImage& image, const std::function<bool(QRgb)>& matches) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += matches(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool IsColoured(QRgb pixel) {
+    return qAlpha(pixel) > 0 && (qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel));
+}
+
+bool IsBadgeRed(QRgb pixel) {
+    return qAlpha(pixel) > 200 && qRed(pixel) > 180 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
+}
+
+TEST(TrayIconTest, EverySizeShowsItsLook) {
+    for (const int size : kTrayIconSizes) {
+        SCOPED_TRACE(size);
+        const QImage normal = Drawn(TrayLook::Normal, 0, size);
+        const QImage failing = Drawn(TrayLook::Failing, 120, size);
+        const QImage grey = Drawn(TrayLook::Grey, 0, size);
+        ASSERT_EQ(normal.size(), QSize(size, size));
+        EXPECT_GT(CountPixels(normal, IsColoured), 0);
+        EXPECT_EQ(CountPixels(grey, IsColoured), 0);
+        EXPECT_GT(CountPixels(grey, [](QRgb p) { return qAlpha(p) > 0; }), 0);
+        // The badge adds red in the lower right quarter that the plain icon does not have.
+        const QRect corner(size / 2, size / 2, size / 2, size / 2);
+        EXPECT_GT(CountPixels(failing.copy(corner), IsBadgeRed),
+                  CountPixels(normal.copy(corner), IsBadgeRed) + size / 4);
+        EXPECT_EQ(failing.copy(0, 0, size / 3, size / 3), normal.copy(0, 0, size / 3, size / 3));
+    }
+}
+
+}  // namespace
+}  // namespace zarvo
