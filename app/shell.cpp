@@ -30,7 +30,11 @@ bool CZarvoDlg::OnInitDialog() {
     auto* about = new QAction(QStringLiteral("关于 Zarvo(&A)..."), this);
     about->setObjectName(QStringLiteral("actionAbout"));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
+    auto* settingsAction = new QAction(QStringLiteral("设置(&S)…"), this);
+    settingsAction->setObjectName(QStringLiteral("actionSettings"));
+    connect(settingsAction, &QAction::triggered, this, &CZarvoDlg::OnSettings);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    addAction(settingsAction);
     addAction(about);
 
     setWindowIcon(m_hIcon);
