@@ -53,8 +53,8 @@ inline bool IsValidApiBase(std::string_view text) {
 std::filesystem::path DefaultAppSettingsFile();
 
 // The settings in `file` (a missing file means the defaults), then `apiBaseOverride`, when not
-// null and not empty, in place of the API base. A value that cannot be used leaves its key at
-// the default and is reported as one line on `diagnostics`. The file is never changed.
+// null and not empty, in place of the API base, as it is. A value that cannot be used leaves its
+// key at the default and is reported as one line on `diagnostics`. The file is never changed.
 AppSettings LoadAppSettings(const std::filesystem::path& file, const char* apiBaseOverride,
                             std::ostream& diagnostics);
 // The same, reporting on standard error.

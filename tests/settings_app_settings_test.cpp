@@ -203,9 +203,10 @@ TEST_F(SettingsFileTest, EnvironmentOverridesTheFilesAddress) {
     EXPECT_EQ(Load("zarvo.conf", "http://env.example:9/api/").settings,
               (AppSettings{.apiBase = "http://env.example:9/api", .taskListMinutes = 3}));
     EXPECT_EQ(Load("zarvo.conf", "").settings.apiBase, "http://file.example");
-    const Loaded bad = Load("zarvo.conf", "not a url");
-    EXPECT_EQ(bad.settings.apiBase, "http://file.example");
-    EXPECT_EQ(bad.diagnostics.size(), 1u);
+    // Taken as it is: a transfer to it fails with libcurl's own code.
+    const Loaded other = Load("zarvo.conf", "ftp://127.0.0.1:21/");
+    EXPECT_EQ(other.settings.apiBase, "ftp://127.0.0.1:21");
+    EXPECT_THAT(other.diagnostics, testing::IsEmpty());
 }
 
 TEST_F(SettingsFileTest, DefaultFileFollowsTheConfigHome) {
