@@ -9,6 +9,8 @@
 #include <QLineEdit>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace zarvo {
 
@@ -28,11 +30,14 @@ void CZarvoDlg::LoadUserInfo() {
 }
 
 // Registers the running program itself, wherever it lies, so that the entry never names a
-// program that does not exist.
+// program that does not exist, to start in the current working directory, where user.ini is.
 void CZarvoDlg::OnBnClickedAutoRun() {
     HandlerScope scope(*this);
+    std::error_code error;
+    const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
     const bool registered =
-        RegisterAutostart(QCoreApplication::applicationFilePath().toStdString());
+        !error &&
+        RegisterAutostart(QCoreApplication::applicationFilePath().toStdString(), workingDirectory);
     MessageBox::show(this, {QString::fromUtf8(registered ? "开机自动启动设置成功"
                                                          : "添加失败，可能是权限问题！"),
                             QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});

@@ -34,7 +34,11 @@ bool CZarvoDlg::OnInitDialog() {
     auto* about = new QAction(QStringLiteral("关于 Zarvo(&A)..."), this);
     about->setObjectName(QStringLiteral("actionAbout"));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
+    auto* settingsAction = new QAction(QStringLiteral("设置(&S)…"), this);
+    settingsAction->setObjectName(QStringLiteral("actionSettings"));
+    connect(settingsAction, &QAction::triggered, this, &CZarvoDlg::OnSettings);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    addAction(settingsAction);
     addAction(about);
 
     setWindowIcon(m_hIcon);
@@ -72,6 +76,7 @@ void CZarvoDlg::buildTrayMenu() {
     };
     addEntry("显示主窗口", "actionTrayShow", [this] { OnTrayNotify(QSystemTrayIcon::Trigger); });
     addEntry("立即刷新", "actionTrayRefresh", [this] { RefreshNow(); })->setEnabled(m_monitoring);
+    addEntry("设置…", "actionTraySettings", [this] { OnSettings(); });
     addEntry("退出", "actionTrayExit", [this] { ConfirmExit(); });
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/report_list.h"
+#include "monitor/alert_policy.h"
 #include "monitor/fetch.h"
 #include "monitor/monitoring_state.h"
 #include "settings/app_settings.h"
@@ -80,6 +81,10 @@ public:
     void LoadUserInfo();
     void OnBnClickedAutoRun();
 
+    // The settings dialog, and taking its settings into use (app/settings_apply.cpp).
+    void OnSettings();
+    void ApplySettings(const AppSettings& settings);
+
     // Test seams: a tick of timer `timerId` now, delivered as a real tick would be.
     void fireTimer(int timerId);
     bool isTimerRunning(int timerId) const;
@@ -143,6 +148,7 @@ private:
     void runHeldBackTicks();
     QTimer& timer(int timerId);
     const QTimer& timer(int timerId) const;
+    void notifyRefreshAlerts(const RefreshAlerts& alerts);
 
     QLineEdit* m_editUserName = nullptr;
     QLineEdit* m_editPassword = nullptr;
@@ -164,6 +170,7 @@ private:
     MonitoringState m_state;
     int m_handlerDepth = 0;
     std::set<int> m_heldBackTicks;
+    AlertHistory m_alertHistory;
 };
 
 // Operations of the report list that are handed the dialog (app/report_view.cpp).

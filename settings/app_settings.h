@@ -1,7 +1,10 @@
 // The program's settings, read once at start-up and handed to the parts that need them.
 #pragma once
 
+#include <filesystem>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace zarvo {
 
@@ -23,13 +26,45 @@ struct AppSettings {
 
     int taskListPeriodMs() const { return taskListMinutes * 60'000; }
     int reportsPeriodMs() const { return reportsMinutes * 60'000; }
+
+    bool operator==(const AppSettings&) const = default;
 };
+
+// Allowed refresh intervals, in minutes. The upper bound keeps a period in milliseconds within
+// what a timer takes.
+inline constexpr int kMinTaskListMinutes = 1;
+inline constexpr int kMinReportsMinutes = 5;
+inline constexpr int kMaxRefreshMinutes = 1440;
+
+bool ShowsBoxes(AlertStyle style);
+bool SendsNotifications(AlertStyle style);
 
 // `base` without its trailing slashes.
 std::string TrimApiBase(std::string base);
 
-// The settings in force: the defaults, with the environment variable ZARVO_API_BASE, when set
-// and not empty, in place of the API base.
+// What is wrong with `text` as the API base, in words for the user; empty when it is an http or
+// https URL with a host (and, if any, a numeric port) and without blanks, query or fragment.
+std::string ApiBaseProblem(std::string_view text);
+inline bool IsValidApiBase(std::string_view text) {
+    return ApiBaseProblem(text).empty();
+}
+
+// $XDG_CONFIG_HOME/zarvo/zarvo.conf (default ~/.config/zarvo/zarvo.conf).
+std::filesystem::path DefaultAppSettingsFile();
+
+// The settings in `file` (a missing file means the defaults), then `apiBaseOverride`, when not
+// null and not empty, in place of the API base, as it is. A value that cannot be used leaves its
+// key at the default and is reported as one line on `diagnostics`. The file is never changed.
+AppSettings LoadAppSettings(const std::filesystem::path& file, const char* apiBaseOverride,
+                            std::ostream& diagnostics);
+// The same, reporting on standard error.
+AppSettings LoadAppSettings(const std::filesystem::path& file, const char* apiBaseOverride);
+// The settings in force: DefaultAppSettingsFile(), then the environment variable ZARVO_API_BASE.
 AppSettings LoadAppSettings();
+
+// Writes `settings` into `file`, replacing it in one step and keeping every other key, section
+// and comment it holds; creates the file's folder when missing. Returns false, leaving the file
+// as it was, when the old file cannot be read or the new one cannot be written.
+bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings);
 
 }  // namespace zarvo

@@ -1,20 +1,44 @@
 #include "settings/autostart.h"
 
+#include "settings/config_home.h"
 #include "settings/private_file.h"
 
-#include <cstdlib>
 #include <system_error>
 
 namespace zarvo {
 
-std::filesystem::path SystemAutostartDirectory() {
-    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
-    std::string first = dirs ? dirs : "";
-    first = first.substr(0, first.find(':'));
-    if (first.empty()) {
-        first = "/etc/xdg";
+std::filesystem::path UserAutostartDirectory() {
+    return UserConfigHome() / "autostart";
+}
+
+std::filesystem::path AutostartEntryFile() {
+    return UserAutostartDirectory() / (std::string(kAutostartEntryName) + ".desktop");
+}
+
+std::string DesktopStringValue(std::string_view text) {
+    std::string value;
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                value += "\\\\";
+                break;
+            case '\n':
+                value += "\\n";
+                break;
+            case '\t':
+                value += "\\t";
+                break;
+            case '\r':
+                value += "\\r";
+                break;
+            case ' ':
+                value += value.empty() ? "\\s" : " ";
+                break;
+            default:
+                value += c;
+        }
     }
-    return std::filesystem::path(first) / "autostart";
+    return value;
 }
 
 std::string DesktopExecValue(const std::filesystem::path& program) {
@@ -31,20 +55,11 @@ std::string DesktopExecValue(const std::filesystem::path& program) {
     }
     quoted += '"';
     // The Exec value is then a string value, whose own escapes apply first when it is read.
-    std::string value;
-    for (const char c : quoted) {
-        switch (c) {
-            case '\\': value += "\\\\"; break;
-            case '\n': value += "\\n"; break;
-            case '\t': value += "\\t"; break;
-            case '\r': value += "\\r"; break;
-            default: value += c;
-        }
-    }
-    return value;
+    return DesktopStringValue(quoted);
 }
 
-std::string AutostartEntry(const std::filesystem::path& program) {
+std::string AutostartEntry(const std::filesystem::path& program,
+                           const std::filesystem::path& workingDirectory) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Zarvo 网站监视器\n"
@@ -52,20 +67,35 @@ std::string AutostartEntry(const std::filesystem::path& program) {
            "Exec=" +
            DesktopExecValue(program) +
            "\n"
+           "Path=" +
+           DesktopStringValue(workingDirectory.string()) +
+           "\n"
            "Icon=zarvo\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-bool RegisterAutostart(const std::filesystem::path& program) {
-    const std::filesystem::path folder = SystemAutostartDirectory();
+bool RegisterAutostart(const std::filesystem::path& program,
+                       const std::filesystem::path& workingDirectory) {
+    const std::filesystem::path folder = UserAutostartDirectory();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
         return false;
     }
-    const auto entry = folder / (std::string(kAutostartEntryName) + ".desktop");
-    return WritePrivateFileAtomically(entry, AutostartEntry(program), 0644);
+    return WritePrivateFileAtomically(AutostartEntryFile(),
+                                      AutostartEntry(program, workingDirectory), 0644);
+}
+
+bool IsAutostartRegistered() {
+    std::error_code error;
+    return std::filesystem::exists(AutostartEntryFile(), error);
+}
+
+bool UnregisterAutostart() {
+    std::error_code error;
+    std::filesystem::remove(AutostartEntryFile(), error);
+    return !IsAutostartRegistered();
 }
 
 }  // namespace zarvo

@@ -285,12 +285,12 @@ TEST_F(ShellTest, AboutBoxOpensFreshFromTheContextMenu) {
 
 class AutoRunTest : public ShellTest {
 protected:
-    ScopedEnv configDirs_{"XDG_CONFIG_DIRS", std::nullopt};
+    ScopedEnv configHome_{"XDG_CONFIG_HOME", std::nullopt};
 };
 
 TEST_F(AutoRunTest, WritesTheEntryForTheRunningProgramAndSaysSo) {
-    const auto config = h.workDir.path() / "xdg";
-    configDirs_.set(config.string() + ":/etc/xdg");
+    const auto config = h.workDir.path() / "config";
+    configHome_.set(config.string());
     for (int click = 0; click < 2; ++click) {
         h.dialog->OnBnClickedAutoRun();
     }
@@ -307,9 +307,23 @@ TEST_F(AutoRunTest, WritesTheEntryForTheRunningProgramAndSaysSo) {
               1);
 }
 
+// The copy started at logon must find the same user.ini, so it starts where this one runs.
+TEST_F(AutoRunTest, EntryStartsInTheWorkingDirectoryOfTheClick) {
+    configHome_.set((h.workDir.path() / "config").string());
+    std::filesystem::create_directories("account folder");
+    std::filesystem::current_path("account folder");
+    h.dialog->OnBnClickedAutoRun();
+    const std::string content =
+        ReadFile(h.workDir.path() / "config" / "autostart" / "ZVShortCut.desktop");
+    EXPECT_NE(content.find("\nPath=" + (h.workDir.path() / "account folder").string() + "\n"),
+              std::string::npos)
+        << content;
+    std::filesystem::current_path(h.workDir.path());
+}
+
 TEST_F(AutoRunTest, FolderThatCannotBeWrittenGivesTheFailureMessage) {
     WriteFile("blocker", "a file where the configuration folder should be");
-    configDirs_.set((h.workDir.path() / "blocker").string());
+    configHome_.set((h.workDir.path() / "blocker").string());
     h.dialog->OnBnClickedAutoRun();
     EXPECT_THAT(h.boxes.texts(), ElementsAre("添加失败，可能是权限问题！"));
 }

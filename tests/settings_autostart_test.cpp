@@ -1,5 +1,5 @@
-// The start-at-logon entry: where it goes, how the program path is quoted in it, and replacing
-// an earlier one.
+// The start-at-logon entry: where it goes, how the program path and the working directory are
+// written in it, replacing an earlier one and removing it.
 #include "settings/autostart.h"
 
 #include "tests/support/temp_workdir.h"
@@ -26,19 +26,17 @@ namespace {
 using test::ReadFile;
 using test::WriteFile;
 
-// Sets or clears XDG_CONFIG_DIRS for one test and puts the old value back afterwards, so that
-// no test can reach the real /etc/xdg and none leaks its folder into the next.
-// Points XDG_CONFIG_DIRS somewhere for the length of a scope.
-class ScopedConfigDirs : public test::ScopedEnv {
+// Points XDG_CONFIG_HOME somewhere (or clears it) for the length of a scope, so that no test
+// can reach the real ~/.config and none leaks its folder into the next.
+class ScopedConfigHome : public test::ScopedEnv {
 public:
-    explicit ScopedConfigDirs(const std::optional<std::string>& value)
-        : ScopedEnv("XDG_CONFIG_DIRS", value) {}
+    explicit ScopedConfigHome(const std::optional<std::string>& value)
+        : ScopedEnv("XDG_CONFIG_HOME", value) {}
 };
 
-// Reads an Exec value back the way a desktop environment does, independently of the library:
-// first the escapes of a string value, then the quoting of one argument, then "%%". Returns
-// nothing when the value is not exactly one correctly quoted argument without field codes.
-std::optional<std::string> DecodeExecArgument(std::string_view value) {
+// Reads a string value back the way a desktop environment does, independently of the library.
+// Returns nothing for an unknown escape.
+std::optional<std::string> DecodeStringValue(std::string_view value) {
     std::string unescaped;
     for (std::size_t k = 0; k < value.size(); ++k) {
         if (value[k] != '\\') {
@@ -68,6 +66,18 @@ std::optional<std::string> DecodeExecArgument(std::string_view value) {
                 return std::nullopt;
         }
     }
+    return unescaped;
+}
+
+// Reads an Exec value back: first the escapes of a string value, then the quoting of one
+// argument, then "%%". Returns nothing when the value is not exactly one correctly quoted
+// argument without field codes.
+std::optional<std::string> DecodeExecArgument(std::string_view value) {
+    const std::optional<std::string> decoded = DecodeStringValue(value);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    const std::string& unescaped = *decoded;
     if (unescaped.size() < 2 || unescaped.front() != '"' || unescaped.back() != '"') {
         return std::nullopt;
     }
@@ -108,30 +118,34 @@ std::vector<std::string> ValuesOf(const std::string& text, const std::string& ke
 }
 
 struct FolderCase {
-    std::optional<std::string> configDirs;
+    std::optional<std::string> configHome;
     std::string folder;
 };
 
 void PrintTo(const FolderCase& given, std::ostream* out) {
-    *out << (given.configDirs ? testing::PrintToString(*given.configDirs) : "(unset)");
+    *out << (given.configHome ? testing::PrintToString(*given.configHome) : "(unset)");
 }
 
-class AutostartFolderTest : public testing::TestWithParam<FolderCase> {};
+class AutostartFolderTest : public testing::TestWithParam<FolderCase> {
+protected:
+    test::ScopedEnv home_{"HOME", "/home/someone"};
+};
 
-TEST_P(AutostartFolderTest, IsTheFirstConfigFolderFollowedByAutostart) {
-    const ScopedConfigDirs dirs(GetParam().configDirs);
-    EXPECT_EQ(SystemAutostartDirectory(), std::filesystem::path(GetParam().folder));
+TEST_P(AutostartFolderTest, IsTheUsersConfigFolderFollowedByAutostart) {
+    const ScopedConfigHome configHome(GetParam().configHome);
+    EXPECT_EQ(UserAutostartDirectory(), std::filesystem::path(GetParam().folder));
+    EXPECT_EQ(AutostartEntryFile(),
+              std::filesystem::path(GetParam().folder) / "ZVShortCut.desktop");
 }
 
-INSTANTIATE_TEST_SUITE_P(ConfigDirs, AutostartFolderTest,
-                         testing::Values(FolderCase{std::nullopt, "/etc/xdg/autostart"},
-                                         FolderCase{"", "/etc/xdg/autostart"},
-                                         FolderCase{"/opt/xdg", "/opt/xdg/autostart"},
-                                         FolderCase{"/opt/xdg:/etc/xdg", "/opt/xdg/autostart"},
-                                         FolderCase{"/first:/second:/third", "/first/autostart"},
-                                         FolderCase{"/with blank/xdg:/etc/xdg",
-                                                    "/with blank/xdg/autostart"},
-                                         FolderCase{"/opt/xdg:", "/opt/xdg/autostart"}));
+// A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules say.
+INSTANTIATE_TEST_SUITE_P(
+    ConfigHome, AutostartFolderTest,
+    testing::Values(FolderCase{std::nullopt, "/home/someone/.config/autostart"},
+                    FolderCase{"", "/home/someone/.config/autostart"},
+                    FolderCase{"relative/config", "/home/someone/.config/autostart"},
+                    FolderCase{"/opt/config", "/opt/config/autostart"},
+                    FolderCase{"/with blank/config", "/with blank/config/autostart"}));
 
 struct ExecCase {
     std::string name;
@@ -155,7 +169,7 @@ TEST_P(DesktopExecValueTest, DecodesBackToThePath) {
 }
 
 TEST_P(DesktopExecValueTest, EntryStartsThatProgram) {
-    const std::string entry = AutostartEntry(GetParam().program);
+    const std::string entry = AutostartEntry(GetParam().program, "/home/someone");
     const std::vector<std::string> lines = test::SplitLines(entry);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "[Desktop Entry]");
@@ -164,7 +178,9 @@ TEST_P(DesktopExecValueTest, EntryStartsThatProgram) {
     ASSERT_EQ(exec.size(), 1u) << entry;
     EXPECT_EQ(DecodeExecArgument(exec.front()), GetParam().program) << entry;
     // A path with a line break must not break the entry into extra lines.
-    EXPECT_EQ(lines.size(), test::SplitLines(AutostartEntry("/usr/bin/Zarvo")).size()) << entry;
+    EXPECT_EQ(lines.size(),
+              test::SplitLines(AutostartEntry("/usr/bin/Zarvo", "/home/someone")).size())
+        << entry;
 }
 
 // Raw strings hold the file text as it is written, backslash for backslash.
@@ -187,42 +203,87 @@ INSTANTIATE_TEST_SUITE_P(
         ExecCase{"Everything", "/opt/\"$`\\% \t/Zarvo", R"("/opt/\\"\\$\\`\\\\%% \t/Zarvo")"}),
     [](const testing::TestParamInfo<ExecCase>& info) { return info.param.name; });
 
+struct PathCase {
+    std::string name;
+    std::string folder;
+};
+
+void PrintTo(const PathCase& given, std::ostream* out) {
+    *out << given.name;
+}
+
+class AutostartPathTest : public testing::TestWithParam<PathCase> {};
+
+// Path is a plain string value: no quoting, but its escapes, and a leading blank kept.
+TEST_P(AutostartPathTest, EntryStartsInThatFolder) {
+    const std::string entry = AutostartEntry("/usr/bin/Zarvo", GetParam().folder);
+    const std::vector<std::string> path = ValuesOf(entry, "Path");
+    ASSERT_EQ(path.size(), 1u) << entry;
+    EXPECT_EQ(DecodeStringValue(path.front()), GetParam().folder) << entry;
+    EXPECT_EQ(test::SplitLines(entry).size(),
+              test::SplitLines(AutostartEntry("/usr/bin/Zarvo", "/home/someone")).size())
+        << entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, AutostartPathTest,
+                         testing::Values(PathCase{"Plain", "/home/someone/zarvo"},
+                                         PathCase{"Blanks", "/home/someone/my files"},
+                                         PathCase{"LeadingBlank", " starts with a blank"},
+                                         PathCase{"Quotes", R"(/home/"quoted" and 'single')"},
+                                         PathCase{"DollarPercent", "/home/$USER/100%"},
+                                         PathCase{"Backslash", R"(/home/back\slash\n)"},
+                                         PathCase{"LineBreaksAndTab", "/home/a\nb\rc\td"},
+                                         PathCase{"Chinese", "/home/someone/网站监视器"}),
+                         [](const testing::TestParamInfo<PathCase>& info) {
+                             return info.param.name;
+                         });
+
 // Registration into an autostart folder under the test's own working directory.
 class RegisterAutostartTest : public testing::Test {
 protected:
-    RegisterAutostartTest() : dirs_(std::nullopt) {
-        dirs_.set((workDir_.path() / "xdg").string() + ":/etc/xdg");
+    RegisterAutostartTest() : configHome_(std::nullopt) {
+        configHome_.set((workDir_.path() / "config").string());
     }
 
-    std::filesystem::path Folder() const { return workDir_.path() / "xdg" / "autostart"; }
+    std::filesystem::path Folder() const { return workDir_.path() / "config" / "autostart"; }
     std::filesystem::path Entry() const { return Folder() / "ZVShortCut.desktop"; }
 
     test::TempWorkDir workDir_;
-    ScopedConfigDirs dirs_;
+    ScopedConfigHome configHome_;
 };
 
 TEST_F(RegisterAutostartTest, CreatesTheFolderAndWritesTheEntry) {
     ASSERT_FALSE(std::filesystem::exists(Folder()));
-    ASSERT_TRUE(RegisterAutostart("/opt/my apps/Zarvo"));
+    ASSERT_FALSE(IsAutostartRegistered());
+    ASSERT_TRUE(RegisterAutostart("/opt/my apps/Zarvo", "/home/someone/my work"));
+    EXPECT_TRUE(IsAutostartRegistered());
     EXPECT_EQ(test::FolderEntries(Folder()), std::vector<std::string>{"ZVShortCut.desktop"});
     const std::string entry = ReadFile(Entry());
-    EXPECT_EQ(entry, AutostartEntry("/opt/my apps/Zarvo"));
+    EXPECT_EQ(entry, AutostartEntry("/opt/my apps/Zarvo", "/home/someone/my work"));
     const std::vector<std::string> exec = ValuesOf(entry, "Exec");
     ASSERT_EQ(exec.size(), 1u);
     EXPECT_EQ(DecodeExecArgument(exec.front()), "/opt/my apps/Zarvo");
+    EXPECT_EQ(ValuesOf(entry, "Path"), std::vector<std::string>{"/home/someone/my work"});
+}
+
+TEST_F(RegisterAutostartTest, DefaultsToTheConfigFolderInTheHomeFolder) {
+    configHome_.set(std::nullopt);
+    const test::ScopedEnv home("HOME", (workDir_.path() / "home").string());
+    ASSERT_TRUE(RegisterAutostart("/usr/bin/Zarvo", "/srv/zarvo"));
+    EXPECT_EQ(ReadFile(workDir_.path() / "home" / ".config" / "autostart" / "ZVShortCut.desktop"),
+              AutostartEntry("/usr/bin/Zarvo", "/srv/zarvo"));
 }
 
 TEST_F(RegisterAutostartTest, CreatesMissingParentFoldersToo) {
-    const std::filesystem::path deep = workDir_.path() / "a" / "b c" / "xdg";
-    dirs_.set(deep.string());
-    ASSERT_TRUE(RegisterAutostart("/usr/bin/Zarvo"));
+    const std::filesystem::path deep = workDir_.path() / "a" / "b c" / "config";
+    configHome_.set(deep.string());
+    ASSERT_TRUE(RegisterAutostart("/usr/bin/Zarvo", "/srv/zarvo"));
     EXPECT_EQ(ReadFile(deep / "autostart" / "ZVShortCut.desktop"),
-              AutostartEntry("/usr/bin/Zarvo"));
+              AutostartEntry("/usr/bin/Zarvo", "/srv/zarvo"));
 }
 
-TEST_F(RegisterAutostartTest, EntryIsReadableByEveryUser) {
-    // The folder is system-wide: the entry is read by every user's session, not only root's.
-    ASSERT_TRUE(RegisterAutostart("/usr/bin/Zarvo"));
+TEST_F(RegisterAutostartTest, EntryIsReadableAndNotExecutable) {
+    ASSERT_TRUE(RegisterAutostart("/usr/bin/Zarvo", "/srv/zarvo"));
     struct stat info {};
     ASSERT_EQ(::stat(Entry().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
@@ -231,29 +292,47 @@ TEST_F(RegisterAutostartTest, EntryIsReadableByEveryUser) {
 TEST_F(RegisterAutostartTest, SecondRegistrationReplacesTheFirst) {
     std::filesystem::create_directories(Folder());
     WriteFile(Folder() / "other.desktop", "[Desktop Entry]\nExec=other\n");
-    ASSERT_TRUE(RegisterAutostart("/usr/bin/Zarvo"));
-    ASSERT_TRUE(RegisterAutostart(R"(/opt/new "place"/Zarvo)"));
+    ASSERT_TRUE(RegisterAutostart("/usr/bin/Zarvo", "/srv/first"));
+    ASSERT_TRUE(RegisterAutostart(R"(/opt/new "place"/Zarvo)", "/srv/second"));
     EXPECT_EQ(test::FolderEntries(Folder()),
               (std::vector<std::string>{"ZVShortCut.desktop", "other.desktop"}));
     const std::string entry = ReadFile(Entry());
     const std::vector<std::string> exec = ValuesOf(entry, "Exec");
     ASSERT_EQ(exec.size(), 1u) << entry;
     EXPECT_EQ(DecodeExecArgument(exec.front()), R"(/opt/new "place"/Zarvo)");
+    EXPECT_EQ(ValuesOf(entry, "Path"), std::vector<std::string>{"/srv/second"});
     EXPECT_EQ(ReadFile(Folder() / "other.desktop"), "[Desktop Entry]\nExec=other\n");
+}
+
+TEST_F(RegisterAutostartTest, UnregisterRemovesOnlyTheEntry) {
+    std::filesystem::create_directories(Folder());
+    WriteFile(Folder() / "other.desktop", "[Desktop Entry]\nExec=other\n");
+    ASSERT_TRUE(RegisterAutostart("/usr/bin/Zarvo", "/srv/zarvo"));
+    EXPECT_TRUE(UnregisterAutostart());
+    EXPECT_FALSE(IsAutostartRegistered());
+    EXPECT_EQ(test::FolderEntries(Folder()), std::vector<std::string>{"other.desktop"});
+    EXPECT_TRUE(UnregisterAutostart()) << "nothing left to remove is no failure";
+}
+
+TEST_F(RegisterAutostartTest, UnregisterFailsWhereTheEntryCannotBeRemoved) {
+    // A non-empty folder in the entry's place cannot be removed as a file.
+    std::filesystem::create_directories(Entry() / "inside");
+    EXPECT_FALSE(UnregisterAutostart());
+    EXPECT_TRUE(std::filesystem::is_directory(Entry() / "inside"));
 }
 
 TEST_F(RegisterAutostartTest, FailsWhenTheFolderCannotBeCreated) {
     // A file where a folder should be blocks creating it, even for root.
     WriteFile(workDir_.path() / "blocker", "not a folder");
-    dirs_.set((workDir_.path() / "blocker").string());
-    EXPECT_FALSE(RegisterAutostart("/usr/bin/Zarvo"));
+    configHome_.set((workDir_.path() / "blocker").string());
+    EXPECT_FALSE(RegisterAutostart("/usr/bin/Zarvo", "/srv/zarvo"));
     EXPECT_EQ(ReadFile(workDir_.path() / "blocker"), "not a folder");
 }
 
 TEST_F(RegisterAutostartTest, FailsWhenTheAutostartFolderIsAFile) {
     std::filesystem::create_directories(Folder().parent_path());
     WriteFile(Folder(), "not a folder");
-    EXPECT_FALSE(RegisterAutostart("/usr/bin/Zarvo"));
+    EXPECT_FALSE(RegisterAutostart("/usr/bin/Zarvo", "/srv/zarvo"));
     EXPECT_EQ(ReadFile(Folder()), "not a folder");
     EXPECT_EQ(test::FolderEntries(Folder().parent_path()), std::vector<std::string>{"autostart"});
 }

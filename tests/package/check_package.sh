@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder, checks what it installs and what it depends
-# on, and starts the program named by its desktop entry's Exec from the unpacked package.
-# Usage: check_package.sh <build folder>
+# on, validates the desktop entry, the AppStream metadata and the start-at-logon entry, and
+# starts the program named by its desktop entry's Exec from the unpacked package.
+# Usage: check_package.sh <build folder> <zarvo-autostart-entry program>
 set -euo pipefail
 build="$1"
+autostart_entry="$2"
 work="$(mktemp -d "${TMPDIR:-/tmp}/zarvo-package-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
@@ -21,8 +23,9 @@ package="$(ls "$work"/out/zarvo_*.deb)"
 echo "package: $(basename "$package")"
 
 contents="$(dpkg-deb -c "$package")"
+metainfo_path=./usr/share/metainfo/example.zarvo.Zarvo.metainfo.xml
 for path in ./usr/bin/Zarvo ./usr/share/applications/zarvo.desktop \
-    ./usr/share/icons/hicolor/32x32/apps/zarvo.png; do
+    ./usr/share/icons/hicolor/32x32/apps/zarvo.png "$metainfo_path"; do
     grep -qF " $path" <<<"$contents" || fail "the package lacks $path"
 done
 
@@ -37,9 +40,24 @@ entry="$work/root/usr/share/applications/zarvo.desktop"
 grep -qx 'Name=Zarvo 网站监视器' "$entry" || fail "desktop entry name"
 grep -qx 'Icon=zarvo' "$entry" || fail "desktop entry icon"
 grep -q '^Categories=.*Network;.*Monitor;' "$entry" || fail "desktop entry categories"
-if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$entry" || fail "desktop entry does not validate"
-fi
+# desktop-file-validate passes entries with warnings; any word from it is a failure here.
+validate_entry() {
+    local report
+    report="$(desktop-file-validate "$1" 2>&1)" || fail "$2 does not validate: $report"
+    [[ -z "$report" ]] || fail "$2: $report"
+}
+validate_entry "$entry" "the desktop entry"
+
+# The start-at-logon entry as Zarvo writes it, for the installed program started in a folder
+# whose name needs escaping.
+"$autostart_entry" /usr/bin/Zarvo '/home/someone/my "zarvo" \ folder' >"$work/ZVShortCut.desktop"
+validate_entry "$work/ZVShortCut.desktop" "the start-at-logon entry"
+
+metainfo="$work/root/${metainfo_path#./}"
+grep -qF '<launchable type="desktop-id">zarvo.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo does not name the desktop entry"
+grep -qF '<release version="0.5.0.0"' "$metainfo" || fail "the metainfo's release"
+appstreamcli validate --no-net "$metainfo" || fail "the AppStream metainfo does not validate"
 
 # Start the program its Exec names, from the unpacked package, as a launcher would; it must
 # still be running after two seconds (it only ends through its exit question).
@@ -51,4 +69,4 @@ set +e
 status=$?
 set -e
 [[ $status -eq 124 ]] || fail "$program ended early with status $status"
-echo "PASS: the package installs Zarvo, its desktop entry and icon, and Exec starts it"
+echo "PASS: the package installs Zarvo, its desktop entry, icon and metainfo, they validate, and Exec starts it"

@@ -1,0 +1,216 @@
+#include "app/settings_dlg.h"
+
+#include "app/message_box.h"
+#include "app/zarvo_dlg.h"
+#include "monitor/connection_check.h"
+#include "settings/autostart.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <system_error>
+
+namespace zarvo {
+
+namespace {
+
+constexpr const char* kNoAccountText = "请先在主窗口填写监控宝的用户名和密码";
+
+QString Utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Names a field for tests and for assistive technology alike.
+template <typename Widget>
+Widget* Named(Widget* widget, const char* objectName, const char* accessibleName) {
+    widget->setObjectName(QString::fromUtf8(objectName));
+    widget->setAccessibleName(QString::fromUtf8(accessibleName));
+    return widget;
+}
+
+QSpinBox* MinutesBox(int minimum) {
+    auto* box = new QSpinBox;
+    box->setRange(minimum, kMaxRefreshMinutes);
+    return box;
+}
+
+void ShowPlainMessage(QWidget* owner, const QString& text) {
+    MessageBox::show(owner,
+                     {text, QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
+}
+
+}  // namespace
+
+CSettingsDlg::CSettingsDlg(CZarvoDlg& owner, std::filesystem::path settingsFile)
+    : QDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      owner_(owner),
+      settingsFile_(std::move(settingsFile)),
+      autostartAtOpen_(IsAutostartRegistered()) {
+    setObjectName(QStringLiteral("zarvoSettingsDialog"));
+    setWindowTitle(QStringLiteral("设置"));
+    buildFields();
+    showSettings(owner_.settings());
+    chkAutostart_->setChecked(autostartAtOpen_);
+}
+
+void CSettingsDlg::buildFields() {
+    editApiBase_ = Named(new QLineEdit, "editApiBase", "服务地址");
+    editApiBase_->setPlaceholderText(QStringLiteral("http://monitor.example:8080/api"));
+    labelApiBaseError_ = Named(new QLabel, "labelApiBaseError", "服务地址错误");
+    labelApiBaseError_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    labelApiBaseError_->setWordWrap(true);
+    labelApiBaseError_->hide();
+    auto* apiBaseColumn = new QVBoxLayout;
+    apiBaseColumn->addWidget(editApiBase_);
+    apiBaseColumn->addWidget(labelApiBaseError_);
+
+    comboAlertStyle_ = Named(new QComboBox, "comboAlertStyle", "提醒方式");
+    comboAlertStyle_->addItem(QStringLiteral("弹窗"), static_cast<int>(AlertStyle::Box));
+    comboAlertStyle_->addItem(QStringLiteral("桌面通知"),
+                              static_cast<int>(AlertStyle::Notification));
+    comboAlertStyle_->addItem(QStringLiteral("两者"), static_cast<int>(AlertStyle::Both));
+    chkOnlyOnChange_ = Named(new QCheckBox(QStringLiteral("仅在状态变化时提醒(&O)")),
+                             "chkOnlyOnChange", "仅在状态变化时提醒");
+    spinTaskListMinutes_ =
+        Named(MinutesBox(kMinTaskListMinutes), "spinTaskListMinutes", "任务列表刷新间隔（分钟）");
+    spinReportsMinutes_ =
+        Named(MinutesBox(kMinReportsMinutes), "spinReportsMinutes", "报告刷新间隔（分钟）");
+    chkAutostart_ =
+        Named(new QCheckBox(QStringLiteral("开机自动启动(&A)")), "chkAutostart", "开机自动启动");
+
+    btnTestConnection_ =
+        Named(new QPushButton(QStringLiteral("测试连接(&T)")), "btnTestConnection", "测试连接");
+    btnTestConnection_->setAutoDefault(false);
+    labelConnectionResult_ = Named(new QLabel, "labelConnectionResult", "连接结果");
+    labelConnectionResult_->setWordWrap(true);
+    auto* connectionRow = new QHBoxLayout;
+    connectionRow->addWidget(btnTestConnection_);
+    connectionRow->addWidget(labelConnectionResult_, 1);
+    connect(btnTestConnection_, &QPushButton::clicked, this, &CSettingsDlg::testConnection);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("服务地址(&S):"), apiBaseColumn);
+    form->addRow(QStringLiteral("提醒方式(&M):"), comboAlertStyle_);
+    form->addRow(QString(), chkOnlyOnChange_);
+    form->addRow(QStringLiteral("任务列表刷新间隔（分钟）(&L):"), spinTaskListMinutes_);
+    form->addRow(QStringLiteral("报告刷新间隔（分钟）(&R):"), spinReportsMinutes_);
+    form->addRow(QString(), chkAutostart_);
+    form->addRow(connectionRow);
+    // The labels' mnemonics lead to their fields.
+    if (auto* label = qobject_cast<QLabel*>(form->labelForField(apiBaseColumn))) {
+        label->setBuddy(editApiBase_);
+    }
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setText(QStringLiteral("确定"));
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+    cancel->setText(QStringLiteral("取消"));
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CSettingsDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CSettingsDlg::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    setMinimumWidth(460);
+}
+
+void CSettingsDlg::showSettings(const AppSettings& settings) {
+    editApiBase_->setText(Utf8(settings.apiBase));
+    comboAlertStyle_->setCurrentIndex(
+        comboAlertStyle_->findData(static_cast<int>(settings.alertStyle)));
+    chkOnlyOnChange_->setChecked(settings.alertOnlyOnChange);
+    spinTaskListMinutes_->setValue(settings.taskListMinutes);
+    spinReportsMinutes_->setValue(settings.reportsMinutes);
+}
+
+AppSettings CSettingsDlg::enteredSettings() const {
+    return {.apiBase = TrimApiBase(editApiBase_->text().trimmed().toStdString()),
+            .alertStyle = static_cast<AlertStyle>(comboAlertStyle_->currentData().toInt()),
+            .alertOnlyOnChange = chkOnlyOnChange_->isChecked(),
+            .taskListMinutes = spinTaskListMinutes_->value(),
+            .reportsMinutes = spinReportsMinutes_->value()};
+}
+
+// Shows what is wrong with the address beside it, or clears that.
+bool CSettingsDlg::checkApiBase() {
+    const std::string problem = ApiBaseProblem(editApiBase_->text().trimmed().toStdString());
+    labelApiBaseError_->setText(Utf8(problem));
+    labelApiBaseError_->setVisible(!problem.empty());
+    editApiBase_->setAccessibleDescription(Utf8(problem));
+    if (!problem.empty()) {
+        editApiBase_->setFocus();
+        editApiBase_->selectAll();
+    }
+    return problem.empty();
+}
+
+void CSettingsDlg::testConnection() {
+    if (!checkApiBase()) {
+        labelConnectionResult_->clear();
+        return;
+    }
+    const std::string userName = owner_.userNameEdit()->text().toStdString();
+    const std::string password = owner_.passwordEdit()->text().toStdString();
+    if (userName.empty() || password.empty()) {
+        labelConnectionResult_->setText(QString::fromUtf8(kNoAccountText));
+        return;
+    }
+    labelConnectionResult_->setText(QStringLiteral("正在连接…"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ConnectionCheck check = CheckConnection(enteredSettings().apiBase, userName, password);
+    QApplication::restoreOverrideCursor();
+    labelConnectionResult_->setText(Utf8(ConnectionCheckText(check)));
+}
+
+void CSettingsDlg::accept() {
+    if (!checkApiBase()) {
+        return;
+    }
+    const AppSettings settings = enteredSettings();
+    if (!SaveAppSettings(settingsFile_, settings)) {
+        // Still used for this run: the user asked for these settings.
+        ShowPlainMessage(this, QStringLiteral("无法保存设置文件 %1，设置仅在本次运行中有效")
+                                   .arg(QString::fromStdString(settingsFile_.string())));
+    }
+    applyAutostart();
+    owner_.ApplySettings(settings);
+    QDialog::accept();
+}
+
+// Registers the running program to start in the current working directory, where user.ini is,
+// or removes the entry, when the check box was changed.
+void CSettingsDlg::applyAutostart() {
+    const bool wanted = chkAutostart_->isChecked();
+    if (wanted == autostartAtOpen_) {
+        return;
+    }
+    if (!wanted) {
+        if (!UnregisterAutostart()) {
+            ShowPlainMessage(this, QStringLiteral("无法删除开机启动项"));
+        }
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
+    if (error || !RegisterAutostart(QCoreApplication::applicationFilePath().toStdString(),
+                                    workingDirectory)) {
+        ShowPlainMessage(this, QStringLiteral("添加失败，可能是权限问题！"));
+    }
+}
+
+}  // namespace zarvo

@@ -1,0 +1,59 @@
+// Which failing tasks are brought to the user's attention at a refresh, and the text of the
+// desktop notification that does it. Plain C++, no widgets.
+#pragma once
+
+#include "monitor/task_list.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zarvo {
+
+// How many names a notification lists before it sums up the rest.
+inline constexpr std::size_t kNotificationNames = 5;
+
+// What one refresh alerts about.
+struct RefreshAlerts {
+    std::vector<std::string> failing;    // names of the tasks to alert about, in document order
+    std::vector<std::string> recovered;  // names of tasks failing before and not any more
+
+    bool empty() const { return failing.empty() && recovered.empty(); }
+};
+
+// Remembers which tasks were failing at the previous good refresh of an account. A task is
+// known by its id, or by its name where it has no id.
+class AlertHistory {
+public:
+    explicit AlertHistory(bool onlyOnChange = false) : onlyOnChange_(onlyOnChange) {}
+
+    void setOnlyOnChange(bool onlyOnChange) { onlyOnChange_ = onlyOnChange; }
+    bool onlyOnChange() const { return onlyOnChange_; }
+
+    // Whether the failing `record` of `account` is to be alerted about at this refresh: always,
+    // or with OnlyOnChange when it was not failing at the previous good refresh (or is new).
+    bool shouldAlert(const std::string& account, const task& record) const;
+
+    // Ends a good refresh of `account` whose task list held `tasks`, `failing` of them failing.
+    // Returns what to alert about and remembers this refresh for the next one. Recovered tasks
+    // are only reported with OnlyOnChange.
+    RefreshAlerts completeRefresh(const std::string& account, const std::vector<task>& tasks,
+                                  const std::vector<task>& failing);
+
+private:
+    static std::string KeyOf(const task& record);
+    bool knownFailing(const std::string& account, const task& record) const;
+
+    bool onlyOnChange_;
+    std::string account_;
+    std::set<std::string> failing_;  // keys of the tasks failing at the previous good refresh
+};
+
+// "A、B、C" for up to kNotificationNames names, then " 等 N 个" with N the total.
+std::string NameSummary(const std::vector<std::string>& names);
+
+// The notification body: the failing tasks' names, then a line "已恢复：<names>" when some
+// recovered. Empty when there is nothing to say.
+std::string NotificationBody(const RefreshAlerts& alerts);
+
+}  // namespace zarvo

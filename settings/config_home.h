@@ -1,0 +1,12 @@
+// The user's configuration folder of the freedesktop base-directory rules.
+#pragma once
+
+#include <filesystem>
+
+namespace zarvo {
+
+// $XDG_CONFIG_HOME when it is set to an absolute path, otherwise ~/.config (the home folder from
+// $HOME, or from the password database when HOME is unset).
+std::filesystem::path UserConfigHome();
+
+}  // namespace zarvo

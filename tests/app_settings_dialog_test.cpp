@@ -1,0 +1,332 @@
+// The settings dialog on real widgets: its fields, validation, saving, the new address and
+// intervals taken into use, the trial connection against the demo service, and the start-at-
+// logon check box.
+#include "app/settings_dlg.h"
+#include "monitor/task_list.h"
+#include "settings/autostart.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/scoped_env.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarvo::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class SettingsDialogTest : public ::testing::Test {
+protected:
+    SettingsDialogTest() {
+        configHome_.set((h.workDir.path() / "config").string());
+        unreachable_.apiBase = "http://127.0.0.1:9";
+    }
+
+    std::filesystem::path settingsFile() const {
+        return h.workDir.path() / "config" / "zarvo" / "zarvo.conf";
+    }
+
+    // A settings dialog of the main window, writing to the test's settings file.
+    std::unique_ptr<CSettingsDlg> open() {
+        return std::make_unique<CSettingsDlg>(*h.dialog, DefaultAppSettingsFile());
+    }
+
+    template <typename Widget>
+    static Widget* field(const CSettingsDlg& dialog, const char* name) {
+        auto* widget = dialog.findChild<Widget*>(QString::fromUtf8(name));
+        if (!widget) {
+            throw std::runtime_error(std::string("no field ") + name);
+        }
+        return widget;
+    }
+
+    static void typeAddress(const CSettingsDlg& dialog, const std::string& address) {
+        field<QLineEdit>(dialog, "editApiBase")->setText(QString::fromStdString(address));
+    }
+
+    static void clickOk(const CSettingsDlg& dialog) {
+        field<QPushButton>(dialog, "btnOk")->click();
+    }
+
+    static std::string resultText(const CSettingsDlg& dialog) {
+        return field<QLabel>(dialog, "labelConnectionResult")->text().toStdString();
+    }
+
+    DialogHarness h;
+    ScopedEnv configHome_{"XDG_CONFIG_HOME", std::nullopt};
+    AppSettings unreachable_;
+};
+
+TEST_F(SettingsDialogTest, FieldsShowTheSettingsAndAreNamedForAssistiveTechnology) {
+    h.dialog->ApplySettings({.apiBase = "http://monitor.example/api",
+                             .alertStyle = AlertStyle::Both,
+                             .alertOnlyOnChange = true,
+                             .taskListMinutes = 7,
+                             .reportsMinutes = 40});
+    const auto dialog = open();
+    EXPECT_EQ(field<QLineEdit>(*dialog, "editApiBase")->text(), "http://monitor.example/api");
+    EXPECT_EQ(field<QComboBox>(*dialog, "comboAlertStyle")->currentText(), "两者");
+    EXPECT_TRUE(field<QCheckBox>(*dialog, "chkOnlyOnChange")->isChecked());
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinTaskListMinutes")->value(), 7);
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinReportsMinutes")->value(), 40);
+    EXPECT_FALSE(field<QCheckBox>(*dialog, "chkAutostart")->isChecked());
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinTaskListMinutes")->minimum(), 1);
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinReportsMinutes")->minimum(), 5);
+
+    for (const char* name :
+         {"editApiBase", "comboAlertStyle", "chkOnlyOnChange", "spinTaskListMinutes",
+          "spinReportsMinutes", "chkAutostart", "btnTestConnection", "labelConnectionResult"}) {
+        const auto* widget = field<QWidget>(*dialog, name);
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << name;
+        if (std::string(name) != "labelConnectionResult") {
+            EXPECT_NE(widget->focusPolicy() & Qt::TabFocus, 0) << name << " is out of reach";
+        }
+    }
+    // Every label with a mnemonic leads to its field.
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->text().contains('&')) {
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    }
+}
+
+TEST_F(SettingsDialogTest, BadAddressIsExplainedBesideTheFieldAndNothingIsSaved) {
+    const AppSettings before = h.dialog->settings();
+    const auto dialog = open();
+    dialog->show();
+    for (const std::string bad : {"monitor.example/api", "ftp://monitor.example", "http:///api",
+                                  "http://monitor example", ""}) {
+        typeAddress(*dialog, bad);
+        field<QSpinBox>(*dialog, "spinTaskListMinutes")->setValue(9);
+        clickOk(*dialog);
+        const QLabel* error = field<QLabel>(*dialog, "labelApiBaseError");
+        EXPECT_TRUE(error->isVisible()) << bad;
+        EXPECT_FALSE(error->text().isEmpty()) << bad;
+        EXPECT_TRUE(dialog->isVisible()) << bad;
+        EXPECT_FALSE(std::filesystem::exists(settingsFile())) << bad;
+        EXPECT_EQ(h.dialog->settings(), before) << bad;
+    }
+    typeAddress(*dialog, "http://monitor.example");
+    clickOk(*dialog);
+    EXPECT_FALSE(field<QLabel>(*dialog, "labelApiBaseError")->isVisible());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsDialogTest, EnterInTheAddressFieldValidatesAsOkDoes) {
+    const auto dialog = open();
+    dialog->show();
+    typeAddress(*dialog, "not an address");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(field<QLineEdit>(*dialog, "editApiBase"), &enter);
+    EXPECT_TRUE(field<QLabel>(*dialog, "labelApiBaseError")->isVisible());
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(SettingsDialogTest, OkSavesTheSettingsAndHandsThemToTheWindow) {
+    WriteFile("keep.txt", "");
+    std::filesystem::create_directories(settingsFile().parent_path());
+    WriteFile(settingsFile(), "[Window]\nWidth=640\n");
+    const auto dialog = open();
+    typeAddress(*dialog, "  https://monitor.example:8443/api/  ");
+    field<QComboBox>(*dialog, "comboAlertStyle")->setCurrentIndex(1);
+    field<QCheckBox>(*dialog, "chkOnlyOnChange")->setChecked(true);
+    field<QSpinBox>(*dialog, "spinTaskListMinutes")->setValue(2);
+    field<QSpinBox>(*dialog, "spinReportsMinutes")->setValue(15);
+    clickOk(*dialog);
+    const AppSettings expected{.apiBase = "https://monitor.example:8443/api",
+                               .alertStyle = AlertStyle::Notification,
+                               .alertOnlyOnChange = true,
+                               .taskListMinutes = 2,
+                               .reportsMinutes = 15};
+    EXPECT_EQ(h.dialog->settings(), expected);
+    EXPECT_EQ(LoadAppSettings(settingsFile(), nullptr), expected);
+    EXPECT_THAT(SplitLines(ReadFile(settingsFile())), ::testing::Contains("Width=640"));
+}
+
+// A window pointed nowhere is pointed at the demo service from the dialog alone and logs in.
+TEST_F(SettingsDialogTest, NewAddressIsUsedFromTheNextTransferOn) {
+    h.dialog->ApplySettings(unreachable_);
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    EXPECT_THAT(h.boxes.texts(), ElementsAre("无法连接监控宝服务器，请检查网络连接！"));
+    h.boxes.clear();
+
+    const auto dialog = open();
+    typeAddress(*dialog, h.service.baseUrl() + "/");
+    clickOk(*dialog);
+    h.dialog->OnBnClickedStart();
+    EXPECT_EQ(h.taskItems().size(), 12u);
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
+    EXPECT_EQ(LoadAppSettings(settingsFile(), nullptr).apiBase, h.service.baseUrl());
+}
+
+TEST_F(SettingsDialogTest, ChangedIntervalsRestartRunningTimersOnly) {
+    using Dlg = CZarvoDlg;
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    ASSERT_TRUE(h.dialog->isTimerRunning(Dlg::kRefreshTaskListTimer));
+    ASSERT_EQ(h.dialog->timerInterval(Dlg::kRefreshTaskListTimer), 300'000);
+
+    auto dialog = open();
+    field<QSpinBox>(*dialog, "spinTaskListMinutes")->setValue(2);
+    field<QSpinBox>(*dialog, "spinReportsMinutes")->setValue(10);
+    clickOk(*dialog);
+    EXPECT_TRUE(h.dialog->isTimerRunning(Dlg::kRefreshTaskListTimer));
+    EXPECT_TRUE(h.dialog->isTimerRunning(Dlg::kRefreshReportsTimer));
+    EXPECT_EQ(h.dialog->timerInterval(Dlg::kRefreshTaskListTimer), 120'000);
+    EXPECT_EQ(h.dialog->timerInterval(Dlg::kRefreshReportsTimer), 600'000);
+
+    h.dialog->OnBnClickedStop();
+    dialog = open();
+    field<QSpinBox>(*dialog, "spinTaskListMinutes")->setValue(3);
+    clickOk(*dialog);
+    EXPECT_FALSE(h.dialog->isTimerRunning(Dlg::kRefreshTaskListTimer));
+    EXPECT_FALSE(h.dialog->isTimerRunning(Dlg::kRefreshReportsTimer));
+    h.dialog->OnBnClickedStart();
+    EXPECT_EQ(h.dialog->timerInterval(Dlg::kRefreshTaskListTimer), 180'000);
+}
+
+struct ConnectionCase {
+    std::string name;
+    std::string user;
+    std::string password;
+    bool reachable;
+    std::string text;
+};
+
+void PrintTo(const ConnectionCase& given, std::ostream* out) {
+    *out << given.name;
+}
+
+class TestConnectionTest : public SettingsDialogTest,
+                           public ::testing::WithParamInterface<ConnectionCase> {};
+
+TEST_P(TestConnectionTest, SaysTheOutcomeWithoutTouchingTheTaskList) {
+    WriteFile(kTaskListFile, "the working copy");
+    h.dialog->InitTaskTree();
+    // The trial download goes to a temporary folder of this test's own.
+    std::filesystem::create_directory(h.workDir.path() / "tmp");
+    const ScopedEnv temporaryFolder("TMPDIR", (h.workDir.path() / "tmp").string());
+    h.typeAccount(GetParam().user, GetParam().password);
+    const auto dialog = open();
+    typeAddress(*dialog, GetParam().reachable ? h.service.baseUrl() : "http://127.0.0.1:9");
+    field<QPushButton>(*dialog, "btnTestConnection")->click();
+    EXPECT_EQ(resultText(*dialog), GetParam().text);
+    EXPECT_EQ(ReadFile(kTaskListFile), "the working copy");
+    EXPECT_THAT(h.taskItems(), IsEmpty());
+    EXPECT_THAT(g_taskList, IsEmpty());
+    EXPECT_THAT(FolderEntries(h.workDir.path()), ElementsAre("list.zv", "tmp"));
+    EXPECT_THAT(FolderEntries(h.workDir.path() / "tmp"), IsEmpty())
+        << "the trial download is removed";
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+    // Testing saves nothing and changes nothing in use.
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+    EXPECT_EQ(h.dialog->settings().apiBase, h.service.baseUrl());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, TestConnectionTest,
+    ::testing::Values(
+        ConnectionCase{"Ok", "demo", "demo123", true, "连接成功，共 12 个监控项目"},
+        ConnectionCase{"Rejected", "demo", "wrong", true, "监控宝的用户名和密码不正确"},
+        ConnectionCase{"Unreachable", "demo", "demo123", false, "无法连接监控宝服务器"},
+        ConnectionCase{"NoAccount", "", "", true, "请先在主窗口填写监控宝的用户名和密码"}),
+    [](const ::testing::TestParamInfo<ConnectionCase>& info) { return info.param.name; });
+
+// An error status is told apart from a refused account, whatever its body looks like.
+TEST_F(SettingsDialogTest, TestConnectionNamesTheServiceErrorStatus) {
+    h.service.setCannedAnswer(demo::CannedAnswer{.status = 503,
+                                                 .body = "<error><code>503</code></error>",
+                                                 .contentType = "application/xml"});
+    h.typeAccount("demo", "demo123");
+    const auto dialog = open();
+    typeAddress(*dialog, h.service.baseUrl());
+    field<QPushButton>(*dialog, "btnTestConnection")->click();
+    EXPECT_EQ(resultText(*dialog), "监控宝服务器返回错误 HTTP 503");
+    h.service.setCannedAnswer(demo::CannedAnswer{.status = 401, .body = "<html></html>"});
+    field<QPushButton>(*dialog, "btnTestConnection")->click();
+    EXPECT_EQ(resultText(*dialog), "监控宝的用户名和密码不正确");
+}
+
+TEST_F(SettingsDialogTest, TestConnectionChecksTheAddressFirst) {
+    h.typeAccount("demo", "demo123");
+    const auto dialog = open();
+    dialog->show();
+    typeAddress(*dialog, "127.0.0.1:8080");
+    field<QPushButton>(*dialog, "btnTestConnection")->click();
+    EXPECT_TRUE(field<QLabel>(*dialog, "labelApiBaseError")->isVisible());
+    EXPECT_EQ(resultText(*dialog), "");
+    EXPECT_EQ(h.service.requestCount(), 0u);
+}
+
+TEST_F(SettingsDialogTest, AutostartBoxShowsAndChangesTheEntry) {
+    const auto entry = h.workDir.path() / "config" / "autostart" / "ZVShortCut.desktop";
+    auto dialog = open();
+    ASSERT_FALSE(field<QCheckBox>(*dialog, "chkAutostart")->isChecked());
+    field<QCheckBox>(*dialog, "chkAutostart")->setChecked(true);
+    clickOk(*dialog);
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    EXPECT_THAT(SplitLines(ReadFile(entry)),
+                ::testing::Contains("Path=" + h.workDir.path().string()));
+
+    dialog = open();
+    ASSERT_TRUE(field<QCheckBox>(*dialog, "chkAutostart")->isChecked());
+    field<QCheckBox>(*dialog, "chkAutostart")->setChecked(false);
+    clickOk(*dialog);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+}
+
+TEST_F(SettingsDialogTest, CancelChangesNothing) {
+    const AppSettings before = h.dialog->settings();
+    const auto dialog = open();
+    typeAddress(*dialog, "http://elsewhere.example");
+    field<QCheckBox>(*dialog, "chkAutostart")->setChecked(true);
+    field<QPushButton>(*dialog, "btnCancel")->click();
+    EXPECT_EQ(h.dialog->settings(), before);
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+    EXPECT_FALSE(IsAutostartRegistered());
+}
+
+TEST_F(SettingsDialogTest, ContextMenuOpensTheDialogModally) {
+    h.dialog->OnInitDialog();
+    h.dialog->show();
+    auto* action = h.dialog->findChild<QAction*>("actionSettings");
+    ASSERT_NE(action, nullptr);
+    const QList<QAction*> actions = h.dialog->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0], action);
+    EXPECT_EQ(actions[1]->objectName(), "actionAbout");
+
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* settings = qobject_cast<CSettingsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(settings, nullptr);
+        opened = settings->isModal();
+        typeAddress(*settings, "http://from.menu.example");
+        clickOk(*settings);
+    });
+    action->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(h.dialog->settings().apiBase, "http://from.menu.example");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace zarvo::test

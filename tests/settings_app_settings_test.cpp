@@ -1,0 +1,277 @@
+// The settings file: defaults, each key good or not, the environment's override, the address
+// check, and saving that keeps the rest of the file and replaces it in one step.
+#include "settings/app_settings.h"
+
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_workdir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zarvo {
+
+void PrintTo(const AppSettings& settings, std::ostream* out) {
+    *out << "{" << settings.apiBase << ", style " << static_cast<int>(settings.alertStyle)
+         << ", onlyOnChange " << settings.alertOnlyOnChange << ", " << settings.taskListMinutes
+         << " min, " << settings.reportsMinutes << " min}";
+}
+
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+using testing::HasSubstr;
+
+struct Loaded {
+    AppSettings settings;
+    std::vector<std::string> diagnostics;
+};
+
+Loaded Load(const std::filesystem::path& file, const char* apiBaseOverride = nullptr) {
+    std::ostringstream diagnostics;
+    AppSettings settings = LoadAppSettings(file, apiBaseOverride, diagnostics);
+    return {.settings = std::move(settings), .diagnostics = test::SplitLines(diagnostics.str())};
+}
+
+struct KeyCase {
+    std::string name;
+    std::string file;      // the file's content
+    AppSettings expected;  // the settings read from it
+    bool reported;         // whether one line goes to the diagnostics
+};
+
+void PrintTo(const KeyCase& given, std::ostream* out) {
+    *out << given.name;
+}
+
+class SettingsKeyTest : public testing::TestWithParam<KeyCase> {
+protected:
+    test::TempWorkDir workDir_;
+};
+
+TEST_P(SettingsKeyTest, ReadsTheKeyOrFallsBackToItsDefault) {
+    WriteFile("zarvo.conf", GetParam().file);
+    const Loaded loaded = Load("zarvo.conf");
+    EXPECT_EQ(loaded.settings, GetParam().expected);
+    if (GetParam().reported) {
+        ASSERT_EQ(loaded.diagnostics.size(), 1u) << testing::PrintToString(loaded.diagnostics);
+        EXPECT_THAT(loaded.diagnostics.front(), HasSubstr("zarvo.conf"));
+    } else {
+        EXPECT_THAT(loaded.diagnostics, testing::IsEmpty());
+    }
+    // Reading never rewrites the file, whatever it holds.
+    EXPECT_EQ(ReadFile("zarvo.conf"), GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SettingsKeyTest,
+    testing::Values(
+        KeyCase{"Empty", "", AppSettings{}, false},
+        KeyCase{"OtherSectionsOnly", "[Window]\nWidth=300\n", AppSettings{}, false},
+        // [Service] ApiBase
+        KeyCase{"ApiBaseGood", "[Service]\nApiBase=https://monitor.example:8443/api/\n",
+                AppSettings{.apiBase = "https://monitor.example:8443/api"}, false},
+        KeyCase{"ApiBaseBlanksAround", "[Service]\nApiBase =  http://10.0.0.5  \n",
+                AppSettings{.apiBase = "http://10.0.0.5"}, false},
+        KeyCase{"ApiBaseKeyCase", "[service]\napibase=http://h.example\n",
+                AppSettings{.apiBase = "http://h.example"}, false},
+        KeyCase{"ApiBaseNoScheme", "[Service]\nApiBase=monitor.example/api\n", AppSettings{}, true},
+        KeyCase{"ApiBaseFtp", "[Service]\nApiBase=ftp://monitor.example\n", AppSettings{}, true},
+        KeyCase{"ApiBaseNoHost", "[Service]\nApiBase=http:///api\n", AppSettings{}, true},
+        KeyCase{"ApiBaseEmpty", "[Service]\nApiBase=\n", AppSettings{}, true},
+        // [Alerts] Style
+        KeyCase{"StyleNotification", "[Alerts]\nStyle=notification\n",
+                AppSettings{.alertStyle = AlertStyle::Notification}, false},
+        KeyCase{"StyleBoth", "[Alerts]\nStyle=Both\n", AppSettings{.alertStyle = AlertStyle::Both},
+                false},
+        KeyCase{"StyleBox", "[Alerts]\nStyle=box\n", AppSettings{}, false},
+        KeyCase{"StyleBad", "[Alerts]\nStyle=popup\n", AppSettings{}, true},
+        // [Alerts] OnlyOnChange
+        KeyCase{"OnlyOnChangeTrue", "[Alerts]\nOnlyOnChange=true\n",
+                AppSettings{.alertOnlyOnChange = true}, false},
+        KeyCase{"OnlyOnChangeFalse", "[Alerts]\nOnlyOnChange=false\n", AppSettings{}, false},
+        KeyCase{"OnlyOnChangeBad", "[Alerts]\nOnlyOnChange=maybe\n", AppSettings{}, true},
+        // [Refresh] TaskListMinutes: at least 1
+        KeyCase{"TaskListGood", "[Refresh]\nTaskListMinutes=1\n", AppSettings{.taskListMinutes = 1},
+                false},
+        KeyCase{"TaskListLargest", "[Refresh]\nTaskListMinutes=1440\n",
+                AppSettings{.taskListMinutes = 1440}, false},
+        KeyCase{"TaskListZero", "[Refresh]\nTaskListMinutes=0\n", AppSettings{}, true},
+        KeyCase{"TaskListNegative", "[Refresh]\nTaskListMinutes=-3\n", AppSettings{}, true},
+        KeyCase{"TaskListTooLarge", "[Refresh]\nTaskListMinutes=1441\n", AppSettings{}, true},
+        KeyCase{"TaskListOverflow", "[Refresh]\nTaskListMinutes=99999999999999999999\n",
+                AppSettings{}, true},
+        KeyCase{"TaskListNotANumber", "[Refresh]\nTaskListMinutes=five\n", AppSettings{}, true},
+        KeyCase{"TaskListTrailingText", "[Refresh]\nTaskListMinutes=7min\n", AppSettings{}, true},
+        KeyCase{"TaskListFraction", "[Refresh]\nTaskListMinutes=2.5\n", AppSettings{}, true},
+        // [Refresh] ReportsMinutes: at least 5
+        KeyCase{"ReportsGood", "[Refresh]\nReportsMinutes=5\n", AppSettings{.reportsMinutes = 5},
+                false},
+        KeyCase{"ReportsTooSmall", "[Refresh]\nReportsMinutes=4\n", AppSettings{}, true},
+        KeyCase{"ReportsNotANumber", "[Refresh]\nReportsMinutes=\n", AppSettings{}, true},
+        // One bad key leaves the good ones in force.
+        KeyCase{"BadBesideGood",
+                "[Service]\nApiBase=http://svc.example\n[Alerts]\nStyle=both\nOnlyOnChange=yes\n"
+                "[Refresh]\nTaskListMinutes=2\nReportsMinutes=oops\n",
+                AppSettings{.apiBase = "http://svc.example",
+                            .alertStyle = AlertStyle::Both,
+                            .alertOnlyOnChange = true,
+                            .taskListMinutes = 2},
+                true}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+struct ApiBaseCase {
+    std::string text;
+    bool valid;
+};
+
+void PrintTo(const ApiBaseCase& given, std::ostream* out) {
+    *out << testing::PrintToString(given.text);
+}
+
+class ApiBaseTest : public testing::TestWithParam<ApiBaseCase> {};
+
+TEST_P(ApiBaseTest, AcceptsOnlyHttpUrlsWithAHost) {
+    EXPECT_EQ(IsValidApiBase(GetParam().text), GetParam().valid) << ApiBaseProblem(GetParam().text);
+    // Every refusal says why, in words for the user.
+    EXPECT_EQ(ApiBaseProblem(GetParam().text).empty(), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ApiBaseTest,
+    testing::Values(
+        ApiBaseCase{"http://127.0.0.1:8080", true},
+        ApiBaseCase{"https://monitor.example/api/v1/", true},
+        ApiBaseCase{"HTTP://MONITOR.EXAMPLE", true},
+        ApiBaseCase{"http://user:secret@monitor.example:81/api", true},
+        ApiBaseCase{"http://[::1]:8080/api", true}, ApiBaseCase{"http://[::1]", true},
+        ApiBaseCase{"", false}, ApiBaseCase{"monitor.example", false},
+        ApiBaseCase{"http:/monitor", false}, ApiBaseCase{"ftp://monitor.example", false},
+        ApiBaseCase{"file:///etc/passwd", false}, ApiBaseCase{"http://", false},
+        ApiBaseCase{"http:///api", false}, ApiBaseCase{"http://:8080/api", false},
+        ApiBaseCase{"http://user@/api", false}, ApiBaseCase{"http://monitor.example:/api", false},
+        ApiBaseCase{"http://monitor.example:port", false},
+        ApiBaseCase{"http://monitor.example:65536", false},
+        ApiBaseCase{"http://monitor.example:0", false}, ApiBaseCase{"http://[::1", false},
+        ApiBaseCase{"http://[]:80", false}, ApiBaseCase{"http://monitor example", false},
+        ApiBaseCase{" http://monitor.example", false},
+        ApiBaseCase{"http://monitor.example/a\nb", false},
+        ApiBaseCase{"http://monitor.example/api?x=1", false},
+        ApiBaseCase{"http://monitor.example/#top", false}));
+
+class SettingsFileTest : public testing::Test {
+protected:
+    test::TempWorkDir workDir_;
+};
+
+TEST_F(SettingsFileTest, MissingFileMeansTheDefaultsSilently) {
+    const Loaded loaded = Load(workDir_.path() / "nowhere" / "zarvo.conf");
+    EXPECT_EQ(loaded.settings, AppSettings{});
+    EXPECT_THAT(loaded.diagnostics, testing::IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(workDir_.path() / "nowhere"));
+}
+
+TEST_F(SettingsFileTest, DefaultsKeepTodaysBehaviour) {
+    const AppSettings defaults;
+    EXPECT_EQ(defaults.apiBase, "http://127.0.0.1:8080");
+    EXPECT_EQ(defaults.alertStyle, AlertStyle::Box);
+    EXPECT_FALSE(defaults.alertOnlyOnChange);
+    EXPECT_EQ(defaults.taskListPeriodMs(), 300'000);
+    EXPECT_EQ(defaults.reportsPeriodMs(), 1'800'000);
+}
+
+TEST_F(SettingsFileTest, FolderInPlaceOfTheFileMeansTheDefaultsAndOneLine) {
+    std::filesystem::create_directory("zarvo.conf");
+    const Loaded loaded = Load("zarvo.conf");
+    EXPECT_EQ(loaded.settings, AppSettings{});
+    EXPECT_EQ(loaded.diagnostics.size(), 1u);
+}
+
+TEST_F(SettingsFileTest, EnvironmentOverridesTheFilesAddress) {
+    WriteFile("zarvo.conf",
+              "[Service]\nApiBase=http://file.example\n[Refresh]\nTaskListMinutes=3\n");
+    EXPECT_EQ(Load("zarvo.conf", "http://env.example:9/api/").settings,
+              (AppSettings{.apiBase = "http://env.example:9/api", .taskListMinutes = 3}));
+    EXPECT_EQ(Load("zarvo.conf", "").settings.apiBase, "http://file.example");
+    // Taken as it is: a transfer to it fails with libcurl's own code.
+    const Loaded other = Load("zarvo.conf", "ftp://127.0.0.1:21/");
+    EXPECT_EQ(other.settings.apiBase, "ftp://127.0.0.1:21");
+    EXPECT_THAT(other.diagnostics, testing::IsEmpty());
+}
+
+TEST_F(SettingsFileTest, DefaultFileFollowsTheConfigHome) {
+    test::ScopedEnv home("HOME", "/home/someone");
+    test::ScopedEnv configHome("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(DefaultAppSettingsFile(), "/home/someone/.config/zarvo/zarvo.conf");
+    configHome.set("/opt/config");
+    EXPECT_EQ(DefaultAppSettingsFile(), "/opt/config/zarvo/zarvo.conf");
+}
+
+TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
+    const AppSettings saved{.apiBase = "https://monitor.example/api",
+                            .alertStyle = AlertStyle::Notification,
+                            .alertOnlyOnChange = true,
+                            .taskListMinutes = 2,
+                            .reportsMinutes = 45};
+    const auto file = workDir_.path() / "new folder" / "zarvo.conf";
+    ASSERT_TRUE(SaveAppSettings(file, saved));
+    const Loaded loaded = Load(file);
+    EXPECT_EQ(loaded.settings, saved);
+    EXPECT_THAT(loaded.diagnostics, testing::IsEmpty());
+    const std::string text = ReadFile(file);
+    for (const char* line :
+         {"[Service]", "ApiBase=https://monitor.example/api", "[Alerts]", "Style=notification",
+          "OnlyOnChange=true", "[Refresh]", "TaskListMinutes=2", "ReportsMinutes=45"}) {
+        EXPECT_THAT(test::SplitLines(text), testing::Contains(line)) << text;
+    }
+}
+
+TEST_F(SettingsFileTest, SavingKeepsUnknownKeysSectionsAndComments) {
+    WriteFile("zarvo.conf",
+              "; written by hand\n[Service]\nApiBase=http://old.example\nProxy=none\n"
+              "[Window]\nWidth=640\n[Alerts]\nStyle=box\nSound=bell\n");
+    ASSERT_TRUE(SaveAppSettings("zarvo.conf", AppSettings{.apiBase = "http://new.example"}));
+    const std::vector<std::string> lines = test::SplitLines(ReadFile("zarvo.conf"));
+    for (const char* kept : {"; written by hand", "Proxy=none", "[Window]", "Width=640",
+                             "Sound=bell", "ApiBase=http://new.example"}) {
+        EXPECT_THAT(lines, testing::Contains(kept));
+    }
+    EXPECT_THAT(lines, testing::Not(testing::Contains("ApiBase=http://old.example")));
+}
+
+TEST_F(SettingsFileTest, SavingReplacesTheFileInOneStep) {
+    WriteFile("zarvo.conf", "[Service]\nApiBase=http://old.example\n");
+    // A reader that opened the old file keeps reading the old file whole.
+    std::ifstream reader("zarvo.conf");
+    ASSERT_TRUE(SaveAppSettings("zarvo.conf", AppSettings{.apiBase = "http://new.example"}));
+    std::ostringstream seen;
+    seen << reader.rdbuf();
+    EXPECT_EQ(seen.str(), "[Service]\nApiBase=http://old.example\n");
+    EXPECT_EQ(Load("zarvo.conf").settings.apiBase, "http://new.example");
+    EXPECT_EQ(test::FolderEntries(workDir_.path()), std::vector<std::string>{"zarvo.conf"});
+}
+
+TEST_F(SettingsFileTest, FailedSaveLeavesEverythingAsItWas) {
+    WriteFile("blocker", "a file where the folder should be");
+    EXPECT_FALSE(SaveAppSettings(workDir_.path() / "blocker" / "zarvo.conf", AppSettings{}));
+    EXPECT_EQ(ReadFile("blocker"), "a file where the folder should be");
+    // An old file that cannot be read is not overwritten, as its content would be lost.
+    std::filesystem::create_directories("zarvo.conf/inside");
+    EXPECT_FALSE(SaveAppSettings("zarvo.conf", AppSettings{}));
+    EXPECT_TRUE(std::filesystem::is_directory("zarvo.conf/inside"));
+    EXPECT_EQ(test::FolderEntries(workDir_.path()),
+              (std::vector<std::string>{"blocker", "zarvo.conf"}));
+}
+
+}  // namespace
+}  // namespace zarvo
