@@ -8,15 +8,6 @@
 
 namespace zarvo {
 
-// Pairs curl_global_init with curl_global_cleanup for the length of one fetch.
-class CurlGlobal {
-public:
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
-    ~CurlGlobal() { curl_global_cleanup(); }
-    CurlGlobal(const CurlGlobal&) = delete;
-    CurlGlobal& operator=(const CurlGlobal&) = delete;
-};
-
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,12 +78,17 @@ private:
     bool committed_ = false;
 };
 
-// Where a transfer's body goes, and how much of it there may be.
+using SteadyClock = std::chrono::steady_clock;
+
+// Where a transfer's body goes, how much of it there may be, and when a byte last arrived.
 struct BodySink {
     std::FILE* file = nullptr;
     std::int64_t written = 0;
     std::int64_t maxBytes = kMaxDocumentBytes;
     bool oversized = false;
+    SteadyClock::time_point lastByte = SteadyClock::now();
+    SteadyClock::duration stallLimit = std::chrono::seconds(20);
+    bool stalled = false;
 };
 
 // Appends one block of the body to the staged file. A short count makes libcurl abort the
@@ -89,12 +96,31 @@ struct BodySink {
 size_t WriteBodyBlock(char* data, size_t size, size_t count, void* userData) {
     auto* sink = static_cast<BodySink*>(userData);
     const size_t bytes = size * count;
+    sink->lastByte = SteadyClock::now();
     if (sink->written + static_cast<std::int64_t>(bytes) > sink->maxBytes) {
         sink->oversized = true;
         return 0;
     }
     sink->written += static_cast<std::int64_t>(bytes);
     return std::fwrite(data, 1, bytes, sink->file);
+}
+
+// Header lines are bytes that arrive too.
+size_t ReadHeaderLine(char*, size_t size, size_t count, void* userData) {
+    static_cast<BodySink*>(userData)->lastByte = SteadyClock::now();
+    return size * count;
+}
+
+// Called by libcurl at least once a second while a transfer runs: ends it when nothing has
+// arrived for the stall limit. libcurl's own low-speed rule would also end a link that is slow
+// but still moving.
+int CheckForStall(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* sink = static_cast<BodySink*>(userData);
+    if (SteadyClock::now() - sink->lastByte > sink->stallLimit) {
+        sink->stalled = true;
+        return 1;
+    }
+    return 0;
 }
 
 // The path of `url` for messages: never the credentials, the host or the query.
@@ -124,8 +150,12 @@ void ConfigureTransfer(CURL* handle, const FetchJob& job, const std::string& use
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteBodyBlock);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReadHeaderLine);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &sink);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CheckForStall);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &sink);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t{options.maxBytes});
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
@@ -158,13 +188,22 @@ std::variant<std::unique_ptr<Transfer>, FetchResult> PrepareTransfer(const Fetch
     if (!transfer->handle) {
         return FetchResult{.curlCode = CURLE_FAILED_INIT};
     }
-    transfer->sink = {.file = transfer->staged->stream(), .maxBytes = options.maxBytes};
+    transfer->sink = {.file = transfer->staged->stream(),
+                      .maxBytes = options.maxBytes,
+                      .stallLimit = std::chrono::milliseconds(options.stallTimeoutMs)};
     ConfigureTransfer(transfer->handle.get(), job, userName, password, transfer->sink, options);
     return transfer;
 }
 
+FetchResult AbortedResult() {
+    return {.curlCode = CURLE_ABORTED_BY_CALLBACK, .outcome = FetchOutcome::Unreachable};
+}
+
 // Judges an ended transfer, reports what went wrong, and stores a good body in its file.
 FetchResult FinishTransfer(Transfer& transfer, int code) {
+    if (transfer.sink.stalled) {
+        code = CURLE_OPERATION_TIMEDOUT;
+    }
     FetchResult result{.curlCode = code};
     curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &result.httpStatus);
     const bool oversized = transfer.sink.oversized || code == CURLE_FILESIZE_EXCEEDED;
@@ -209,17 +248,9 @@ std::string TaskListUrl(const std::string& apiBase) {
     return apiBase + "/site/task/list.xml";
 }
 
-FetchResult DownloadFile(std::string url, std::string fileName, std::string userName,
-                         std::string password, const FetchOptions& options) {
-    CurlGlobal global;
-    const FetchJob job{.url = std::move(url), .fileName = std::move(fileName)};
-    auto prepared = PrepareTransfer(job, userName, password, options);
-    if (auto* failure = std::get_if<FetchResult>(&prepared)) {
-        return *failure;
-    }
-    Transfer& transfer = *std::get<std::unique_ptr<Transfer>>(prepared);
-    const int code = curl_easy_perform(transfer.handle.get());
-    return FinishTransfer(transfer, code);
+void InitialiseCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
 namespace {
@@ -241,8 +272,14 @@ public:
             return results_;
         }
         curl_multi_setopt(multi_.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, long{maxParallel});
+        // A stop request wakes the wait below at once.
+        const std::stop_callback wake(options_.stop, [this] { curl_multi_wakeup(multi_.get()); });
         std::size_t next = 0;
         while (next < jobs_.size() || !active_.empty()) {
+            if (options_.stop.stop_requested()) {
+                abortFrom(next);
+                break;
+            }
             while (canStart(next, maxParallel)) {
                 startJob(next++);
             }
@@ -263,6 +300,19 @@ public:
     }
 
 private:
+    // Ends the running transfers and gives every job not yet ended the aborted result; the
+    // staged files go away with their transfers.
+    void abortFrom(std::size_t next) {
+        for (auto& [handle, active] : active_) {
+            curl_multi_remove_handle(multi_.get(), handle);
+            results_[active.index] = AbortedResult();
+        }
+        active_.clear();
+        for (; next < jobs_.size(); ++next) {
+            results_[next] = AbortedResult();
+        }
+    }
+
     // A job starts when a slot is free and no running transfer writes the same file: the later
     // job waits and its answer wins, as with one fetch after another.
     bool canStart(std::size_t index, int maxParallel) const {
@@ -301,7 +351,10 @@ private:
             }
             curl_multi_remove_handle(multi_.get(), message->easy_handle);
             Active& active = found->second;
-            results_[active.index] = FinishTransfer(*active.transfer, message->data.result);
+            // A transfer that ends while a stop is requested stores nothing either.
+            results_[active.index] = options_.stop.stop_requested()
+                                         ? AbortedResult()
+                                         : FinishTransfer(*active.transfer, message->data.result);
             active_.erase(found);
         }
     }
@@ -316,7 +369,6 @@ private:
     const std::string& password_;
     const FetchOptions& options_;
     std::vector<FetchResult> results_;
-    CurlGlobal global_;
     MultiHandle multi_;
     std::map<CURL*, Active> active_;
 };
@@ -329,8 +381,15 @@ std::vector<FetchResult> DownloadFiles(const std::vector<FetchJob>& jobs,
     if (jobs.empty()) {
         return {};
     }
+    InitialiseCurl();
     ParallelFetch fetch(jobs, userName, password, options);
     return fetch.run(maxParallel < 1 ? 1 : maxParallel);
+}
+
+FetchResult DownloadFile(std::string url, std::string fileName, std::string userName,
+                         std::string password, const FetchOptions& options) {
+    const std::vector<FetchJob> jobs{{.url = std::move(url), .fileName = std::move(fileName)}};
+    return DownloadFiles(jobs, userName, password, options, 1).front();
 }
 
 }  // namespace zarvo

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,21 @@ namespace zarvo {
 // A document larger than this is not stored: a broken or hostile server must not fill the disk.
 inline constexpr std::int64_t kMaxDocumentBytes = 64 * 1024 * 1024;
 
-// Limits that keep a silent or stalled server from blocking the window for ever.
+// Limits that end a transfer from a silent or stalled server, and a way to end it at once.
 struct FetchOptions {
     long connectTimeoutMs = 10'000;
-    long totalTimeoutMs = 60'000;
+    // A transfer ends when no byte has arrived for this long (libcurl's code 28 then); a large
+    // document on a slow but moving link is never cut.
+    long stallTimeoutMs = 20'000;
     std::int64_t maxBytes = kMaxDocumentBytes;
+    // Requested from any thread, ends every transfer at once: nothing is stored and nothing
+    // reported, and the results carry CURLE_ABORTED_BY_CALLBACK.
+    std::stop_token stop;
 };
+
+// Initialises libcurl for the whole process, once; every fetch calls it, so calling it early
+// (from main, before any thread starts) only makes the moment certain.
+void InitialiseCurl();
 
 // What an answer of the service means for its caller.
 enum class FetchOutcome {

@@ -266,14 +266,14 @@ TEST(DownloadFileTest, StoresALargeBodyIntact) {
     EXPECT_TRUE(stored == expected);
 }
 
-TEST(DownloadFileTest, SilentServerEndsByTheTotalTimeout) {
+TEST(DownloadFileTest, SilentServerEndsByTheStallTimeout) {
     TempWorkDir workDir;
     const auto service = StartService();
     service->setFault(Fault::Silent);
 
     testing::internal::CaptureStderr();
     const FetchResult result =
-        DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword, FetchOptions{1000, 1500});
+        DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword, FetchOptions{.connectTimeoutMs = 1000, .stallTimeoutMs = 1000});
     const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(result.curlCode, CURLE_OPERATION_TIMEDOUT);
@@ -346,7 +346,7 @@ TEST(ApiBaseUrlTest, UnsupportedSchemeFailsTheDownload) {
         // Short limits, so that a client that did try to speak FTP to the demo does not wait
         // for a greeting until the default timeout.
         EXPECT_EQ(DownloadFile(TaskListUrl(LoadAppSettings().apiBase), "list.zv", kUser, kPassword,
-                               {2000, 5000})
+                               {.connectTimeoutMs = 2000, .stallTimeoutMs = 2000})
                       .curlCode,
                   CURLE_UNSUPPORTED_PROTOCOL);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "curl told us 1\n");
@@ -354,7 +354,7 @@ TEST(ApiBaseUrlTest, UnsupportedSchemeFailsTheDownload) {
     }
     testing::internal::CaptureStderr();
     EXPECT_EQ(
-        DownloadFile("file:///etc/passwd", "passwd.zv", kUser, kPassword, {2000, 5000}).curlCode,
+        DownloadFile("file:///etc/passwd", "passwd.zv", kUser, kPassword, {.connectTimeoutMs = 2000, .stallTimeoutMs = 2000}).curlCode,
         CURLE_UNSUPPORTED_PROTOCOL);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadFile("passwd.zv"), "");
@@ -474,7 +474,7 @@ TEST(DownloadFilesTest, SlowServiceStillProducesEveryFile) {
     EXPECT_EQ(service->requestCount(), jobs.size());
 }
 
-TEST(DownloadFilesTest, SilentServiceEndsEveryJobByTheTotalTimeout) {
+TEST(DownloadFilesTest, SilentServiceEndsEveryJobByTheStallTimeout) {
     TempWorkDir workDir;
     const auto service = StartService();
     service->setFault(Fault::Silent);
@@ -483,7 +483,7 @@ TEST(DownloadFilesTest, SilentServiceEndsEveryJobByTheTotalTimeout) {
                                         {ReportUrlOf(*service, "10002"), "c.zv"}};
 
     testing::internal::CaptureStderr();
-    const std::vector<FetchResult> results = DownloadFiles(jobs, kUser, kPassword, {1000, 1500}, 2);
+    const std::vector<FetchResult> results = DownloadFiles(jobs, kUser, kPassword, {.connectTimeoutMs = 1000, .stallTimeoutMs = 1000}, 2);
     const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(Codes(results), std::vector<int>(jobs.size(), CURLE_OPERATION_TIMEDOUT));
