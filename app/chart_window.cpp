@@ -32,7 +32,11 @@ namespace {
 constexpr int kMaxDateLabels = 6;
 // Up to this many days every average gets a visible point, so that a single day shows too.
 constexpr std::size_t kMaxDaysWithPoints = 60;
-constexpr double kBarHalfWidth = 0.4;
+// More days than this are drawn condensed (CondenseReportSeries): a plot is only a few hundred
+// pixels wide, and ten thousand sub-pixel bars and zigzags take seconds to fill.
+constexpr std::size_t kMaxDrawnGroups = 400;
+// A bar covers this much of its day; condensed bars cover their whole group and touch.
+constexpr double kDayBarWidth = 0.8;
 
 const QColor kAverageColor(13, 71, 161);
 const QColor kRangeColor(66, 133, 244, 70);
@@ -67,12 +71,20 @@ std::pair<QList<QPointF>, QList<QPointF>> RangeEdges(const ReportSeries& series)
 // All bars as the outline of one area over the axis floor: up, across and down again for each
 // day. One path instead of one graphics item per bar keeps ten thousand days quick.
 QList<QPointF> BarOutline(const ReportSeries& series) {
+    const double halfWidth =
+        (series.daysPerPoint == 1 ? kDayBarWidth : static_cast<double>(series.daysPerPoint)) / 2;
     QList<QPointF> outline;
     outline.reserve(static_cast<qsizetype>(series.uptime.size() * 4));
     for (const SeriesPoint& point : series.uptime) {
-        const double left = point.x - kBarHalfWidth;
-        const double right = point.x + kBarHalfWidth;
-        outline.append({left, 0});
+        const double left = point.x - halfWidth;
+        const double right = point.x + halfWidth;
+        // A bar that touches the one before steps straight from its top, which keeps the
+        // outline of many narrow bars cheap to fill.
+        if (!outline.isEmpty() && outline.back().x() == left) {
+            outline.removeLast();
+        } else {
+            outline.append({left, 0});
+        }
         outline.append({left, point.y});
         outline.append({right, point.y});
         outline.append({right, 0});
@@ -203,12 +215,13 @@ void ChartWindow::draw() {
         pages_->setCurrentWidget(noData_);
         return;
     }
-    averageLine_->replace(AveragePoints(series_));
+    const ReportSeries drawn = CondenseReportSeries(series_, kMaxDrawnGroups);
+    averageLine_->replace(AveragePoints(drawn));
     averageLine_->setPointsVisible(series_.dates.size() <= kMaxDaysWithPoints);
-    auto [low, high] = RangeEdges(series_);
+    auto [low, high] = RangeEdges(drawn);
     rangeBand_->lowerSeries()->replace(low);
     rangeBand_->upperSeries()->replace(high);
-    uptimeBars_->upperSeries()->replace(BarOutline(series_));
+    uptimeBars_->upperSeries()->replace(BarOutline(drawn));
 
     const auto [lowest, highest] = series_.responseTimeBounds();
     responseAxis_->setRange(lowest, highest > lowest ? highest : lowest + 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace zarvo {
 
@@ -135,6 +136,90 @@ ReportSeries BuildReportSeries(const ReportRows& rows) {
         }
     }
     return series;
+}
+
+namespace {
+
+std::size_t GroupOf(double x, std::size_t daysPerGroup) {
+    return static_cast<std::size_t>(x) / daysPerGroup;
+}
+
+// Calls `each(begin, end)` for every run of points that fall into one group.
+template <typename Point, typename Each>
+void ForEachGroup(const std::vector<Point>& points, std::size_t daysPerGroup, Each each) {
+    auto begin = points.begin();
+    while (begin != points.end()) {
+        const std::size_t group = GroupOf(begin->x, daysPerGroup);
+        auto end = std::find_if(begin, points.end(), [&](const Point& point) {
+            return GroupOf(point.x, daysPerGroup) != group;
+        });
+        each(begin, end);
+        begin = end;
+    }
+}
+
+std::vector<SeriesPoint> CondenseAverage(const std::vector<SeriesPoint>& points,
+                                         std::size_t daysPerGroup) {
+    std::vector<SeriesPoint> condensed;
+    ForEachGroup(points, daysPerGroup, [&](auto begin, auto end) {
+        const auto [lowest, highest] = std::minmax_element(
+            begin, end, [](const SeriesPoint& a, const SeriesPoint& b) { return a.y < b.y; });
+        const auto first = std::min(lowest, highest);
+        const auto second = std::max(lowest, highest);
+        condensed.push_back(*first);
+        if (second != first) {
+            condensed.push_back(*second);
+        }
+    });
+    return condensed;
+}
+
+std::vector<RangePoint> CondenseRange(const std::vector<RangePoint>& points,
+                                      std::size_t daysPerGroup) {
+    std::vector<RangePoint> condensed;
+    ForEachGroup(points, daysPerGroup, [&](auto begin, auto end) {
+        RangePoint extremes = *begin;
+        for (auto point = begin; point != end; ++point) {
+            extremes.low = std::min(extremes.low, point->low);
+            extremes.high = std::max(extremes.high, point->high);
+        }
+        condensed.push_back(extremes);
+        const double lastX = std::prev(end)->x;
+        if (lastX != extremes.x) {
+            condensed.push_back({.x = lastX, .low = extremes.low, .high = extremes.high});
+        }
+    });
+    return condensed;
+}
+
+std::vector<SeriesPoint> CondenseUptime(const std::vector<SeriesPoint>& points,
+                                        std::size_t daysPerGroup, std::size_t days) {
+    std::vector<SeriesPoint> condensed;
+    ForEachGroup(points, daysPerGroup, [&](auto begin, auto end) {
+        const auto lowest = std::min_element(
+            begin, end, [](const SeriesPoint& a, const SeriesPoint& b) { return a.y < b.y; });
+        const std::size_t group = GroupOf(begin->x, daysPerGroup);
+        const std::size_t firstDay = group * daysPerGroup;
+        const std::size_t lastDay = std::min(firstDay + daysPerGroup, days) - 1;
+        condensed.push_back({.x = static_cast<double>(firstDay + lastDay) / 2, .y = lowest->y});
+    });
+    return condensed;
+}
+
+}  // namespace
+
+ReportSeries CondenseReportSeries(const ReportSeries& series, std::size_t maxGroups) {
+    const std::size_t days = series.dates.size();
+    if (maxGroups == 0 || days <= maxGroups) {
+        return series;
+    }
+    const std::size_t daysPerGroup = (days + maxGroups - 1) / maxGroups;
+    return {.dates = series.dates,
+            .sourceRows = series.sourceRows,
+            .average = CondenseAverage(series.average, daysPerGroup),
+            .range = CondenseRange(series.range, daysPerGroup),
+            .uptime = CondenseUptime(series.uptime, daysPerGroup, days),
+            .daysPerPoint = daysPerGroup};
 }
 
 std::string DescribeDay(const ReportRows::Row& row) {

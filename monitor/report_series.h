@@ -38,6 +38,9 @@ struct ReportSeries {
     std::vector<RangePoint> range;        // resp_time_min to resp_time_max, days with both
     std::vector<SeriesPoint> uptime;      // uptime_percent
 
+    // How many consecutive days each point stands for: 1, or more in a condensed series.
+    std::size_t daysPerPoint = 1;
+
     bool empty() const { return dates.empty(); }
     // The lowest and highest response time of any series, widened to take in 0.
     std::pair<double, double> responseTimeBounds() const;
@@ -50,6 +53,14 @@ std::optional<double> ParseReportNumber(std::string_view text);
 
 // The series of every row of `rows`.
 ReportSeries BuildReportSeries(const ReportRows& rows);
+
+// The series as drawn on a screen a few hundred pixels wide: a report of at most `maxGroups`
+// days stays as it is; a longer one is cut into at most `maxGroups` groups of consecutive days
+// (daysPerPoint each), and each group keeps only the values that show at that scale: the lowest
+// and the highest average (in day order), the lowest minimum and highest maximum over the
+// group's first to last day with both, and the lowest availability at the group's middle, so
+// that a bad day still shows. Every value drawn is one of the report's. Dates stay per day.
+ReportSeries CondenseReportSeries(const ReportSeries& series, std::size_t maxGroups);
 
 // A day as the chart describes it on hover: the date and the four values of its row, one per
 // line. Cells without a number show as they are, an empty cell as "—".

@@ -138,6 +138,49 @@ TEST(BuildReportSeriesTest, ResponseTimeBoundsTakeInZeroAndEverySeries) {
               (std::pair<double, double>{0, 0}));
 }
 
+// Ten days: day d has the given average, minimum and maximum and availability; "" is no number.
+ReportRows TenDays() {
+    const char* averages[] = {"5", "1", "9", "2", "x", "2", "7", "3", "8", "4"};
+    const char* minimums[] = {"3", "1", "2", "", "", "", "6", "5", "4", "1"};
+    const char* maximums[] = {"8", "9", "7", "", "", "", "60", "50", "40", "10"};
+    const char* uptimes[] = {"99", "98", "100", "97", "100", "", "50", "100", "100", "90"};
+    ReportRows rows;
+    for (std::size_t day = 0; day < 10; ++day) {
+        rows.insertItem(day, "d" + std::to_string(day));
+        rows.setItemText(day, 1, uptimes[day]);
+        rows.setItemText(day, 2, averages[day]);
+        rows.setItemText(day, 3, minimums[day]);
+        rows.setItemText(day, 4, maximums[day]);
+    }
+    return rows;
+}
+
+TEST(CondenseReportSeriesTest, KeepsEachGroupsExtremesAndEveryDate) {
+    const ReportSeries full = BuildReportSeries(TenDays());
+    const ReportSeries condensed = CondenseReportSeries(full, 4);  // groups of 3 days
+
+    EXPECT_EQ(condensed.daysPerPoint, 3u);
+    EXPECT_EQ(condensed.dates, full.dates);
+    EXPECT_EQ(condensed.sourceRows, full.sourceRows);
+    EXPECT_EQ(condensed.average,
+              (std::vector<SeriesPoint>{{1, 1}, {2, 9}, {3, 2}, {5, 2}, {7, 3}, {8, 8}, {9, 4}}));
+    // Days 3 to 5 have no range; the lone last day keeps its own.
+    EXPECT_EQ(condensed.range,
+              (std::vector<RangePoint>{{0, 1, 9}, {2, 1, 9}, {6, 4, 60}, {8, 4, 60}, {9, 1, 10}}));
+    EXPECT_EQ(condensed.uptime, (std::vector<SeriesPoint>{{1, 98}, {4, 97}, {7, 50}, {9, 90}}));
+}
+
+TEST(CondenseReportSeriesTest, ShortReportsStayAsTheyAre) {
+    const ReportSeries full = BuildReportSeries(TenDays());
+    for (const std::size_t maxGroups : {10u, 11u, 0u}) {
+        const ReportSeries same = CondenseReportSeries(full, maxGroups);
+        EXPECT_EQ(same.daysPerPoint, 1u);
+        EXPECT_EQ(same.average, full.average);
+        EXPECT_EQ(same.range, full.range);
+        EXPECT_EQ(same.uptime, full.uptime);
+    }
+}
+
 TEST(DescribeDayTest, ShowsTheDateAndFourValuesWithUnitsOnlyOnNumbers) {
     struct Case {
         ReportRows::Row row;
