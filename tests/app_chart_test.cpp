@@ -6,6 +6,7 @@
 #include "monitor/task_list.h"
 #include "tests/support/dialog_harness.h"
 
+#include <QAbstractAxis>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
@@ -405,6 +408,15 @@ TEST_F(ChartTest, RenderedChartShowsTheSeries) {
     // Bars up to about 99 % fill most of the plot; the band and line add more colour.
     EXPECT_GT(ColouredPixelsInPlot(*drawn), plotPixels / 2);
     EXPECT_EQ(ColouredPixelsInPlot(*bare), 0);
+
+    QStringList titles;
+    for (const QAbstractAxis* axis : drawn->chart()->axes()) {
+        titles.append(axis->titleText());
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"可用率（%）", "响应时间（毫秒）", "日期"}));
+    EXPECT_TRUE(drawn->chart()->legend()->isVisible());
+    EXPECT_EQ(drawn->chart()->legend()->markers().size(), 3);
 }
 
 TEST_F(ChartTest, SavesAPngOrSaysWhyNot) {
