@@ -69,7 +69,8 @@ std::pair<QList<QPointF>, QList<QPointF>> RangeEdges(const ReportSeries& series)
 }
 
 // All bars as the outline of one area over the axis floor: up, across and down again for each
-// day. One path instead of one graphics item per bar keeps ten thousand days quick.
+// day (or group of days). One path instead of one graphics item per bar keeps long reports
+// quick.
 QList<QPointF> BarOutline(const ReportSeries& series) {
     const double halfWidth =
         (series.daysPerPoint == 1 ? kDayBarWidth : static_cast<double>(series.daysPerPoint)) / 2;
@@ -131,10 +132,7 @@ ChartWindow::ChartWindow(const QString& taskName, std::optional<std::string> rep
     layout->addWidget(pages_, 1);
     layout->addLayout(buttons);
 
-    reload();
-    if (drawCount_ == 0) {
-        draw();  // nothing read: the empty state still has to be shown
-    }
+    reload();  // draws at once, also when there is nothing to read
 }
 
 ChartWindow::~ChartWindow() = default;
