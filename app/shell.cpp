@@ -1,5 +1,6 @@
 // Start-up of the main window, the tray icon, hiding, the about entry and the confirmed exit.
 #include "app/about_dlg.h"
+#include "app/chart_entry.h"
 #include "app/message_box.h"
 #include "app/tray_icon.h"
 #include "app/zarvo_dlg.h"
@@ -51,6 +52,7 @@ bool CZarvoDlg::OnInitDialog() {
     showMonitoringState();
     AutoLogin();
     m_editUserName->setFocus();
+    InstallChartEntry(*this);
     return true;
 }
 

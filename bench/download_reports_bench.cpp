@@ -71,11 +71,13 @@ bool AllReportsStored() {
     return true;
 }
 
-// Runs `fetchAll` once per iteration on a clean directory and checks what it stored.
-template <typename FetchAll>
-void FetchLoop(benchmark::State& state, FetchAll fetchAll) {
+// Runs the fetch that `makeFetchAll` makes, once the service runs, once per iteration on a
+// clean directory and checks what it stored.
+template <typename MakeFetchAll>
+void FetchLoop(benchmark::State& state, MakeFetchAll makeFetchAll) {
     test::TempWorkDir scratch;
     ReportService service;
+    auto fetchAll = makeFetchAll();
     for (auto _ : state) {
         state.PauseTiming();
         RemoveReports();
@@ -94,18 +96,24 @@ void FetchLoop(benchmark::State& state, FetchAll fetchAll) {
 
 // The program's way: the dialog's DownloadReports, that is DownloadFiles over the planned jobs.
 void BM_DownloadReports(benchmark::State& state) {
-    auto dialog = std::make_unique<CZarvoDlg>(LoadAppSettings());
-    dialog->m_strUserName = kUser;
-    dialog->m_strPassword = kPassword;
-    FetchLoop(state, [&] { DownloadReports(*dialog); });
+    std::unique_ptr<CZarvoDlg> dialog;
+    FetchLoop(state, [&] {
+        // Made once the service runs, so that the settings read point at it.
+        dialog = std::make_unique<CZarvoDlg>(LoadAppSettings());
+        dialog->m_strUserName = kUser;
+        dialog->m_strPassword = kPassword;
+        return [&] { DownloadReports(*dialog); };
+    });
 }
 
 // The baseline: the same jobs, one DownloadFile after the other, each with its own connection.
 void BM_DownloadFileOneByOne(benchmark::State& state) {
     FetchLoop(state, [] {
-        for (const FetchJob& job : PlanReportDownloads(g_taskList, LoadAppSettings().apiBase)) {
-            DownloadFile(job.url, job.fileName, kUser, kPassword);
-        }
+        return [apiBase = LoadAppSettings().apiBase] {
+            for (const FetchJob& job : PlanReportDownloads(g_taskList, apiBase)) {
+                DownloadFile(job.url, job.fileName, kUser, kPassword);
+            }
+        };
     });
 }
 

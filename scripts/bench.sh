@@ -43,6 +43,7 @@ run_benchmark() {
 
 run_benchmark bench_parse_task_list --benchmark_repetitions="$repetitions"
 run_benchmark bench_show_report --benchmark_repetitions="$repetitions"
+run_benchmark bench_chart --benchmark_repetitions="$repetitions"
 run_benchmark bench_download_reports
 
 # --- Peak memory of the real program --------------------------------------------------------

@@ -6,7 +6,8 @@
 # With a display (DISPLAY or WAYLAND_DISPLAY set) Zarvo simply opens there: log in as demo with
 # the password demo123. Without one, the script plays the demo by itself on a virtual screen
 # with a notification area: it remembers the demo account, lets Zarvo start with it, answers the
-# alerts, selects a task, saves screenshots and ends Zarvo, printing where the pictures are.
+# alerts, selects a task, opens its response-time chart, saves screenshots and ends Zarvo,
+# printing where the pictures are.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,6 +21,7 @@ readonly DEMO_PASSWORD=demo123
 readonly MAIN_TITLE='^Zarvo \[作者：Quillfen\]$'
 readonly ALERT_TITLE='^Zarvo 提示！$'
 readonly CONFIRM_TITLE='^请确认！$'
+readonly CHART_TITLE=' — 响应时间$'
 
 die() {
     xs_warn "error: $*"
@@ -168,9 +170,20 @@ main_png="$run/screenshots/main-window.png"
 xs_screenshot_settled "$main_png" "$main" || die "cannot save $main_png"
 xs_say "saved the main window with a task's report: $main_png"
 
+# Open the selected task's chart: the Menu key opens the tree's context menu at the selected
+# task, and its first entry is 响应时间图表….
+xs_focus "$main" || die "the main window did not take the keyboard focus"
+xs_keys Menu
+sleep 0.5
+xs_keys Down Return
+xs_wait_window 20 "$CHART_TITLE" || die "no chart window within 20 s of choosing 响应时间图表…"
+chart_png="$run/screenshots/chart.png"
+xs_screenshot_settled "$chart_png" "$XS_WINDOW" || die "cannot save $chart_png"
+xs_say "saved the response-time chart of the selected task: $chart_png"
+
 quit_zarvo "$main" "$XS_WATCH_PID"
 XS_WATCH_PID=
 
 xs_say "done. Screenshots:"
-printf '  %s\n' "$alert_png" "$main_png"
+printf '  %s\n' "$alert_png" "$main_png" "$chart_png"
 xs_say "Zarvo's working directory: $run"

@@ -31,7 +31,7 @@ done
 
 [[ "$(dpkg-deb -f "$package" Version)" == "0.5.0.0" ]] || fail "wrong version"
 depends="$(dpkg-deb -f "$package" Depends)"
-for library in libqt6widgets6 libcurl4 libpugixml1v5 qt6-qpa-plugins; do
+for library in libqt6widgets6 libqt6charts6 libcurl4 libpugixml1v5 qt6-qpa-plugins; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 

@@ -1,0 +1,84 @@
+// The response-time and availability chart of one task: its report file read through the same
+// reader as the report list, drawn as a line (average), a band (minimum to maximum) and bars
+// (availability on a second axis).
+#pragma once
+
+#include "monitor/report_rows.h"
+#include "monitor/report_series.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QAreaSeries;
+class QCategoryAxis;
+class QChart;
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QStackedWidget;
+class QValueAxis;
+
+namespace zarvo {
+
+class ChartWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The chart of the task named `taskName`, read from `reportFile`; a task without a report
+    // file (its id is no plain file name) has nothing to draw. Reads the file at once.
+    ChartWindow(const QString& taskName, std::optional<std::string> reportFile,
+                QWidget* parent = nullptr);
+    ~ChartWindow() override;
+
+    // Reads the report file anew and draws again when its rows differ from those drawn.
+    void reload();
+
+    // Says in the window that the task is no longer in the account; the last data stays.
+    void setTaskGone(bool gone);
+    bool isTaskGone() const { return taskGone_; }
+
+    // "保存图片…": asks for a file name, then saves there.
+    void OnBnClickedSaveImage();
+    // Saves the chart as a PNG image at `path`. A failed write is told in a message box.
+    bool saveImage(const QString& path);
+
+    // The hover text of the day under `position` (chart view coordinates), empty off the days.
+    QString describeDayAt(QPoint position) const;
+
+    const ReportSeries& series() const { return series_; }
+    QChart* chart() const { return chart_; }
+    QChartView* chartView() const { return chartView_; }
+    // How often the series were drawn from newly read rows.
+    int drawCount() const { return drawCount_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildChart();
+    void draw();
+    void drawDateAxis();
+
+    std::optional<std::string> reportFile_;
+    ReportRows rows_;
+    ReportSeries series_;
+    int drawCount_ = 0;
+    bool taskGone_ = false;
+
+    // Child widgets and chart items, owned by their Qt parents.
+    QLabel* goneNotice_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QLabel* noData_ = nullptr;
+    QChartView* chartView_ = nullptr;
+    QChart* chart_ = nullptr;
+    QCategoryAxis* dateAxis_ = nullptr;
+    QValueAxis* responseAxis_ = nullptr;
+    QValueAxis* uptimeAxis_ = nullptr;
+    QLineSeries* averageLine_ = nullptr;
+    QAreaSeries* rangeBand_ = nullptr;
+    QAreaSeries* uptimeBars_ = nullptr;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,152 @@
+// Opening the response-time chart of a 10 000-row report, from the double-click on the task to
+// the chart's first paint, beside showing the same report in the report list with its paint.
+#include "app/chart_entry.h"
+#include "app/chart_window.h"
+#include "app/zarvo_dlg.h"
+#include "bench/bench_support.h"
+#include "monitor/report_rows.h"
+#include "monitor/task_list.h"
+
+#include <benchmark/benchmark.h>
+#include <QChartView>
+#include <QCoreApplication>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace zarvo::bench {
+namespace {
+
+constexpr int kRowCount = 10'000;
+constexpr const char* kReportFile = "1.zv";
+constexpr int kMaxEventRounds = 1000;
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) : QObject(&widget) { widget.installEventFilter(this); }
+    int paints() const { return paints_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        paints_ += event->type() == QEvent::Paint ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int paints_ = 0;
+};
+
+// The main dialog holding one task whose report has kRowCount rows, shown, with the chart
+// entry installed and the task selected (so a click on it changes no selection).
+class ShownDialog {
+public:
+    ShownDialog() {
+        test::WriteFile(kTaskListFile, TaskListXml(1));
+        test::WriteFile(kReportFile, ReportXml(kRowCount));
+        InitReportColumns(dialog);
+        dialog.m_strUserName = "bench";
+        dialog.InitTaskTree();
+        dialog.ParseTaskList();
+        InstallChartEntry(dialog);
+        dialog.show();
+        dialog.m_treeTasks->setCurrentItem(task());
+        SettleWindow();
+    }
+    ~ShownDialog() { g_taskList.clear(); }
+    ShownDialog(const ShownDialog&) = delete;
+    ShownDialog& operator=(const ShownDialog&) = delete;
+
+    QTreeWidgetItem* task() const { return dialog.m_treeTasks->topLevelItem(0)->child(0); }
+
+    test::TempWorkDir scratch;
+    CZarvoDlg dialog;
+};
+
+void CloseCharts(CZarvoDlg& dialog) {
+    for (ChartWindow* window : dialog.findChildren<ChartWindow*>()) {
+        window->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SettleWindow();
+}
+
+void BM_OpenChartAndPaint(benchmark::State& state) {
+    ShownDialog shown;
+    QTreeWidget* tree = shown.dialog.m_treeTasks;
+    const QPoint onTask = tree->visualItemRect(shown.task()).center();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CloseCharts(shown.dialog);
+        state.ResumeTiming();
+        // A double-click as the window system delivers it.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, onTask);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, onTask);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, onTask);
+        auto* window = shown.dialog.findChild<ChartWindow*>();
+        if (window == nullptr) {
+            state.SkipWithError("the double-click opened no chart");
+            break;
+        }
+        const auto* painted = new PaintCounter(*window->chartView()->viewport());
+        for (int round = 0; painted->paints() == 0 && round < kMaxEventRounds; ++round) {
+            QCoreApplication::processEvents();
+        }
+        state.PauseTiming();
+        if (painted->paints() == 0 || window->series().dates.size() != kRowCount) {
+            state.SkipWithError("the chart was not painted with every day");
+        }
+        state.ResumeTiming();
+    }
+    CloseCharts(shown.dialog);
+    state.SetItemsProcessed(state.iterations() * kRowCount);
+}
+
+// The baseline: the report list emptied (untimed), then the report shown and painted, as
+// bench_show_report's BM_ShowTaskReportAndPaint does it.
+void BM_ShowTaskReportAndPaint(benchmark::State& state) {
+    ShownDialog shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.dialog.m_listReport->deleteAllItems();
+        SettleWindow();
+        state.ResumeTiming();
+        ShowTaskReport(shown.dialog, kReportFile);
+        SettleWindow();
+        state.PauseTiming();
+        if (shown.dialog.m_listReport->rows().size() != static_cast<std::size_t>(kRowCount)) {
+            state.SkipWithError("the report list does not hold every row");
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRowCount);
+}
+
+// Breakdown, for information: the chart window made (file read, series built and set), not
+// shown.
+void BM_BuildChartWindow(benchmark::State& state) {
+    test::TempWorkDir scratch;
+    test::WriteFile(kReportFile, ReportXml(kRowCount));
+    for (auto _ : state) {
+        ChartWindow window(QStringLiteral("任务 1"), std::string(kReportFile));
+        benchmark::DoNotOptimize(window.series().dates.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kRowCount);
+}
+
+BENCHMARK(BM_OpenChartAndPaint)->Apply(Timed);
+BENCHMARK(BM_ShowTaskReportAndPaint)->Apply(Timed);
+BENCHMARK(BM_BuildChartWindow)->Apply(Timed);
+
+}  // namespace
+}  // namespace zarvo::bench
+
+int main(int argc, char** argv) {
+    using zarvo::bench::Goal;
+    constexpr const char* kBaseline = "BM_ShowTaskReportAndPaint";
+    return zarvo::bench::RunBenchmarks(
+        argc, argv,
+        {{"chart of 10000 rows, double-click to first paint", "BM_OpenChartAndPaint", kBaseline,
+          Goal::AtMostTimesBaseline, 3.0},
+         {"  breakdown: chart window built, not shown", "BM_BuildChartWindow", kBaseline,
+          Goal::AtMostTimesBaseline}});
+}
