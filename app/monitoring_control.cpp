@@ -1,4 +1,5 @@
 // Starting and stopping the monitoring, and the two timers that keep the view fresh.
+#include "app/background_work.h"
 #include "app/loading_splash.h"
 #include "app/message_box.h"
 #include "app/zarvo_dlg.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QNetworkInformation>
 #include <QPushButton>
 
 namespace zarvo {
@@ -47,8 +49,11 @@ void CZarvoDlg::OnBnClickedStart() {
         return;
     }
     setMonitoringButtons(true);
-    const FetchResult answer =
-        DownloadFile(TaskListUrl(m_settings.apiBase), kTaskListFile, m_strUserName, m_strPassword);
+    const int run = beginRun();
+    const FetchResult answer = FetchTaskList();
+    if (run != m_run) {
+        return;  // stopped, or the program ends: the view stays as the stop left it
+    }
     EmptyTaskTree();
     InitTaskTree();
     if (answer.outcome == FetchOutcome::Unreachable ||
@@ -89,8 +94,11 @@ void CZarvoDlg::AutoLogin() {
     }
     LoadingSplash splash(this);
     InitTaskTree();
-    const FetchResult answer =
-        DownloadFile(TaskListUrl(m_settings.apiBase), kTaskListFile, m_strUserName, m_strPassword);
+    const int run = beginRun();
+    const FetchResult answer = FetchTaskList();
+    if (run != m_run) {
+        return;
+    }
     // Only a good answer is read; any other ends quietly, and the state tells what happened.
     const bool good = answer.ok() && ParseTaskList() == 0;
     setMonitoringButtons(true);
@@ -129,8 +137,11 @@ void CZarvoDlg::RefreshNow() {
 // The tree is rebuilt only from a good task list; after any other answer the last good tasks
 // stay on show and the state says since when they are all there is.
 int CZarvoDlg::RefreshTaskList() {
-    const FetchResult answer =
-        DownloadFile(TaskListUrl(m_settings.apiBase), kTaskListFile, m_strUserName, m_strPassword);
+    const int run = m_run;
+    const FetchResult answer = FetchTaskList();
+    if (run != m_run) {
+        return 1;
+    }
     if (!answer.ok() || !HoldsXmlDocument(kTaskListFile)) {
         recordFailedRefresh(answer.ok() ? FetchOutcome::Rejected : answer.outcome,
                             answer.httpStatus);
@@ -145,10 +156,63 @@ int CZarvoDlg::RefreshTaskList() {
 
 void CZarvoDlg::OnBnClickedStop() {
     HandlerScope scope(*this);
+    endRun();
     stopTimers();
     enterStoppedState();
     EmptyTaskTree();
     m_listReport->deleteAllItems();
+}
+
+// Each start begins a run; a stop or the exit ends it and stops its transfers. A handler that
+// waited for a transfer goes on only while its run lasts, so nothing half-done shows.
+int CZarvoDlg::beginRun() {
+    m_transferStop = std::stop_source();
+    return ++m_run;
+}
+
+void CZarvoDlg::endRun() {
+    m_transferStop.request_stop();
+    ++m_run;
+}
+
+FetchOptions CZarvoDlg::transferOptions() const {
+    return {.stop = m_transferStop.get_token()};
+}
+
+// The task list, fetched while the window goes on answering.
+FetchResult CZarvoDlg::FetchTaskList() {
+    return RunInBackground<FetchResult>([url = TaskListUrl(m_settings.apiBase),
+                                         userName = m_strUserName, password = m_strPassword,
+                                         options = transferOptions()] {
+        return DownloadFile(url, kTaskListFile, userName, password, options);
+    });
+}
+
+void CZarvoDlg::CheckForResume(ResumeDetector::WallClock::time_point wall,
+                               ResumeDetector::MonotonicClock::time_point monotonic) {
+    if (m_resumeDetector.observe(wall, monotonic)) {
+        OnResume();
+    }
+}
+
+void CZarvoDlg::WatchNetwork() {
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        return;  // no backend here: the clock comparison alone notices a wake-up
+    }
+    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+            [this](QNetworkInformation::Reachability reachability) {
+                if (reachability == QNetworkInformation::Reachability::Online) {
+                    OnResume();
+                }
+            });
+}
+
+// After a sleep or a network outage the view is stale: refresh now instead of at the next tick
+// (held back, as any tick, while a handler or a box is open).
+void CZarvoDlg::OnResume() {
+    if (m_monitoring) {
+        RefreshNow();
+    }
 }
 
 void CZarvoDlg::enterStoppedState() {

@@ -1,4 +1,5 @@
 // The report list: its columns, fetching every task's report, and showing the selected one.
+#include "app/background_work.h"
 #include "app/zarvo_dlg.h"
 #include "monitor/fetch.h"
 #include "monitor/reports.h"
@@ -13,9 +14,16 @@ void InitReportColumns(CZarvoDlg& dialog) {
 }
 
 void DownloadReports(CZarvoDlg& dialog) {
-    DownloadFiles(PlanReportDownloads(g_taskList, dialog.settings().apiBase), dialog.m_strUserName,
-                  dialog.m_strPassword);
-    emit dialog.reportsRefreshed();
+    const int run = dialog.currentRun();
+    RunInBackground<std::vector<FetchResult>>(
+        [jobs = PlanReportDownloads(g_taskList, dialog.settings().apiBase),
+         userName = dialog.m_strUserName, password = dialog.m_strPassword,
+         options = dialog.transferOptions()] {
+            return DownloadFiles(jobs, userName, password, options);
+        });
+    if (run == dialog.currentRun()) {
+        emit dialog.reportsRefreshed();
+    }
 }
 
 void CZarvoDlg::OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem) {

@@ -1,5 +1,7 @@
 #include "app/settings_dlg.h"
 
+#include "app/background_work.h"
+
 #include "app/message_box.h"
 #include "app/zarvo_dlg.h"
 #include "monitor/connection_check.h"
@@ -172,7 +174,17 @@ void CSettingsDlg::testConnection() {
     }
     labelConnectionResult_->setText(QStringLiteral("正在连接…"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ConnectionCheck check = CheckConnection(enteredSettings().apiBase, userName, password);
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (button) {
+        button->setEnabled(false);  // one trial at a time; the window answers meanwhile
+    }
+    const ConnectionCheck check =
+        RunInBackground<ConnectionCheck>([apiBase = enteredSettings().apiBase, userName, password] {
+            return CheckConnection(apiBase, userName, password);
+        });
+    if (button) {
+        button->setEnabled(true);
+    }
     QApplication::restoreOverrideCursor();
     labelConnectionResult_->setText(Utf8(ConnectionCheckText(check)));
 }

@@ -24,6 +24,8 @@ namespace {
 constexpr unsigned kAboutCommand = 0x10;
 constexpr const char* kTrayTip = "网站监视器 Zarvo [Quillfen]";
 constexpr const char* kStatusCaption = "目前状态：";
+// How often the clocks are compared to notice that the machine has slept.
+constexpr int kResumeCheckPeriodMs = 15'000;
 
 }  // namespace
 
@@ -50,6 +52,7 @@ bool CZarvoDlg::OnInitDialog() {
     m_btnStop->setEnabled(false);
     m_chkRemember->setChecked(true);
     showMonitoringState();
+    m_resumeTimer.start(kResumeCheckPeriodMs);
     AutoLogin();
     m_editUserName->setFocus();
     InstallChartEntry(*this);
@@ -128,6 +131,7 @@ void CZarvoDlg::ConfirmExit() {
     if (answer != MessageBox::Yes) {
         return;
     }
+    endRun();
     if (!m_chkRemember->isChecked()) {
         std::error_code ignored;
         std::filesystem::remove(kCredentialFile, ignored);

@@ -60,6 +60,9 @@ void CZarvoDlg::wireControls() {
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTvnSelchangedTaskTree(current); });
     connect(&m_taskListTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshTaskListTimer); });
     connect(&m_reportsTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshReportsTimer); });
+    connect(&m_resumeTimer, &QTimer::timeout, this, [this] {
+        CheckForResume(ResumeDetector::WallClock::now(), ResumeDetector::MonotonicClock::now());
+    });
 }
 
 void CZarvoDlg::UpdateData(bool saveAndValidate) {

@@ -5,6 +5,7 @@
 #include "monitor/alert_policy.h"
 #include "monitor/fetch.h"
 #include "monitor/monitoring_state.h"
+#include "monitor/resume_detector.h"
 #include "settings/app_settings.h"
 
 #include <QDialog>
@@ -14,6 +15,7 @@
 
 #include <memory>
 #include <set>
+#include <stop_token>
 #include <string>
 
 class QCheckBox;
@@ -72,6 +74,16 @@ public:
     int RefreshTaskList();
     // The task list and then the reports, now, through the same path as the timer ticks.
     void RefreshNow();
+    // The task list fetched into its file while the window goes on answering.
+    FetchResult FetchTaskList();
+    // The current monitoring run, and the options its transfers take (they stop with it).
+    int currentRun() const { return m_run; }
+    FetchOptions transferOptions() const;
+    // Reads both clocks; after a sleep of the machine, runs a refresh at once.
+    void CheckForResume(ResumeDetector::WallClock::time_point wall,
+                        ResumeDetector::MonotonicClock::time_point monotonic);
+    // Refreshes at once when the network comes back, where the system tells.
+    void WatchNetwork();
 
     // Reports (app/report_view.cpp).
     void OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem);
@@ -140,6 +152,9 @@ private:
     void buildTrayMenu();
     // The monitoring state, and what shows it: the status caption and the tray icon.
     void enterStoppedState();
+    int beginRun();
+    void endRun();
+    void OnResume();
     void recordGoodRefresh();
     void recordFailedRefresh(FetchOutcome outcome, long status);
     void showMonitoringState();
@@ -168,6 +183,10 @@ private:
     bool m_monitoring = false;
     int m_failingTaskCount = 0;  // failing tasks of the last task list read
     MonitoringState m_state;
+    int m_run = 0;
+    std::stop_source m_transferStop;
+    ResumeDetector m_resumeDetector;
+    QTimer m_resumeTimer;
     int m_handlerDepth = 0;
     std::set<int> m_heldBackTicks;
     AlertHistory m_alertHistory;

@@ -523,7 +523,11 @@ TEST_F(ChartFollowsServiceTest, TaskGoneFromTheAccountKeepsTheLastDataAndSaysSo)
     EXPECT_FALSE(showsGoneNotice());
     const std::vector<std::string> dates = window->series().dates;
 
-    h.service.setFault(demo::Fault::NonXml);
+    // The account's list now holds no task at all.
+    h.service.setCannedAnswer(demo::CannedAnswer{.status = 200,
+                                                 .body = "<tasks></tasks>",
+                                                 .contentType = "application/xml",
+                                                 .taskListOnly = true});
     h.dialog->fireTimer(CZarvoDlg::kRefreshTaskListTimer);
     ASSERT_TRUE(g_taskList.empty());
     EXPECT_TRUE(showsGoneNotice());
@@ -534,7 +538,7 @@ TEST_F(ChartFollowsServiceTest, TaskGoneFromTheAccountKeepsTheLastDataAndSaysSo)
     EXPECT_FALSE(ShowsNoData(*window));
 
     // Back in the account, the chart follows its report file again.
-    h.service.setFault(demo::Fault::None);
+    h.service.setCannedAnswer(std::nullopt);
     h.dialog->fireTimer(CZarvoDlg::kRefreshTaskListTimer);
     EXPECT_FALSE(showsGoneNotice());
     EXPECT_TRUE(ShowsNoData(*window));

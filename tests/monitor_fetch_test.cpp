@@ -15,11 +15,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zarvo {
@@ -273,7 +276,8 @@ TEST(DownloadFileTest, SilentServerEndsByTheStallTimeout) {
 
     testing::internal::CaptureStderr();
     const FetchResult result =
-        DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword, FetchOptions{.connectTimeoutMs = 1000, .stallTimeoutMs = 1000});
+        DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword,
+                     FetchOptions{.connectTimeoutMs = 1000, .stallTimeoutMs = 1000});
     const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(result.curlCode, CURLE_OPERATION_TIMEDOUT);
@@ -353,9 +357,10 @@ TEST(ApiBaseUrlTest, UnsupportedSchemeFailsTheDownload) {
         EXPECT_EQ(ReadFile("list.zv"), "");
     }
     testing::internal::CaptureStderr();
-    EXPECT_EQ(
-        DownloadFile("file:///etc/passwd", "passwd.zv", kUser, kPassword, {.connectTimeoutMs = 2000, .stallTimeoutMs = 2000}).curlCode,
-        CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_EQ(DownloadFile("file:///etc/passwd", "passwd.zv", kUser, kPassword,
+                           {.connectTimeoutMs = 2000, .stallTimeoutMs = 2000})
+                  .curlCode,
+              CURLE_UNSUPPORTED_PROTOCOL);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadFile("passwd.zv"), "");
     EXPECT_EQ(service->requestCount(), 0u);
@@ -483,7 +488,8 @@ TEST(DownloadFilesTest, SilentServiceEndsEveryJobByTheStallTimeout) {
                                         {ReportUrlOf(*service, "10002"), "c.zv"}};
 
     testing::internal::CaptureStderr();
-    const std::vector<FetchResult> results = DownloadFiles(jobs, kUser, kPassword, {.connectTimeoutMs = 1000, .stallTimeoutMs = 1000}, 2);
+    const std::vector<FetchResult> results = DownloadFiles(
+        jobs, kUser, kPassword, {.connectTimeoutMs = 1000, .stallTimeoutMs = 1000}, 2);
     const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(Codes(results), std::vector<int>(jobs.size(), CURLE_OPERATION_TIMEDOUT));
@@ -524,6 +530,102 @@ TEST(DownloadFilesTest, SendsTheGivenCredentialsWithEveryJob) {
     EXPECT_EQ(Outcomes(DownloadFiles(jobs, kUser, kPassword)),
               (std::vector<FetchOutcome>{FetchOutcome::Ok, FetchOutcome::Ok}));
     EXPECT_EQ(ReadFile("a.zv"), DefaultListDocument());
+}
+
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+// A one-connection HTTP server on 127.0.0.1 that answers 200 with a body of `body` sent one
+// byte every `interval`, and after `stopAfter` bytes keeps the connection open without sending
+// anything more, until it is destroyed.
+class TrickleServer {
+public:
+    TrickleServer(std::string body, std::chrono::milliseconds interval, std::size_t stopAfter)
+        : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "cannot listen";
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ =
+            std::jthread([this, body = std::move(body), interval, stopAfter](std::stop_token stop) {
+                serve(stop, body, interval, stopAfter);
+            });
+    }
+    ~TrickleServer() {
+        thread_.request_stop();
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    TrickleServer(const TrickleServer&) = delete;
+    TrickleServer& operator=(const TrickleServer&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/list.xml"; }
+
+private:
+    void serve(std::stop_token stop, const std::string& body, std::chrono::milliseconds interval,
+               std::size_t stopAfter) {
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0) {
+            return;
+        }
+        char request[4096];
+        [[maybe_unused]] const auto received = ::recv(connection, request, sizeof request, 0);
+        const std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        ::send(connection, head.data(), head.size(), MSG_NOSIGNAL);
+        for (std::size_t sent = 0; sent < body.size() && !stop.stop_requested(); ++sent) {
+            if (sent == stopAfter) {
+                while (!stop.stop_requested()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                break;
+            }
+            std::this_thread::sleep_for(interval);
+            if (::send(connection, body.data() + sent, 1, MSG_NOSIGNAL) != 1) {
+                break;
+            }
+        }
+        ::close(connection);
+    }
+
+    int listener_;
+    int port_ = 0;
+    std::jthread thread_;
+};
+
+// A transfer ends when nothing has arrived for the stall time, however long a slow but moving
+// one takes; the connect time-out and the size cap are the only other limits.
+TEST(StallTimeoutTest, SlowButMovingGoesOnAndSilenceEnds) {
+    TempWorkDir workDir;
+    const std::string body = "<tasks>" + std::string(12, ' ') + "</tasks>";  // 27 bytes
+    const FetchOptions options{.connectTimeoutMs = 1000, .stallTimeoutMs = 1500};
+    {
+        // One byte every 300 ms: about 8 s in all, far past the stall time, never silent.
+        TrickleServer server(body, std::chrono::milliseconds(300), body.size());
+        const FetchResult result = DownloadFile(server.url(), "slow.zv", "u", "p", options);
+        EXPECT_TRUE(result.ok()) << result.curlCode;
+        EXPECT_EQ(ReadFile("slow.zv"), body);
+    }
+    {
+        // Five bytes, then silence.
+        TrickleServer server(body, std::chrono::milliseconds(10), 5);
+        testing::internal::CaptureStderr();
+        const FetchResult result = DownloadFile(server.url(), "stalled.zv", "u", "p", options);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "curl told us 28\n");
+        EXPECT_EQ(result.curlCode, CURLE_OPERATION_TIMEDOUT);
+        EXPECT_EQ(result.outcome, FetchOutcome::Unreachable);
+        EXPECT_FALSE(fs::exists("stalled.zv"));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+// The window goes on answering while transfers run: it repaints, Stop and Exit end a start at
+// once, ticks that come meanwhile run once afterwards, and a wake-up refreshes at once.
+#include "monitor/task_list.h"
+#include "tests/support/dialog_harness.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+namespace zarvo::test {
+namespace {
+
+using ::testing::IsEmpty;
+using namespace std::chrono_literals;
+
+constexpr const char* kPreviousDocument = "<tasks><task><task_name>旧</task_name></task></tasks>";
+
+bool IsStopped(const CZarvoDlg& dialog) {
+    return dialog.startButton()->isEnabled() && !dialog.stopButton()->isEnabled();
+}
+
+// Counts the paint events each widget receives while `counting` is set.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (counting && event->type() == QEvent::Paint) {
+            painted.insert(watched->objectName().toStdString());
+        }
+        return false;
+    }
+
+    bool counting = false;
+    std::set<std::string> painted;
+};
+
+// Runs `action` on the event loop `delay` after the start of the next handler.
+void Later(std::chrono::milliseconds delay, std::function<void()> action) {
+    QTimer::singleShot(delay, qApp, std::move(action));
+}
+
+TEST(ResponsiveTest, WindowAndSplashRepaintWhileTheTaskListIsFetched) {
+    DialogHarness h;
+    h.dialog->OnInitDialog();
+    h.dialog->show();
+    h.service.setDelayMs(1500);
+    h.typeAccount("demo", "demo123");
+    PaintCounter paints;
+    bool startReturned = false;
+    std::size_t requestsWhilePainting = 0;
+    Later(300ms, [&] {
+        paints.counting = true;
+        h.dialog->update();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            window->update();
+        }
+    });
+    Later(600ms, [&] {
+        paints.counting = false;
+        requestsWhilePainting = h.service.requestCount();
+        EXPECT_FALSE(startReturned);
+    });
+
+    h.dialog->OnBnClickedStart();
+    startReturned = true;
+
+    EXPECT_EQ(requestsWhilePainting, 1u);  // only the task list had been asked for
+    EXPECT_TRUE(paints.painted.contains("zarvoMainDialog"));
+    EXPECT_TRUE(paints.painted.contains("loadingSplash"));
+    EXPECT_EQ(h.taskItems().size(), 12u);
+}
+
+// Stop and Exit during a start whose service never answers: the start ends at once without a
+// word, and what was stored before stays as it was.
+TEST(ResponsiveTest, StopOrExitDuringAStartEndsItWithNothingHalfDone) {
+    for (const bool exit : {false, true}) {
+        SCOPED_TRACE(exit ? "exit" : "stop");
+        DialogHarness h;
+        h.dialog->OnInitDialog();
+        WriteFile("list.zv", kPreviousDocument);
+        h.service.setFault(demo::Fault::Silent);
+        h.typeAccount("demo", "demo123");
+        bool exitConfirmed = false;
+        QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exitConfirmed = true; });
+        h.boxes.setAnswer(MessageBox::Yes);
+        Later(200ms, [&] {
+            EXPECT_FALSE(h.dialog->startButton()->isEnabled());
+            exit ? h.dialog->OnBnClickedCancel() : h.dialog->stopButton()->click();
+        });
+
+        testing::internal::CaptureStderr();
+        h.dialog->OnBnClickedStart();
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(errors, "");  // ended by the stop, not by a time-out
+        EXPECT_EQ(ReadFile("list.zv"), kPreviousDocument);
+        EXPECT_THAT(g_taskList, IsEmpty());
+        EXPECT_EQ(exitConfirmed, exit);
+        if (exit) {
+            EXPECT_EQ(h.boxes.texts(), std::vector<std::string>{"确定退出吗?"});
+        } else {
+            EXPECT_THAT(h.boxes.texts(), IsEmpty());
+            EXPECT_TRUE(IsStopped(*h.dialog));
+            EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
+            EXPECT_EQ(h.dialog->monitoringState().text(), "未开始监控");
+        }
+    }
+}
+
+TEST(ResponsiveTest, StopWhileTheReportsAreFetchedKeepsEveryReportFile) {
+    DialogHarness h;
+    h.dialog->OnInitDialog();
+    WriteFile("10001.zv", "earlier report");
+    h.typeAccount("demo", "demo123");
+    bool reportsRefreshed = false;
+    QObject::connect(h.dialog.get(), &CZarvoDlg::reportsRefreshed,
+                     [&] { reportsRefreshed = true; });
+    // Once the list is read, the reports are held by the service until the stop.
+    QObject::connect(h.dialog.get(), &CZarvoDlg::taskListChanged, [&] {
+        h.service.setFault(demo::Fault::Silent);
+        Later(200ms, [&] { h.dialog->stopButton()->click(); });
+    });
+
+    testing::internal::CaptureStderr();
+    h.dialog->OnBnClickedStart();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_FALSE(reportsRefreshed);
+    EXPECT_TRUE(IsStopped(*h.dialog));
+    EXPECT_EQ(ReadFile("10001.zv"), "earlier report");
+    EXPECT_FALSE(std::filesystem::exists("10002.zv"));
+    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
+}
+
+TEST(ResponsiveTest, TicksDuringARunningRefreshRunOnceAfterIt) {
+    DialogHarness h;
+    h.dialog->OnInitDialog();
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    h.boxes.clear();
+    h.service.setDelayMs(400);
+    std::size_t listRequestsDuringRefresh = 0;
+    Later(100ms, [&] {
+        for (int i = 0; i < 3; ++i) {
+            h.dialog->fireTimer(1);
+            h.dialog->fireTimer(2);
+        }
+        listRequestsDuringRefresh = h.requestsFor("/site/task/list.xml");
+    });
+
+    h.dialog->fireTimer(1);
+
+    EXPECT_EQ(listRequestsDuringRefresh, 2u);  // the start's and the running refresh's
+    EXPECT_EQ(h.boxes.boxes().size(), 2u);
+    h.service.setDelayMs(0);
+    for (int i = 0; i < 50 && h.requestsFor("/report.xml") < 24u; ++i) {
+        DialogHarness::processEvents();
+    }
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 3u);  // held-back ticks ran once each
+    EXPECT_EQ(h.requestsFor("/report.xml"), 24u);
+    EXPECT_EQ(h.boxes.boxes().size(), 4u);
+}
+
+TEST(ResponsiveTest, WakeUpFromSleepRefreshesAtOnce) {
+    DialogHarness h;
+    h.dialog->OnInitDialog();
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    const auto wall = ResumeDetector::WallClock::now();
+    const auto monotonic = ResumeDetector::MonotonicClock::now();
+
+    h.dialog->CheckForResume(wall, monotonic);
+    h.dialog->CheckForResume(wall + 15s, monotonic + 15s);  // an ordinary check
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
+
+    h.dialog->CheckForResume(wall + 2h, monotonic + 30s);  // slept for two hours
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 2u);
+    EXPECT_EQ(h.requestsFor("/report.xml"), 24u);
+
+    h.dialog->OnBnClickedStop();
+    h.dialog->CheckForResume(wall + 5h, monotonic + 45s);  // stopped: nothing to refresh
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 2u);
+}
+
+TEST(ResumeDetectorTest, OnlyAWallClockFarAheadOfTheMonotonicOneIsAWakeUp) {
+    struct Case {
+        const char* what;
+        std::chrono::seconds wallStep;
+        std::chrono::seconds monotonicStep;
+        bool resumed;
+    };
+    const std::vector<Case> cases = {
+        {"clocks together", 15s, 15s, false},
+        {"a little drift", 40s, 15s, false},
+        {"slept ten minutes", 615s, 15s, true},
+        {"wall clock set back", -3600s, 15s, false},
+        {"busy machine, late check", 120s, 120s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResumeDetector detector;
+        const auto wall = ResumeDetector::WallClock::now();
+        const auto monotonic = ResumeDetector::MonotonicClock::now();
+        EXPECT_FALSE(detector.observe(wall, monotonic));
+        EXPECT_EQ(detector.observe(wall + c.wallStep, monotonic + c.monotonicStep), c.resumed);
+    }
+}
+
+}  // namespace
+}  // namespace zarvo::test
