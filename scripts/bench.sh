@@ -45,6 +45,7 @@ run_benchmark bench_parse_task_list --benchmark_repetitions="$repetitions"
 run_benchmark bench_show_report --benchmark_repetitions="$repetitions"
 run_benchmark bench_chart --benchmark_repetitions="$repetitions"
 run_benchmark bench_download_reports
+run_benchmark bench_responsiveness
 
 # --- Peak memory of the real program --------------------------------------------------------
 

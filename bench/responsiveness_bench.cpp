@@ -1,0 +1,167 @@
+// How long the event loop goes without a turn while a start runs (a 5 ms probe timer), against
+// the demo service answering every request after 500 ms, beside the same work done blocking on
+// the user-interface thread; and how soon Stop ends a start against a service that never answers.
+#include "app/message_box.h"
+#include "app/zarvo_dlg.h"
+#include "bench/bench_support.h"
+#include "demo/demo_service.h"
+#include "monitor/fetch.h"
+#include "monitor/reports.h"
+#include "monitor/task_list.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace zarvo::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kTaskCount = 200;
+constexpr int kDelayMs = 500;
+constexpr double kLongestGapTargetMs = 50;
+constexpr double kStopTargetMs = 100;
+constexpr const char* kUser = "bench";
+constexpr const char* kPassword = "bench-pass";
+
+double g_longestGapMs = 0;
+double g_stopMs = 0;
+
+// Records the longest time between two turns of the event loop while it runs.
+class GapProbe {
+public:
+    GapProbe() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        last_ = Clock::now();
+        timer_.start();
+    }
+    // The longest gap so far, counting the one still open.
+    double longestMs() const {
+        const auto longest = std::max(longest_, Clock::now() - last_);
+        return std::chrono::duration<double, std::milli>(longest).count();
+    }
+
+private:
+    QTimer timer_;
+    Clock::time_point last_;
+    Clock::duration longest_{};
+};
+
+demo::DemoConfig Config() {
+    demo::DemoConfig config;
+    config.accounts.push_back(demo::DemoAccount{kUser, kPassword, HealthyTasks(kTaskCount)});
+    config.delayMs = kDelayMs;
+    return config;
+}
+
+struct Session {
+    Session() : service(Config()) {
+        if (!service.start()) {
+            throw std::runtime_error("the demo service did not start");
+        }
+        MessageBox::setHandler([](const MessageBox::Request&) { return MessageBox::Ok; });
+        dialog = std::make_unique<CZarvoDlg>(AppSettings{.apiBase = service.baseUrl()});
+        dialog->userNameEdit()->setText(kUser);
+        dialog->passwordEdit()->setText(kPassword);
+    }
+    ~Session() { MessageBox::setHandler(nullptr); }
+
+    test::TempWorkDir scratch;
+    demo::DemoService service;
+    std::unique_ptr<CZarvoDlg> dialog;
+};
+
+// The program's start: its transfers run while the event loop goes on.
+void BM_StartLongestGap(benchmark::State& state) {
+    Session session;
+    for (auto _ : state) {
+        GapProbe probe;
+        session.dialog->OnBnClickedStart();
+        const double gap = probe.longestMs();
+        state.SetIterationTime(gap / 1000);
+        g_longestGapMs = gap;
+        session.dialog->OnBnClickedStop();
+    }
+}
+
+// The baseline: the same steps with every transfer blocking the user-interface thread.
+void BM_BlockingStartLongestGap(benchmark::State& state) {
+    Session session;
+    CZarvoDlg& dialog = *session.dialog;
+    dialog.m_strUserName = kUser;
+    dialog.m_strPassword = kPassword;
+    for (auto _ : state) {
+        GapProbe probe;
+        DownloadFile(TaskListUrl(session.service.baseUrl()), kTaskListFile, kUser, kPassword);
+        dialog.EmptyTaskTree();
+        dialog.InitTaskTree();
+        dialog.ParseTaskList();
+        DownloadFiles(PlanReportDownloads(g_taskList, session.service.baseUrl()), kUser, kPassword);
+        QCoreApplication::processEvents();
+        state.SetIterationTime(probe.longestMs() / 1000);
+    }
+}
+
+// From the click on Stop to the end of a start whose service never answers.
+void BM_StopDuringStart(benchmark::State& state) {
+    Session session;
+    session.service.setFault(demo::Fault::Silent);
+    for (auto _ : state) {
+        Clock::time_point clicked;
+        QTimer::singleShot(200, [&] {
+            clicked = Clock::now();
+            session.dialog->stopButton()->click();
+        });
+        session.dialog->OnBnClickedStart();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
+        state.SetIterationTime(ms / 1000);
+        g_stopMs = std::max(g_stopMs, ms);
+    }
+}
+
+BENCHMARK(BM_StartLongestGap)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockingStartLongestGap)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopDuringStart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zarvo::bench
+
+int main(int argc, char** argv) {
+    using zarvo::bench::Goal;
+    const int code = zarvo::bench::RunBenchmarks(
+        argc, argv,
+        {{"longest event-loop gap during a start (200 tasks, 500 ms answers)", "BM_StartLongestGap",
+          "BM_BlockingStartLongestGap", Goal::AtLeastTimesFaster, 0}});
+    const auto verdict = [](double value, double target) {
+        return value <= target ? "met" : "NOT MET";
+    };
+    if (zarvo::bench::g_longestGapMs > 0) {
+        std::printf(
+            "SUMMARY longest event-loop gap during a start: %.1f ms (target <= %.0f ms): %s\n",
+            zarvo::bench::g_longestGapMs, zarvo::bench::kLongestGapTargetMs,
+            verdict(zarvo::bench::g_longestGapMs, zarvo::bench::kLongestGapTargetMs));
+    }
+    if (zarvo::bench::g_stopMs > 0) {
+        std::printf("SUMMARY Stop during a start, slowest of 5: %.1f ms (target <= %.0f ms): %s\n",
+                    zarvo::bench::g_stopMs, zarvo::bench::kStopTargetMs,
+                    verdict(zarvo::bench::g_stopMs, zarvo::bench::kStopTargetMs));
+    }
+    return code;
+}
