@@ -398,7 +398,7 @@ private:
     // account, so that a wrong password is refused as always.
     void answerFlapping(const Request& req, Response& res) {
         const std::size_t request = flappingRequests_++;
-        const FlapPhase phase = kFlappingCycle[request % std::size(kFlappingCycle)];
+        const FlapPhase phase = kFlappingCycle[request % kFlappingCycle.size()];
         switch (phase) {
             case FlapPhase::ServerError:
                 SetText(res, 500, "500 Internal Server Error: the task list could not be read");

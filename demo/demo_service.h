@@ -2,6 +2,7 @@
 // so the client can be tried, demonstrated and tested without a real account or internet.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -55,7 +56,7 @@ enum class FlapPhase {
     LargeList,     // kFlappingLargeTaskCount generated tasks (reports of those are 404)
     EmptyList,     // a well-formed task list without tasks
 };
-inline constexpr FlapPhase kFlappingCycle[] = {
+inline constexpr std::array<FlapPhase, 8> kFlappingCycle{
     FlapPhase::Ok,           FlapPhase::ServerError, FlapPhase::CutShort,  FlapPhase::Reset,
     FlapPhase::Unauthorized, FlapPhase::Slow,        FlapPhase::LargeList, FlapPhase::EmptyList,
 };
