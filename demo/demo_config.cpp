@@ -18,7 +18,7 @@ namespace zarvo::demo {
 
 namespace {
 
-constexpr std::array<std::pair<Fault, std::string_view>, 7> kFaultNames{{
+constexpr std::array<std::pair<Fault, std::string_view>, 13> kFaultNames{{
     {Fault::None, "none"},
     {Fault::EmptyBody, "empty"},
     {Fault::CutShort, "cut"},
@@ -26,6 +26,12 @@ constexpr std::array<std::pair<Fault, std::string_view>, 7> kFaultNames{{
     {Fault::Gb18030, "gb18030"},
     {Fault::Silent, "silent"},
     {Fault::Oversized, "oversized"},
+    {Fault::Trickle, "trickle"},
+    {Fault::Endless, "endless"},
+    {Fault::HugeHeader, "hugeheader"},
+    {Fault::BadChunked, "badchunked"},
+    {Fault::Reset, "reset"},
+    {Fault::Flapping, "flapping"},
 }};
 
 constexpr std::string_view kServiceSection = "service";
@@ -103,11 +109,12 @@ void ReadServiceSection(const Ini& ini, DemoConfig& config) {
             const std::string text = SingleValue(ini, section, key);
             const auto fault = ParseFault(text);
             if (!fault) {
-                throw ConfigProblem(
-                    "[service] fault = \"" + text +
-                    "\" is not one of none, empty, cut, nonxml, gb18030, silent, oversized");
+                throw ConfigProblem("[service] fault = \"" + text + "\" is not one of " +
+                                    std::string(kFaultNameList));
             }
             config.fault = *fault;
+        } else if (key == "trickle_ms") {
+            config.trickleIntervalMs = IntValue(ini, section, key, 1, kMaxDelayMs);
         } else if (key == "report_rows") {
             config.reportRows = IntValue(ini, section, key, 0, kMaxReportRows);
         } else if (key == "large_tasks") {

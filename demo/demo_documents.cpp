@@ -14,7 +14,6 @@ using std::chrono::sys_days;
 
 // The last day every report covers, fixed so that documents do not change with the clock.
 constexpr sys_days kLastReportDay{std::chrono::year{2026} / std::chrono::December / 15};
-constexpr int kGeneratedFailingEvery = 97;
 constexpr std::array<int, 4> kCheckFrequenciesMinutes{1, 5, 10, 15};
 
 // FNV-1a over the text, then a final mix so that neighbouring salts give unrelated values.
@@ -66,18 +65,19 @@ void AppendLine(std::string& out, int depth, std::string_view markup) {
     out += '\n';
 }
 
-void AppendElement(std::string& out, int depth, std::string_view tag, std::string_view text) {
+void AppendElement(std::string& out, int depth, std::string_view tag, std::string_view text,
+                   TextBytes textBytes = TextBytes::Escaped) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
     out += '<';
     out += tag;
     out += '>';
-    out += EscapeXmlText(text);
+    out += textBytes == TextBytes::Raw ? EscapeXmlMarkup(text) : EscapeXmlText(text);
     out += "</";
     out += tag;
     out += ">\n";
 }
 
-void AppendTask(std::string& out, const DemoTask& task) {
+void AppendTask(std::string& out, const DemoTask& task, TextBytes textBytes) {
     const std::uint64_t hash = StableHash(task.id, 0);
     const int frequency = kCheckFrequenciesMinutes[hash % kCheckFrequenciesMinutes.size()];
     const int checkMinute = 59 - PickInRange(hash, 8, 0, frequency - 1);
@@ -86,8 +86,8 @@ void AppendTask(std::string& out, const DemoTask& task) {
     const std::string lastCheck = FormatDate(kLastReportDay) + " 23:" + minuteText.data() + ":00";
 
     AppendLine(out, 1, "<task>");
-    AppendElement(out, 2, "task_id", task.id);
-    AppendElement(out, 2, "task_name", task.name);
+    AppendElement(out, 2, "task_id", task.id, textBytes);
+    AppendElement(out, 2, "task_name", task.name, textBytes);
     AppendElement(out, 2, "task_type", "http");
     AppendElement(out, 2, "task_status", "1");
     AppendElement(out, 2, "frequency", std::to_string(frequency));
@@ -124,23 +124,24 @@ void AppendReportRow(std::string& out, const DemoTask& task, int daysBeforeLast)
 
 }  // namespace
 
-std::vector<DemoTask> GeneratedTasks(int count) {
+std::vector<DemoTask> GeneratedTasks(int count, int failingEvery) {
     std::vector<DemoTask> tasks;
     tasks.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
     for (int n = 1; n <= count; ++n) {
         tasks.push_back(DemoTask{std::to_string(n), "任务 " + std::to_string(n),
-                                 n % kGeneratedFailingEvery == 0, false});
+                                 failingEvery > 0 && n % failingEvery == 0, false});
     }
     return tasks;
 }
 
-std::string TaskListDocument(const std::vector<DemoTask>& tasks, std::string_view encoding) {
+std::string TaskListDocument(const std::vector<DemoTask>& tasks, std::string_view encoding,
+                             TextBytes textBytes) {
     std::string out;
     out.reserve(64 + tasks.size() * 320);
     AppendDeclaration(out, encoding);
     AppendLine(out, 0, "<tasks>");
     for (const DemoTask& task : tasks) {
-        AppendTask(out, task);
+        AppendTask(out, task, textBytes);
     }
     AppendLine(out, 0, "</tasks>");
     return out;
@@ -156,6 +157,44 @@ std::string ReportDocument(const DemoTask& task, int rowCount, std::string_view 
     }
     AppendLine(out, 0, "</report>");
     return out;
+}
+
+namespace {
+
+// Appends the escape of c when it is one of the five XML special characters.
+bool AppendMarkupEscape(std::string& out, char c) {
+    switch (c) {
+        case '&':
+            out += "&amp;";
+            return true;
+        case '<':
+            out += "&lt;";
+            return true;
+        case '>':
+            out += "&gt;";
+            return true;
+        case '"':
+            out += "&quot;";
+            return true;
+        case '\'':
+            out += "&apos;";
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string EscapeXmlMarkup(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (!AppendMarkupEscape(escaped, c)) {
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 std::string EscapeXmlText(std::string_view text) {

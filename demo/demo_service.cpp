@@ -144,6 +144,45 @@ void SetOversizedDocument(Response& res) {
     });
 }
 
+// The whole document with its length announced, one byte after each pause, until it is all out,
+// the client hangs up or the service stops.
+void SetTrickledDocument(Response& res, std::string document, int intervalMs,
+                         StopSignal& stopping) {
+    res.status = 200;
+    const std::size_t size = document.size();
+    res.set_content_provider(size, kUtf8XmlType,
+                             [document = std::move(document), intervalMs, &stopping](
+                                 std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (stopping.waitFor(milliseconds(intervalMs))) {
+                                     return false;
+                                 }
+                                 return sink.write(document.data() + offset, 1);
+                             });
+}
+
+// A body without end, in chunks, as fast as the client takes it; ends when the client hangs up.
+void SetEndlessBody(Response& res) {
+    res.status = 200;
+    res.set_chunked_content_provider(kUtf8XmlType, [](std::size_t offset, httplib::DataSink& sink) {
+        static const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tasks>";
+        static const std::string filler(64 * 1024, ' ');
+        return sink.write(offset == 0 ? head.data() : filler.data(),
+                          offset == 0 ? head.size() : filler.size());
+    });
+}
+
+// Claims chunked transfer encoding, then sends chunk sizes that are no hexadecimal numbers.
+void SetBadlyChunkedDocument(Response& res) {
+    res.status = 200;
+    res.set_header("Transfer-Encoding", "chunked");
+    res.set_content_provider(kUtf8XmlType, [](std::size_t, httplib::DataSink& sink) {
+        static const std::string body = "zz\r\n<tasks></tasks>\r\n0\r\n\r\n";
+        const bool written = sink.write(body.data(), body.size());
+        sink.done();
+        return written;
+    });
+}
+
 // Texts for errors httplib detects itself, such as a malformed request line.
 void FillEmptyErrorBody(const Request&, Response& res) {
     if (!res.body.empty() || res.content_provider_) {
@@ -183,8 +222,10 @@ public:
     explicit Impl(DemoConfig config)
         : config_(WithNormalizedPrefix(std::move(config))),
           generatedTasks_(GeneratedTasks(config_.largeTaskCount)),
+          flappingLargeTasks_(GeneratedTasks(kFlappingLargeTaskCount)),
           fault_(config_.fault),
-          delayMs_(config_.delayMs) {
+          delayMs_(config_.delayMs),
+          trickleIntervalMs_(config_.trickleIntervalMs) {
         configureServer();
     }
 
@@ -236,6 +277,7 @@ public:
         canned_ = std::move(answer);
     }
     void setDelayMs(int ms) { delayMs_ = ms; }
+    void setTrickleIntervalMs(int ms) { trickleIntervalMs_ = ms; }
 
     std::size_t requestCount() const {
         const std::lock_guard lock(pathsMutex_);
@@ -317,7 +359,7 @@ private:
         return canned_;
     }
 
-    void answer(const Request& req, Response& res, Fault fault) const {
+    void answer(const Request& req, Response& res, Fault fault) {
         if (const auto canned = cannedAnswer()) {
             const auto route = MatchRoute(PathOfTarget(req.target), config_.prefix);
             if (!canned->taskListOnly || (route && route->kind == Route::Kind::TaskList)) {
@@ -335,16 +377,80 @@ private:
             SetText(res, 404, "404 Not Found: no such page");
             return;
         }
+        if (fault == Fault::Flapping && route->kind == Route::Kind::TaskList) {
+            answerFlapping(req, res);
+            return;
+        }
         const DemoAccount* account = authenticatedAccount(req);
         if (account == nullptr) {
             SetUnauthorized(res);
             return;
         }
+        if (fault == Fault::Reset) {
+            server_.resetConnectionFrom(req.remote_port);
+            answerStopping(res);
+            return;
+        }
         answerAuthenticated(*route, *account, fault, res);
     }
 
+    // The next phase of the flapping cycle. Phases that answer a task list still ask for the
+    // account, so that a wrong password is refused as always.
+    void answerFlapping(const Request& req, Response& res) {
+        const std::size_t request = flappingRequests_++;
+        const FlapPhase phase = kFlappingCycle[request % kFlappingCycle.size()];
+        switch (phase) {
+            case FlapPhase::ServerError:
+                SetText(res, 500, "500 Internal Server Error: the task list could not be read");
+                return;
+            case FlapPhase::Reset:
+                server_.resetConnectionFrom(req.remote_port);
+                answerStopping(res);
+                return;
+            case FlapPhase::Unauthorized:
+                SetUnauthorized(res);
+                return;
+            case FlapPhase::Slow:
+                if (stopping_.waitFor(milliseconds(kFlappingSlowMs))) {
+                    answerStopping(res);
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+        const DemoAccount* account = authenticatedAccount(req);
+        if (account == nullptr) {
+            SetUnauthorized(res);
+            return;
+        }
+        answerFlappingList(phase, *account, res);
+    }
+
+    void answerFlappingList(FlapPhase phase, const DemoAccount& account, Response& res) const {
+        switch (phase) {
+            case FlapPhase::CutShort:
+                SetCutShortDocument(res, taskListOf(account), kUtf8XmlType);
+                return;
+            case FlapPhase::LargeList:
+                SetDocument(res, TaskListDocument(flappingLargeTasks_, kUtf8), kUtf8XmlType);
+                return;
+            case FlapPhase::EmptyList:
+                SetDocument(res, TaskListDocument({}, kUtf8), kUtf8XmlType);
+                return;
+            default:
+                SetDocument(res, taskListOf(account), kUtf8XmlType);
+                return;
+        }
+    }
+
+    std::string taskListOf(const DemoAccount& account, std::string_view encoding = kUtf8) const {
+        return TaskListDocument(tasksOf(account), encoding,
+                                config_.rawText ? TextBytes::Raw : TextBytes::Escaped);
+    }
+
     void answerAuthenticated(const Route& route, const DemoAccount& account, Fault fault,
-                             Response& res) const {
+                             Response& res) {
         if (fault == Fault::EmptyBody) {
             SetDocument(res, {}, kUtf8XmlType);
             return;
@@ -358,6 +464,15 @@ private:
             res.set_content(kBadGatewayPage, kHtmlType);
             return;
         }
+        if (fault == Fault::Endless) {
+            SetEndlessBody(res);
+            return;
+        }
+        if (fault == Fault::BadChunked) {
+            SetBadlyChunkedDocument(res);
+            return;
+        }
+
         const bool inGb18030 = fault == Fault::Gb18030;
         Reply reply = replyFor(route, account, inGb18030 ? kGb18030 : kUtf8);
         if (reply.status != 200) {
@@ -366,6 +481,11 @@ private:
             setGb18030Document(res, reply.body);
         } else if (fault == Fault::CutShort) {
             SetCutShortDocument(res, std::move(reply.body), kUtf8XmlType);
+        } else if (fault == Fault::Trickle) {
+            SetTrickledDocument(res, std::move(reply.body), trickleIntervalMs_, stopping_);
+        } else if (fault == Fault::HugeHeader) {
+            res.set_header("X-Padding", std::string(kHugeHeaderBytes, 'p'));
+            SetDocument(res, reply.body, kUtf8XmlType);
         } else {
             SetDocument(res, reply.body, kUtf8XmlType);
         }
@@ -384,7 +504,7 @@ private:
                    std::string_view encoding) const {
         const std::vector<DemoTask>& tasks = tasksOf(account);
         if (route.kind == Route::Kind::TaskList) {
-            return {200, TaskListDocument(tasks, encoding)};
+            return {200, taskListOf(account, encoding)};
         }
         const auto task = std::ranges::find(tasks, route.taskId, &DemoTask::id);
         if (task == tasks.end()) {
@@ -414,10 +534,13 @@ private:
 
     const DemoConfig config_;
     const std::vector<DemoTask> generatedTasks_;
+    const std::vector<DemoTask> flappingLargeTasks_;
+    std::atomic<std::size_t> flappingRequests_{0};
     std::atomic<Fault> fault_;
     mutable std::mutex cannedMutex_;
     std::optional<CannedAnswer> canned_;
     std::atomic<int> delayMs_;
+    std::atomic<int> trickleIntervalMs_;
 
     mutable std::mutex pathsMutex_;
     std::vector<std::string> requestedPaths_;
@@ -460,6 +583,10 @@ void DemoService::setCannedAnswer(std::optional<CannedAnswer> answer) {
 
 void DemoService::setDelayMs(int ms) {
     impl_->setDelayMs(ms);
+}
+
+void DemoService::setTrickleIntervalMs(int ms) {
+    impl_->setTrickleIntervalMs(ms);
 }
 
 std::size_t DemoService::requestCount() const {

@@ -2,6 +2,7 @@
 // so the client can be tried, demonstrated and tested without a real account or internet.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -28,13 +29,42 @@ struct DemoAccount {
 // Ways the service can misbehave, so the client's error handling can be exercised.
 enum class Fault {
     None,
-    EmptyBody,  // 200 with an empty body
-    CutShort,   // the connection closes after half of the announced document
-    NonXml,     // 200 with an HTML error page instead of XML
-    Gb18030,    // documents encoded in GB18030 instead of UTF-8
-    Silent,     // the connection is accepted but never answered
-    Oversized,  // 200 with a body of kOversizedBodyBytes, sent without a declared length
+    EmptyBody,   // 200 with an empty body
+    CutShort,    // the connection closes after half of the announced document
+    NonXml,      // 200 with an HTML error page instead of XML
+    Gb18030,     // documents encoded in GB18030 instead of UTF-8
+    Silent,      // the connection is accepted but never answered
+    Oversized,   // 200 with a body of kOversizedBodyBytes, sent without a declared length
+    Trickle,     // the well-formed document, with its length, one byte every trickle interval
+    Endless,     // 200 with a body that never ends, sent as fast as the client takes it
+    HugeHeader,  // a well-formed answer with one header line of kHugeHeaderBytes
+    BadChunked,  // a chunked answer whose chunk sizes are not hexadecimal numbers
+    Reset,       // the connection is closed without an answer (what 127.0.0.1 can do closest
+                 // to a refused connection: the listening socket cannot refuse one request)
+    Flapping,    // task-list requests cycle through kFlappingCycle; reports are answered as usual
 };
+
+// What the Flapping fault answers to the n-th task-list request: the cycle starts again after
+// the last phase.
+enum class FlapPhase {
+    Ok,            // the account's task list
+    ServerError,   // 500 with a text body
+    CutShort,      // the task list, cut off after half of its announced length
+    Reset,         // the connection closed without an answer
+    Unauthorized,  // 401, whatever the credentials
+    Slow,          // the account's task list after kFlappingSlowMs
+    LargeList,     // kFlappingLargeTaskCount generated tasks (reports of those are 404)
+    EmptyList,     // a well-formed task list without tasks
+};
+inline constexpr std::array<FlapPhase, 8> kFlappingCycle{
+    FlapPhase::Ok,           FlapPhase::ServerError, FlapPhase::CutShort,  FlapPhase::Reset,
+    FlapPhase::Unauthorized, FlapPhase::Slow,        FlapPhase::LargeList, FlapPhase::EmptyList,
+};
+inline constexpr int kFlappingSlowMs = 200;
+inline constexpr int kFlappingLargeTaskCount = 1000;
+
+// The length of the one header line of the HugeHeader fault.
+inline constexpr std::size_t kHugeHeaderBytes = 1024 * 1024;
 
 // Larger than any document the client stores.
 inline constexpr std::size_t kOversizedBodyBytes = 65 * 1024 * 1024;
@@ -49,7 +79,8 @@ struct CannedAnswer {
     bool taskListOnly = false;                                 // reports are answered as usual
 };
 
-// Accepts "none", "empty", "cut", "nonxml", "gb18030", "silent" and "oversized".
+// Accepts "none", "empty", "cut", "nonxml", "gb18030", "silent", "oversized", "trickle",
+// "endless", "hugeheader", "badchunked", "reset" and "flapping".
 std::optional<Fault> ParseFault(std::string_view name);
 
 struct DemoConfig {
@@ -57,9 +88,13 @@ struct DemoConfig {
     std::string prefix;  // path prefix before /site/..., e.g. "" or "/api"; no trailing slash
     int port = 0;        // 0 picks a free port
     int delayMs = 0;     // delay before answering each request
-    Fault fault = Fault::None;  // applies to every authenticated request
-    int reportRows = 30;        // rows per report document
-    int largeTaskCount = 0;     // > 0: every account's task list holds this many generated tasks
+    Fault fault = Fault::None;     // applies to every authenticated request
+    int reportRows = 30;           // rows per report document
+    int largeTaskCount = 0;        // > 0: every account's task list holds this many generated tasks
+    int trickleIntervalMs = 1000;  // the pause before each byte of the Trickle fault
+    // Task names and ids go out byte for byte, with only '&', '<', '>' and quotes escaped:
+    // control characters and NUL included, which a real server may send whatever XML allows.
+    bool rawText = false;
 };
 
 // One account, user "demo" with password "demo123", holding twelve tasks of which two fail.
@@ -97,6 +132,7 @@ public:
     // service's own answers.
     void setCannedAnswer(std::optional<CannedAnswer> answer);
     void setDelayMs(int ms);
+    void setTrickleIntervalMs(int ms);                // takes effect for the next Trickle answer
     std::size_t requestCount() const;                 // every request received
     std::vector<std::string> requestedPaths() const;  // raw request paths, without query, in order
 

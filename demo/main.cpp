@@ -33,8 +33,10 @@ constexpr char kUsage[] =
     "  --port N            port to listen on; 0 picks a free one (default 8080)\n"
     "  --prefix P          path before /site/..., e.g. /api (default none)\n"
     "  --delay MS          wait MS milliseconds before answering each request\n"
-    "  --fault MODE        misbehave: none, empty, cut, nonxml, gb18030, silent\n"
-    "                      or oversized\n"
+    "  --fault MODE        misbehave: none, empty, cut, nonxml, gb18030, silent,\n"
+    "                      oversized, trickle, endless, hugeheader, badchunked,\n"
+    "                      reset or flapping\n"
+    "  --trickle-ms MS     pause before each byte of the trickle fault (default 1000)\n"
     "  --large N           list N generated tasks instead of the account's own\n"
     "  --report-rows N     daily rows in each report (default 30)\n"
     "  --help              show this help and exit\n"
@@ -51,6 +53,7 @@ struct Options {
     std::optional<Fault> fault;
     std::optional<int> largeTaskCount;
     std::optional<int> reportRows;
+    std::optional<int> trickleIntervalMs;
     bool showHelp = false;
 };
 
@@ -91,11 +94,12 @@ void ApplyOption(Options& options, std::string_view option, const std::string& v
     } else if (option == "--fault") {
         options.fault = ParseFault(value);
         if (!options.fault) {
-            throw UsageError(
-                "--fault must be none, empty, cut, nonxml, gb18030, silent or oversized");
+            throw UsageError("--fault must be one of " + std::string(kFaultNameList));
         }
     } else if (option == "--large") {
         options.largeTaskCount = IntOption(option, value, 0, kMaxLargeTaskCount);
+    } else if (option == "--trickle-ms") {
+        options.trickleIntervalMs = IntOption(option, value, 1, kMaxDelayMs);
     } else if (option == "--report-rows") {
         options.reportRows = IntOption(option, value, 0, kMaxReportRows);
     } else {
@@ -103,8 +107,9 @@ void ApplyOption(Options& options, std::string_view option, const std::string& v
     }
 }
 
-constexpr std::array<std::string_view, 7> kValueOptions{
-    "--config", "--port", "--prefix", "--delay", "--fault", "--large", "--report-rows"};
+constexpr std::array<std::string_view, 8> kValueOptions{"--config",      "--port",      "--prefix",
+                                                        "--delay",       "--fault",     "--large",
+                                                        "--report-rows", "--trickle-ms"};
 
 bool IsValueOption(std::string_view name) {
     return std::ranges::find(kValueOptions, name) != kValueOptions.end();
@@ -158,6 +163,7 @@ DemoConfig EffectiveConfig(const Options& options) {
     config.fault = options.fault.value_or(config.fault);
     config.largeTaskCount = options.largeTaskCount.value_or(config.largeTaskCount);
     config.reportRows = options.reportRows.value_or(config.reportRows);
+    config.trickleIntervalMs = options.trickleIntervalMs.value_or(config.trickleIntervalMs);
     return config;
 }
 

@@ -12,6 +12,11 @@ inline constexpr int kMaxDelayMs = 3'600'000;
 inline constexpr int kMaxReportRows = 10'000;
 inline constexpr int kMaxLargeTaskCount = 1'000'000;
 
+// The fault names ParseFault accepts, for messages.
+inline constexpr std::string_view kFaultNameList =
+    "none, empty, cut, nonxml, gb18030, silent, oversized, trickle, endless, hugeheader, "
+    "badchunked, reset, flapping";
+
 // A whole decimal number within [low, high]; surrounding spaces are allowed.
 std::optional<int> ParseIntInRange(std::string_view text, int low, int high);
 

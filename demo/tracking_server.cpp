@@ -188,6 +188,29 @@ void ConnectionRegistry::shutDownAll() {
     }
 }
 
+void ConnectionRegistry::resetPeer(int peerPort) {
+    const std::lock_guard lock(mutex_);
+    for (const socket_t socket : open_) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof(address);
+        if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            continue;
+        }
+        std::string ip;
+        int port = 0;
+        DescribeAddress(address, ip, port);
+        if (port == peerPort) {
+            const linger dropUnsent{.l_onoff = 1, .l_linger = 0};
+            ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &dropUnsent, sizeof(dropUnsent));
+            ::shutdown(socket, SHUT_RDWR);
+        }
+    }
+}
+
+void TrackingServer::resetConnectionFrom(int peerPort) {
+    connections_.resetPeer(peerPort);
+}
+
 void TrackingServer::closeAllConnections() {
     connections_.shutDownAll();
 }

@@ -16,6 +16,9 @@ public:
     void add(socket_t socket);
     void remove(socket_t socket);
     void shutDownAll();
+    // Shuts down the connection from the client's port `peerPort` at once, without a goodbye:
+    // what is still to be sent is dropped and the client sees the connection end unanswered.
+    void resetPeer(int peerPort);
 
 private:
     std::mutex mutex_;
@@ -32,6 +35,9 @@ public:
     // Shuts down every open connection and refuses any accepted later. Requests being handled
     // can finish, but nothing they answer reaches the client any more.
     void closeAllConnections();
+
+    // Ends the connection of the request that came from `peerPort` without an answer.
+    void resetConnectionFrom(int peerPort);
 
     // httplib listens with a backlog of 5, so a burst of simultaneous connections loses some
     // of them for a second (until the client retries). Call after binding.
