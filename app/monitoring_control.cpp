@@ -21,8 +21,11 @@ constexpr const char* kEmptyFieldsMessage = "监控宝的用户名和密码不�
 constexpr const char* kRejectedMessage = "监控宝的用户名和密码不正确，请重新输入！";
 constexpr const char* kNoConnectionMessage = "无法连接监控宝服务器，请检查网络连接！";
 
-std::string ServiceErrorMessage(long status) {
-    return "监控宝服务器返回错误（HTTP " + std::to_string(status) + "），请稍后再试！";
+std::string ServiceErrorMessage(const FetchResult& answer) {
+    if (answer.oversized) {
+        return "监控宝服务器返回的文档过大，请稍后再试！";
+    }
+    return "监控宝服务器返回错误（HTTP " + std::to_string(answer.httpStatus) + "），请稍后再试！";
 }
 
 void ShowPlainMessage(QWidget* owner, const std::string& text) {
@@ -62,7 +65,7 @@ void CZarvoDlg::OnBnClickedStart() {
         g_taskList.clear();
         ShowPlainMessage(this, answer.outcome == FetchOutcome::Unreachable
                                    ? kNoConnectionMessage
-                                   : ServiceErrorMessage(answer.httpStatus));
+                                   : ServiceErrorMessage(answer));
         enterStoppedState();
         return;
     }
@@ -106,8 +109,7 @@ void CZarvoDlg::AutoLogin() {
         recordGoodRefresh();
         DownloadReports(*this);
     } else {
-        recordFailedRefresh(answer.ok() ? FetchOutcome::Rejected : answer.outcome,
-                            answer.httpStatus);
+        recordFailedRefresh(answer);
     }
     splash.close();
 }
@@ -143,8 +145,7 @@ int CZarvoDlg::RefreshTaskList() {
         return 1;
     }
     if (!answer.ok() || !HoldsXmlDocument(kTaskListFile)) {
-        recordFailedRefresh(answer.ok() ? FetchOutcome::Rejected : answer.outcome,
-                            answer.httpStatus);
+        recordFailedRefresh(answer);
         return 1;
     }
     EmptyTaskTree();
@@ -227,8 +228,10 @@ void CZarvoDlg::recordGoodRefresh() {
     showMonitoringState();
 }
 
-void CZarvoDlg::recordFailedRefresh(FetchOutcome outcome, long status) {
-    m_state.refreshFailed(outcome, status, !g_taskList.empty(), MonitoringState::Clock::now());
+// A good answer that holds no task list counts, as at a start, as a refused account.
+void CZarvoDlg::recordFailedRefresh(const FetchResult& answer) {
+    m_state.refreshFailed(answer.ok() ? FetchOutcome::Rejected : answer.outcome, answer.httpStatus,
+                          !g_taskList.empty(), MonitoringState::Clock::now(), answer.oversized);
     showMonitoringState();
 }
 

@@ -156,7 +156,7 @@ private:
     void endRun();
     void OnResume();
     void recordGoodRefresh();
-    void recordFailedRefresh(FetchOutcome outcome, long status);
+    void recordFailedRefresh(const FetchResult& answer);
     void showMonitoringState();
     void startTimers();
     void stopTimers();

@@ -208,6 +208,7 @@ FetchResult FinishTransfer(Transfer& transfer, int code) {
     curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &result.httpStatus);
     const bool oversized = transfer.sink.oversized || code == CURLE_FILESIZE_EXCEEDED;
     result.outcome = ClassifyAnswer(code, result.httpStatus, oversized);
+    result.oversized = oversized;
     if (oversized) {
         std::fprintf(stderr, "document from %s is larger than %lld bytes, not stored\n",
                      UrlPath(transfer.job->url).c_str(),

@@ -39,6 +39,7 @@ struct FetchResult {
     int curlCode = 0;     // libcurl's result: 0 when the transfer completed
     long httpStatus = 0;  // the answer's status; 0 when none arrived
     FetchOutcome outcome = FetchOutcome::Unreachable;
+    bool oversized = false;  // the body went past the size cap (a ServiceError)
 
     bool ok() const { return outcome == FetchOutcome::Ok; }
 };

@@ -23,11 +23,12 @@ void MonitoringState::refreshSucceeded(int taskCount, int failingCount, Clock::t
 }
 
 void MonitoringState::refreshFailed(FetchOutcome outcome, long status, bool showingData,
-                                    Clock::time_point now) {
+                                    Clock::time_point now, bool oversized) {
     running_ = true;
     const Clock::time_point since = failure_ ? failure_->since : now;
     failure_ = Failure{.outcome = outcome,
                        .status = status,
+                       .oversized = oversized,
                        .since = since,
                        .showingData = showingData && hasGoodList_};
 }
@@ -43,7 +44,9 @@ std::string MonitoringState::text() const {
                 what = "监控宝的用户名和密码不正确";
                 break;
             case FetchOutcome::ServiceError:
-                what = "监控宝服务器返回错误 HTTP " + std::to_string(failure_->status);
+                what = failure_->oversized
+                           ? "监控宝服务器返回的文档过大"
+                           : "监控宝服务器返回错误 HTTP " + std::to_string(failure_->status);
                 break;
             case FetchOutcome::Unreachable:
             case FetchOutcome::Ok:

@@ -30,7 +30,9 @@ public:
     // A refresh ended without a task list. `outcome` is how the answer ended (an answer without a
     // task-list document counts as Rejected); `status` its HTTP status. `showingData` tells
     // whether the last good task list is still on show.
-    void refreshFailed(FetchOutcome outcome, long status, bool showingData, Clock::time_point now);
+    // `oversized` when the document went past the size cap.
+    void refreshFailed(FetchOutcome outcome, long status, bool showingData, Clock::time_point now,
+                       bool oversized = false);
 
     bool running() const { return running_; }
     bool lastRefreshGood() const { return failure_ == std::nullopt && hasGoodList_; }
@@ -46,6 +48,7 @@ private:
     struct Failure {
         FetchOutcome outcome = FetchOutcome::Unreachable;
         long status = 0;
+        bool oversized = false;
         Clock::time_point since;  // the first failed refresh in a row
         bool showingData = false;
     };

@@ -147,11 +147,10 @@ void PrintTo(const BrokenTransfer& c, std::ostream* out) {
 
 const std::vector<BrokenTransfer>& BrokenTransfers() {
     static const std::vector<BrokenTransfer> cases = {
-        // Stopped at the size cap. The cap ends the transfer as a service error, and the state
-        // then names the status of the answer, which was 200.
+        // Stopped at the size cap: a service error that the state names as such.
         {.name = "body_without_end",
          .apply = [](demo::DemoService& s) { s.setFault(demo::Fault::Endless); },
-         .stateWhat = "监控宝服务器返回错误 HTTP 200",
+         .stateWhat = "监控宝服务器返回的文档过大",
          .reportsToo = false},  // twelve reports of 64 MiB each add time, not insight
         {.name = "header_line_of_1_MiB",
          .apply = [](demo::DemoService& s) { s.setFault(demo::Fault::HugeHeader); },

@@ -84,6 +84,13 @@ TEST(MonitoringStateTest, TextAndLookFollowTheRefreshes) {
           }},
          "无法连接监控宝服务器（自 11:00 起，显示 10:30 的数据）",
          TrayLook::Grey},
+        {"a document past the size cap",
+         {good12,
+          [](MonitoringState& s) {
+              s.refreshFailed(FetchOutcome::ServiceError, 200, true, At(10, 50), true);
+          }},
+         "监控宝服务器返回的文档过大（自 10:50 起，显示 10:30 的数据）",
+         TrayLook::Grey},
         {"stopped forgets everything",
          {failing2, [](MonitoringState& s) { s.stopped(); }},
          "未开始监控",
