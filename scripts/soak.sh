@@ -9,6 +9,7 @@
 # the program (one line per failed answer) go to soak-stderr.log in the build folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export CCACHE_BASEDIR="$root"  # another clone reuses the compiler cache
 build="${ZARVO_BUILD_DIR:-$root/build}"
 refreshes="${1:-${ZARVO_SOAK_REFRESHES:-200}}"
 

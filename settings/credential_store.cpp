@@ -1,12 +1,13 @@
 #include "settings/credential_store.h"
 
-#include "settings/scrambler.h"
 #include "settings/private_file.h"
+#include "settings/scrambler.h"
 
 #include <SimpleIni.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <system_error>
 
 namespace zarvo {
 
@@ -28,6 +29,14 @@ std::string Trimmed(const std::string& text) {
     }
     const auto last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
+}
+
+// Loads the profile in `file` when it is a regular file. SimpleIni sizes its buffer from the
+// end offset it seeks to, which for a folder is a huge number, and would wait forever on a
+// FIFO; anything but a regular file is treated as a missing one.
+bool LoadProfile(ProfileFile& ini, const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error) && ini.LoadFile(file.c_str()) >= 0;
 }
 
 std::string ValueOf(const CSimpleIniA& ini, const char* key) {
@@ -58,7 +67,7 @@ int ParseProfileInt(const std::string& value) {
 StoredAccount LoadAccount(const std::filesystem::path& file) {
     ProfileFile ini;
     StoredAccount account;
-    if (ini.LoadFile(file.c_str()) < 0) {
+    if (!LoadProfile(ini, file)) {
         return account;
     }
     account.userName = ValueOf(ini, kUserNameKey);
@@ -78,10 +87,9 @@ bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
         return false;
     }
     ProfileFile ini;
-    ini.LoadFile(file.c_str());  // keep whatever else the file holds; a missing file is fine
+    LoadProfile(ini, file);  // keep whatever else the file holds; a missing file is fine
     ini.SetValue(kUserInfoSection, kUserNameKey, userName.c_str());
-    ini.SetValue(kUserInfoSection, kUserPassKey,
-                 EncryptString(password, ScrambleKey()).c_str());
+    ini.SetValue(kUserInfoSection, kUserPassKey, EncryptString(password, ScrambleKey()).c_str());
     ini.SetValue(kUserInfoSection, kFlagKey, "1");
     std::string content;
     if (ini.Save(content) < 0) {

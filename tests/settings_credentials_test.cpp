@@ -68,6 +68,21 @@ TEST_F(CredentialStoreTest, MissingFileGivesAnEmptyAccount) {
     EXPECT_FALSE(std::filesystem::exists(file_)) << "reading must not create the file";
 }
 
+TEST_F(CredentialStoreTest, FolderOrFifoInPlaceOfTheFileGivesAnEmptyAccount) {
+    // Neither is read: a folder has no size to read, and opening a FIFO would block the start.
+    const std::filesystem::path folder = "folder.ini";
+    const std::filesystem::path fifo = "fifo.ini";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::filesystem::path& path : {folder, fifo}) {
+        SCOPED_TRACE(path.string());
+        const StoredAccount account = LoadAccount(path);
+        EXPECT_EQ(account.userName, "");
+        EXPECT_EQ(account.password, "");
+        EXPECT_EQ(account.flag, 0);
+    }
+}
+
 TEST_F(CredentialStoreTest, SaveWritesTheThreeKeysInOrderWithoutBlanksAroundEquals) {
     ASSERT_TRUE(SaveAccount(file_, "alice", "secret"));
     const std::vector<std::string> expected = {

@@ -1,0 +1,64 @@
+// The task-list reader on a document stored as list.zv: every task element read, one alert per
+// failed check, nothing at all for a file that holds no document.
+#include "fuzz/fuzz_support.h"
+#include "monitor/task_list.h"
+#include "monitor/xml_document.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using zarvo::fuzz::Check;
+
+// Checks the order of what the reader reports: the alerts of a task come before its record,
+// and a task is shown as failed exactly when it raised an alert.
+class CheckingSink : public zarvo::TaskListSink {
+public:
+    void alert(const std::string& message) override {
+        Check(message.starts_with(zarvo::kAlertPrefix) && message.ends_with(zarvo::kAlertSuffix),
+              "an alert text is not framed by the alert prefix and suffix");
+        ++alertsOfTask_;
+        ++alerts;
+    }
+    void taskRead(const zarvo::task&, zarvo::TaskImage image) override {
+        Check((image == zarvo::kImageFailed) == (alertsOfTask_ > 0),
+              "a task's image does not match whether it raised an alert");
+        alertsOfTask_ = 0;
+        ++tasks;
+    }
+    std::size_t tasks = 0;
+    std::size_t alerts = 0;
+
+private:
+    std::size_t alertsOfTask_ = 0;
+};
+
+std::size_t ElementChildren(pugi::xml_node node) {
+    std::size_t count = 0;
+    for (pugi::xml_node child : node.children()) {
+        count += child.type() == pugi::node_element ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto bytes = zarvo::fuzz::BytesOf(data, size);
+    const auto file = zarvo::fuzz::WriteScratchFile(zarvo::kTaskListFile, bytes);
+
+    CheckingSink sink;
+    const int result = zarvo::ReadTaskList(file.string(), sink);
+    const auto parsed = zarvo::XmlDocument::Parse(std::string(bytes));
+    if (!parsed) {
+        Check(result == 1, "a file without a document was read as a task list");
+        Check(sink.tasks == 0 && sink.alerts == 0, "a file without a document reported tasks");
+        return 0;
+    }
+    Check(result == 0, "a document held in a file was not read");
+    Check(sink.tasks == ElementChildren(parsed->root()),
+          "not one task per element child of the document element");
+    return 0;
+}
