@@ -5,6 +5,7 @@
 #include "monitor/report_series.h"
 #include "monitor/task_list.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/report_rows_fixture.h"
 
 #include <QAbstractAxis>
 #include <QAbstractButton>
@@ -45,17 +46,6 @@ using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
 constexpr const char* kNoData = "暂无报告数据";
-
-std::string Row(const std::string& fields) {
-    return "<row>" + fields + "</row>";
-}
-
-std::string FullRow(const char* date, const char* uptime, const char* average, const char* minimum,
-                    const char* maximum) {
-    return Row(std::string("<date>") + date + "</date><uptime_percent>" + uptime +
-               "</uptime_percent><resp_time_avg>" + average + "</resp_time_avg><resp_time_min>" +
-               minimum + "</resp_time_min><resp_time_max>" + maximum + "</resp_time_max>");
-}
 
 const std::string kTwoDays = "<report>" + FullRow("2026-12-14", "99.5", "120", "30", "900") +
                              FullRow("2026-12-15", "100", "110", "20", "800") + "</report>";

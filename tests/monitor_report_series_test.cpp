@@ -3,6 +3,7 @@
 #include "monitor/report_rows.h"
 #include "monitor/report_series.h"
 #include "monitor/reports.h"
+#include "tests/support/report_rows_fixture.h"
 #include "tests/support/temp_workdir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 namespace zarvo {
 namespace {
 
+using test::FullRow;
+using test::Row;
 using test::TempWorkDir;
 using test::WriteFile;
 
@@ -42,17 +45,6 @@ struct SeriesCase {
     std::vector<RangePoint> range = {};
     std::vector<SeriesPoint> uptime = {};
 };
-
-std::string Row(const std::string& fields) {
-    return "<row>" + fields + "</row>";
-}
-
-std::string FullRow(const char* date, const char* uptime, const char* average, const char* minimum,
-                    const char* maximum) {
-    return Row(std::string("<date>") + date + "</date><uptime_percent>" + uptime +
-               "</uptime_percent><resp_time_avg>" + average + "</resp_time_avg><resp_time_min>" +
-               minimum + "</resp_time_min><resp_time_max>" + maximum + "</resp_time_max>");
-}
 
 std::vector<SeriesCase> SeriesCases() {
     return {
