@@ -12,6 +12,7 @@
 #include "demo/demo_service.h"
 #include "monitor/task_list.h"
 #include "settings/credential_store.h"
+#include "tests/support/clock_text.h"
 #include "tests/support/temp_workdir.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -78,8 +78,7 @@ std::optional<int> RefreshCount(int argc, char** argv) {
 
 // The state text with clock times as HH:MM, so that states can be counted by kind.
 std::string StateKind(const CZarvoDlg& dialog) {
-    return std::regex_replace(dialog.monitoringState().text(), std::regex("[0-9]{2}:[0-9]{2}"),
-                              "HH:MM");
+    return test::MaskClockTimes(dialog.monitoringState().text());
 }
 
 // The demo service as a program of its own, so that its threads, sockets and memory are not

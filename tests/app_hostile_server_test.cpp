@@ -6,6 +6,7 @@
 #include "monitor/task_list.h"
 #include "settings/credential_store.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/clock_text.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_workdir.h"
 
@@ -25,7 +26,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <regex>
 
 namespace zarvo::test {
 namespace {
@@ -117,10 +117,7 @@ public:
         return count;
     }
 
-    std::string stateText() const {
-        return std::regex_replace(dialog->monitoringState().text(), std::regex("[0-9]{2}:[0-9]{2}"),
-                                  "HH:MM");
-    }
+    std::string stateText() const { return test::MaskClockTimes(dialog->monitoringState().text()); }
 
 private:
     TempWorkDir sandbox_;

@@ -3,6 +3,7 @@
 // files, the state text and the tray icon. Real widgets, real libcurl, real files.
 #include "monitor/task_list.h"
 #include "settings/credential_store.h"
+#include "tests/support/clock_text.h"
 #include "tests/support/dialog_harness.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <regex>
 
 namespace zarvo::test {
 namespace {
@@ -89,8 +89,7 @@ const std::vector<Answer>& Answers() {
 
 // The state text with every clock time written as HH:MM.
 std::string StateText(const CZarvoDlg& dialog) {
-    return std::regex_replace(dialog.monitoringState().text(), std::regex("[0-9]{2}:[0-9]{2}"),
-                              "HH:MM");
+    return test::MaskClockTimes(dialog.monitoringState().text());
 }
 
 std::string StatusCaption(const CZarvoDlg& dialog) {
