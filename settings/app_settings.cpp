@@ -196,7 +196,7 @@ void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
         return;
     }
     SettingsFile ini;
-    if (std::filesystem::is_directory(file, error) || ini.LoadFile(file.c_str()) < 0) {
+    if (!std::filesystem::is_regular_file(file, error) || ini.LoadFile(file.c_str()) < 0) {
         diagnostics << file.string() << ": cannot be read; the defaults are used\n";
         return;
     }
@@ -287,8 +287,12 @@ AppSettings LoadAppSettings() {
 bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings) {
     SettingsFile ini;
     std::error_code error;
-    if (std::filesystem::exists(file, error) && ini.LoadFile(file.c_str()) < 0) {
-        return false;  // writing now would lose whatever the unreadable file holds
+    if (std::filesystem::exists(file, error)) {
+        // Only a regular file is read: a folder or a pipe in its place is nothing to keep, and
+        // the INI reader would size its buffer from a folder's offset or wait on a pipe for ever.
+        if (!std::filesystem::is_regular_file(file, error) || ini.LoadFile(file.c_str()) < 0) {
+            return false;  // writing now would lose whatever the unreadable file holds
+        }
     }
     ini.SetValue(kServiceSection, kApiBaseKey, TrimApiBase(settings.apiBase).c_str());
     ini.SetValue(kAlertsSection, kStyleKey, StyleName(settings.alertStyle));

@@ -273,5 +273,15 @@ TEST_F(SettingsFileTest, FailedSaveLeavesEverythingAsItWas) {
               (std::vector<std::string>{"blocker", "zarvo.conf"}));
 }
 
+// A pipe in place of the file is neither read (that would wait for a writer for ever) nor
+// replaced.
+TEST_F(SettingsFileTest, PipeInPlaceOfTheFileIsNeitherReadNorReplaced) {
+    ASSERT_EQ(::mkfifo("pipe.conf", 0600), 0);
+    const auto loaded = Load("pipe.conf");
+    EXPECT_EQ(loaded.settings, AppSettings{});
+    EXPECT_FALSE(SaveAppSettings("pipe.conf", AppSettings{}));
+    EXPECT_TRUE(std::filesystem::is_fifo("pipe.conf"));
+}
+
 }  // namespace
 }  // namespace zarvo
