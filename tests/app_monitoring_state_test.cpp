@@ -27,10 +27,6 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::string kAlertFor10002 = FailureAlertText("用户登录接口");
-const std::string kAlertFor10007 = FailureAlertText("图片存储服务");
-constexpr const char* kRejected = "监控宝的用户名和密码不正确，请重新输入！";
-constexpr const char* kNoConnection = "无法连接监控宝服务器，请检查网络连接！";
 constexpr const char* kServiceError503 = "监控宝服务器返回错误（HTTP 503），请稍后再试！";
 constexpr const char* kPreviousDocument = "<tasks><task><task_name>旧</task_name></task></tasks>";
 constexpr const char* kHtmlErrorPage =
@@ -107,10 +103,6 @@ void ExpectStateShown(const CZarvoDlg& dialog, const std::string& text, TrayLook
     EXPECT_EQ(StatusCaption(dialog), "目前状态：" + shown);
     EXPECT_EQ(dialog.trayIcon()->toolTip().toStdString(), "网站监视器 Zarvo [Quillfen]\n" + shown);
     EXPECT_EQ(ShownTrayLook(dialog), look);
-}
-
-bool IsMonitoring(const CZarvoDlg& dialog) {
-    return !dialog.startButton()->isEnabled() && dialog.stopButton()->isEnabled();
 }
 
 class AnswerTest : public ::testing::TestWithParam<Answer> {

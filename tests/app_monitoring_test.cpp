@@ -19,19 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::string kAlertFor10002 = FailureAlertText("用户登录接口");
-const std::string kAlertFor10007 = FailureAlertText("图片存储服务");
 constexpr const char* kEmptyFields = "监控宝的用户名和密码不能为空！";
-constexpr const char* kRejected = "监控宝的用户名和密码不正确，请重新输入！";
-constexpr const char* kNoConnection = "无法连接监控宝服务器，请检查网络连接！";
-
-bool IsMonitoring(const CZarvoDlg& dialog) {
-    return !dialog.startButton()->isEnabled() && dialog.stopButton()->isEnabled();
-}
-
-bool IsStopped(const CZarvoDlg& dialog) {
-    return dialog.startButton()->isEnabled() && !dialog.stopButton()->isEnabled();
-}
 
 class MonitoringTest : public ::testing::Test {
 protected:

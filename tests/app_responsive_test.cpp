@@ -24,10 +24,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPreviousDocument = "<tasks><task><task_name>旧</task_name></task></tasks>";
 
-bool IsStopped(const CZarvoDlg& dialog) {
-    return dialog.startButton()->isEnabled() && !dialog.stopButton()->isEnabled();
-}
-
 // Counts the paint events each widget receives while `counting` is set.
 class PaintCounter : public QObject {
 public:

@@ -4,11 +4,13 @@
 
 #include "app/zarvo_dlg.h"
 #include "demo/demo_service.h"
+#include "monitor/task_list.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/temp_workdir.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -18,6 +20,21 @@
 #include <vector>
 
 namespace zarvo::test {
+
+// The alerts of the demo account's two failing tasks, in document order.
+inline const std::string kAlertFor10002 = FailureAlertText("用户登录接口");
+inline const std::string kAlertFor10007 = FailureAlertText("图片存储服务");
+inline constexpr const char* kRejected = "监控宝的用户名和密码不正确，请重新输入！";
+inline constexpr const char* kNoConnection = "无法连接监控宝服务器，请检查网络连接！";
+
+// The buttons as monitoring shows them: start disabled and stop enabled, or the other way.
+inline bool IsMonitoring(const CZarvoDlg& dialog) {
+    return !dialog.startButton()->isEnabled() && dialog.stopButton()->isEnabled();
+}
+
+inline bool IsStopped(const CZarvoDlg& dialog) {
+    return dialog.startButton()->isEnabled() && !dialog.stopButton()->isEnabled();
+}
 
 class DialogHarness {
 public:
