@@ -53,8 +53,10 @@ public:
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& position) { showTreeMenu(position); });
-        connect(&dialog, &CZarvoDlg::reportsRefreshed, this, &ChartWindows::reloadAll);
-        connect(&dialog, &CZarvoDlg::taskListChanged, this, &ChartWindows::markGoneTasks);
+        connect(&dialog.session(), &MonitoringSession::reportsRefreshed, this,
+                &ChartWindows::reloadAll);
+        connect(&dialog.session(), &MonitoringSession::taskListChanged, this,
+                &ChartWindows::markGoneTasks);
     }
 
 private:

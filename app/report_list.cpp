@@ -1,10 +1,29 @@
 #include "app/report_list.h"
 
-#include "monitor/reports.h"
-
 #include <QHeaderView>
 
+#include <array>
+
 namespace zarvo {
+
+namespace {
+
+// The list's columns in the order of a report row's fields.
+struct ReportColumn {
+    const char* heading;
+    bool alignRight;
+    int width;
+};
+
+constexpr std::array<ReportColumn, ReportRows::kColumns> kReportColumns{{
+    {.heading = "日期", .alignRight = false, .width = 75},
+    {.heading = "可用率", .alignRight = true, .width = 60},
+    {.heading = "平均", .alignRight = true, .width = 50},
+    {.heading = "最小", .alignRight = true, .width = 50},
+    {.heading = "最大", .alignRight = true, .width = 60},
+}};
+
+}  // namespace
 
 int ReportTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());

@@ -1,7 +1,5 @@
-// The report list: its columns, fetching every task's report, and showing the selected one.
-#include "app/background_work.h"
+// The report list: its columns, and the report of the selected task.
 #include "app/zarvo_dlg.h"
-#include "monitor/fetch.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
 
@@ -13,24 +11,11 @@ void InitReportColumns(CZarvoDlg& dialog) {
     dialog.m_listReport->showReportColumns();
 }
 
-void DownloadReports(CZarvoDlg& dialog) {
-    const int run = dialog.currentRun();
-    RunInBackground<std::vector<FetchResult>>(
-        [jobs = PlanReportDownloads(g_taskList, dialog.settings().apiBase),
-         userName = dialog.m_strUserName, password = dialog.m_strPassword,
-         options = dialog.transferOptions()] {
-            return DownloadFiles(jobs, userName, password, options);
-        });
-    if (run == dialog.currentRun()) {
-        emit dialog.reportsRefreshed();
-    }
-}
-
 void CZarvoDlg::OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem) {
-    HandlerScope scope(*this);
+    HandlerScope scope(m_session);
     const std::string text =
         newItem ? newItem->data(0, kItemBytesRole).toByteArray().toStdString() : std::string();
-    if (text == m_strUserName) {
+    if (text == m_session.m_strUserName) {
         return;  // the root item carries the user name and leaves the list as it is
     }
     m_listReport->deleteAllItems();

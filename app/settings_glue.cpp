@@ -15,24 +15,23 @@
 namespace zarvo {
 
 void CZarvoDlg::SaveUserInfo() {
-    if (!SaveAccount(kCredentialFile, m_strUserName, m_strPassword)) {
+    if (!SaveAccount(kCredentialFile, m_session.m_strUserName, m_session.m_strPassword)) {
         std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
     }
 }
 
 void CZarvoDlg::LoadUserInfo() {
     const StoredAccount account = LoadAccount(kCredentialFile);
-    m_strUserName = account.userName;
-    m_strPassword = account.password;
+    m_session.m_strUserName = account.userName;
+    m_session.m_strPassword = account.password;
     m_chkRemember->setChecked(account.flag != 0);
-    m_editUserName->setText(QString::fromStdString(m_strUserName));
-    m_editPassword->setText(QString::fromStdString(m_strPassword));
+    UpdateData(false);
 }
 
 // Registers the running program itself, wherever it lies, so that the entry never names a
 // program that does not exist, to start in the current working directory, where user.ini is.
 void CZarvoDlg::OnBnClickedAutoRun() {
-    HandlerScope scope(*this);
+    HandlerScope scope(m_session);
     std::error_code error;
     const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
     const bool registered =

@@ -24,8 +24,6 @@ namespace {
 constexpr unsigned kAboutCommand = 0x10;
 constexpr const char* kTrayTip = "网站监视器 Zarvo [Quillfen]";
 constexpr const char* kStatusCaption = "目前状态：";
-// How often the clocks are compared to notice that the machine has slept.
-constexpr int kResumeCheckPeriodMs = 15'000;
 
 }  // namespace
 
@@ -52,7 +50,7 @@ bool CZarvoDlg::OnInitDialog() {
     m_btnStop->setEnabled(false);
     m_chkRemember->setChecked(true);
     showMonitoringState();
-    m_resumeTimer.start(kResumeCheckPeriodMs);
+    m_session.startResumeChecks();
     AutoLogin();
     m_editUserName->setFocus();
     InstallChartEntry(*this);
@@ -80,7 +78,9 @@ void CZarvoDlg::buildTrayMenu() {
         return action;
     };
     addEntry("显示主窗口", "actionTrayShow", [this] { OnTrayNotify(QSystemTrayIcon::Trigger); });
-    addEntry("立即刷新", "actionTrayRefresh", [this] { RefreshNow(); })->setEnabled(m_monitoring);
+    addEntry("立即刷新", "actionTrayRefresh", [this] {
+        m_session.RefreshNow();
+    })->setEnabled(m_session.isMonitoring());
     addEntry("设置…", "actionTraySettings", [this] { OnSettings(); });
     addEntry("退出", "actionTrayExit", [this] { ConfirmExit(); });
 }
@@ -88,15 +88,16 @@ void CZarvoDlg::buildTrayMenu() {
 // The state shows in the status caption above the tree, in the tray tip's second line and in
 // the tray icon's picture.
 void CZarvoDlg::showMonitoringState() {
-    const QString text = QString::fromStdString(m_state.text());
+    const MonitoringState& state = m_session.state();
+    const QString text = QString::fromStdString(state.text());
     if (m_grpStatus) {
         m_grpStatus->setTitle(QString::fromUtf8(kStatusCaption) + text);
     }
     if (!m_trayIcon) {
         return;
     }
-    const TrayLook look = m_state.trayLook();
-    m_trayIcon->setIcon(DrawTrayIcon(m_hIcon, look, m_state.failingCount()));
+    const TrayLook look = state.trayLook();
+    m_trayIcon->setIcon(DrawTrayIcon(m_hIcon, look, state.failingCount()));
     m_trayIcon->setToolTip(QString::fromUtf8(kTrayTip) + QLatin1Char('\n') + text);
     m_trayIcon->setProperty("trayLook", static_cast<int>(look));
 }
@@ -124,20 +125,20 @@ void CZarvoDlg::OnBnClickedCancel() {
 }
 
 void CZarvoDlg::ConfirmExit() {
-    HandlerScope scope(*this);
+    HandlerScope scope(m_session);
     const auto answer =
         MessageBox::show(this, {QStringLiteral("确定退出吗?"), QStringLiteral("请确认！"),
                                 MessageBox::Buttons::YesNo, MessageBox::Icon::Question, false});
     if (answer != MessageBox::Yes) {
         return;
     }
-    endRun();
+    m_session.endRun();
     if (!m_chkRemember->isChecked()) {
         std::error_code ignored;
         std::filesystem::remove(kCredentialFile, ignored);
     }
     OnDestroy();
-    stopTimers();
+    m_session.stopTimers();
     hide();
     emit exitConfirmed(0);
     QCoreApplication::exit(0);

@@ -18,7 +18,7 @@ CZarvoApp::CZarvoApp(int& argc, char** argv) : QApplication(argc, argv) {
 int CZarvoApp::InitInstance() {
     setWindowIcon(QIcon(QStringLiteral(":/icons/app-128.png")));
     CZarvoDlg dialog(LoadAppSettings());
-    dialog.WatchNetwork();
+    dialog.session().WatchNetwork();
     dialog.OnInitDialog();
     dialog.show();
     return exec();

@@ -26,7 +26,7 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       m_hIcon(QStringLiteral(":/icons/app-128.png")),
-      m_settings(std::move(settings)) {
+      m_session(std::move(settings), *this) {
     setObjectName(QStringLiteral("zarvoMainDialog"));
     BuildDialog(*this, res::MainDialogTemplate());
     m_editUserName = Control<QLineEdit>(*this, res::IDC_USERNAME);
@@ -40,12 +40,11 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_grpStatus = findChild<QGroupBox*>(QStringLiteral("grpStatus"));
     m_treeTasks = Control<QTreeWidget>(*this, res::IDC_TASK_TREE);
     m_listReport = Control<ReportListView>(*this, res::IDC_REPORT_LIST);
-    m_taskListTimer.setObjectName(QStringLiteral("taskListTimer"));
-    m_reportsTimer.setObjectName(QStringLiteral("reportsTimer"));
     wireControls();
 }
 
 CZarvoDlg::~CZarvoDlg() {
+    qDeleteAll(m_pendingItems);
     OnDestroy();
 }
 
@@ -58,20 +57,18 @@ void CZarvoDlg::wireControls() {
     connect(
         m_treeTasks, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTvnSelchangedTaskTree(current); });
-    connect(&m_taskListTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshTaskListTimer); });
-    connect(&m_reportsTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshReportsTimer); });
-    connect(&m_resumeTimer, &QTimer::timeout, this, [this] {
-        CheckForResume(ResumeDetector::WallClock::now(), ResumeDetector::MonotonicClock::now());
-    });
+    connect(&m_session, &MonitoringSession::monitoringChanged, this,
+            &CZarvoDlg::setMonitoringButtons);
+    connect(&m_session, &MonitoringSession::stateChanged, this, &CZarvoDlg::showMonitoringState);
 }
 
 void CZarvoDlg::UpdateData(bool saveAndValidate) {
     if (saveAndValidate) {
-        m_strUserName = m_editUserName->text().toStdString();
-        m_strPassword = m_editPassword->text().toStdString();
+        m_session.m_strUserName = m_editUserName->text().toStdString();
+        m_session.m_strPassword = m_editPassword->text().toStdString();
     } else {
-        m_editUserName->setText(QString::fromStdString(m_strUserName));
-        m_editPassword->setText(QString::fromStdString(m_strPassword));
+        m_editUserName->setText(QString::fromStdString(m_session.m_strUserName));
+        m_editPassword->setText(QString::fromStdString(m_session.m_strPassword));
     }
 }
 
@@ -83,64 +80,9 @@ void CZarvoDlg::setMonitoringButtons(bool monitoring) {
     }
     m_btnStart->setEnabled(!monitoring);
     m_btnStop->setEnabled(monitoring);
-    m_monitoring = monitoring;
     if (m_trayMenu) {
         m_trayMenu->findChild<QAction*>(QStringLiteral("actionTrayRefresh"))
             ->setEnabled(monitoring);
-    }
-}
-
-QTimer& CZarvoDlg::timer(int timerId) {
-    return timerId == kRefreshTaskListTimer ? m_taskListTimer : m_reportsTimer;
-}
-
-const QTimer& CZarvoDlg::timer(int timerId) const {
-    return timerId == kRefreshTaskListTimer ? m_taskListTimer : m_reportsTimer;
-}
-
-// Starting a running timer starts its period afresh.
-void CZarvoDlg::startTimers() {
-    m_taskListTimer.start(m_settings.taskListPeriodMs());
-    m_reportsTimer.start(m_settings.reportsPeriodMs());
-}
-
-void CZarvoDlg::stopTimers() {
-    m_taskListTimer.stop();
-    m_reportsTimer.stop();
-    m_heldBackTicks.clear();
-}
-
-bool CZarvoDlg::isTimerRunning(int timerId) const {
-    return timer(timerId).isActive();
-}
-
-int CZarvoDlg::timerInterval(int timerId) const {
-    return timer(timerId).interval();
-}
-
-void CZarvoDlg::fireTimer(int timerId) {
-    OnTimer(timerId);
-}
-
-CZarvoDlg::HandlerScope::HandlerScope(CZarvoDlg& dialog) : dialog_(dialog) {
-    ++dialog_.m_handlerDepth;
-}
-
-CZarvoDlg::HandlerScope::~HandlerScope() {
-    if (--dialog_.m_handlerDepth == 0 && !dialog_.m_heldBackTicks.empty()) {
-        // Run them from the event loop, once this handler's stack has unwound.
-        QMetaObject::invokeMethod(
-            &dialog_, [dialog = &dialog_] { dialog->runHeldBackTicks(); }, Qt::QueuedConnection);
-    }
-}
-
-void CZarvoDlg::runHeldBackTicks() {
-    if (m_handlerDepth > 0) {
-        return;  // the scope that ends the running handler queues this again
-    }
-    const std::set<int> ticks = std::exchange(m_heldBackTicks, {});
-    for (const int timerId : ticks) {
-        OnTimer(timerId);
     }
 }
 

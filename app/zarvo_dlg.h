@@ -1,21 +1,16 @@
 // The main window: account fields, task tree, report list, buttons, tray icon.
 #pragma once
 
+#include "app/monitoring_session.h"
 #include "app/report_list.h"
-#include "monitor/alert_policy.h"
-#include "monitor/fetch.h"
-#include "monitor/monitoring_state.h"
-#include "monitor/resume_detector.h"
 #include "settings/app_settings.h"
 
 #include <QDialog>
 #include <QIcon>
+#include <QList>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <memory>
-#include <set>
-#include <stop_token>
 #include <string>
 
 class QCheckBox;
@@ -35,15 +30,11 @@ extern QTreeWidgetItem* g_hTaskRoot;
 // its exact name even where the name is not valid UTF-8.
 inline constexpr int kItemBytesRole = Qt::UserRole + 1;
 
-class CZarvoDlg : public QDialog {
+// The main window shows the monitoring session it drives: the task tree with its alerts, the
+// report list, the buttons, the state in the caption and the tray icon.
+class CZarvoDlg : public QDialog, public MonitoringView {
     Q_OBJECT
 public:
-    // Timer ids of the monitoring control, and their periods under the default settings.
-    static constexpr int kRefreshTaskListTimer = 1;
-    static constexpr int kRefreshReportsTimer = 2;
-    static constexpr int kTaskListPeriodMs = 300'000;
-    static constexpr int kReportsPeriodMs = 1'800'000;
-
     explicit CZarvoDlg(AppSettings settings = {}, QWidget* parent = nullptr);
     ~CZarvoDlg() override;
 
@@ -57,33 +48,18 @@ public:
     void OnDestroy();
     void OnSysCommand(unsigned commandId);
 
-    // Data exchange between the account members and the edit fields: true reads the fields.
+    // Data exchange between the session's account and the edit fields: true reads the fields.
     void UpdateData(bool saveAndValidate);
 
     // Task tree (app/task_tree.cpp).
-    void InitTaskTree();
-    int ParseTaskList();
+    void InitTaskTree() override;
     // Deletes every item of the tree (the root included) without a selection change.
-    void EmptyTaskTree();
+    void EmptyTaskTree() override;
 
     // Monitoring control (app/monitoring_control.cpp).
     void OnBnClickedStart();
     void OnBnClickedStop();
     void AutoLogin();
-    void OnTimer(int timerId);
-    int RefreshTaskList();
-    // The task list and then the reports, now, through the same path as the timer ticks.
-    void RefreshNow();
-    // The task list fetched into its file while the window goes on answering.
-    FetchResult FetchTaskList();
-    // The current monitoring run, and the options its transfers take (they stop with it).
-    int currentRun() const { return m_run; }
-    FetchOptions transferOptions() const;
-    // Reads both clocks; after a sleep of the machine, runs a refresh at once.
-    void CheckForResume(ResumeDetector::WallClock::time_point wall,
-                        ResumeDetector::MonotonicClock::time_point monotonic);
-    // Refreshes at once when the network comes back, where the system tells.
-    void WatchNetwork();
 
     // Reports (app/report_view.cpp).
     void OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem);
@@ -97,17 +73,13 @@ public:
     void OnSettings();
     void ApplySettings(const AppSettings& settings);
 
-    // Test seams: a tick of timer `timerId` now, delivered as a real tick would be.
-    void fireTimer(int timerId);
-    bool isTimerRunning(int timerId) const;
-    int timerInterval(int timerId) const;
+    MonitoringSession& session() { return m_session; }
+    const MonitoringSession& session() const { return m_session; }
+    const AppSettings& settings() const { return m_session.settings(); }
+
     bool hasTrayIcon() const { return m_trayIcon != nullptr; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
     QMenu* trayMenu() const { return m_trayMenu.get(); }
-    const MonitoringState& monitoringState() const { return m_state; }
-    bool isMonitoring() const { return m_monitoring; }
-
-    const AppSettings& settings() const { return m_settings; }
 
     QCheckBox* rememberBox() const { return m_chkRemember; }
     QPushButton* startButton() const { return m_btnStart; }
@@ -116,54 +88,32 @@ public:
     QLineEdit* passwordEdit() const { return m_editPassword; }
 
     QIcon m_hIcon;
-    std::string m_strUserName;
-    std::string m_strPassword;
     QTreeWidget* m_treeTasks = nullptr;      // child widget, owned by the dialog
     ReportListView* m_listReport = nullptr;  // child widget, owned by the dialog
 
 signals:
     // The user confirmed the exit; the application ends with `exitCode`.
     void exitConfirmed(int exitCode);
-    // The task list was read anew into g_taskList and the tree.
-    void taskListChanged();
-    // Every task's report has been fetched anew (each file replaced or left as it was).
-    void reportsRefreshed();
 
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Marks a handler as running. Timer ticks that arrive meanwhile, also from inside a message
-    // box the handler opens, are held back and run once each after the outermost handler ends.
-    class HandlerScope {
-    public:
-        explicit HandlerScope(CZarvoDlg& dialog);
-        ~HandlerScope();
-        HandlerScope(const HandlerScope&) = delete;
-        HandlerScope& operator=(const HandlerScope&) = delete;
+    using HandlerScope = MonitoringSession::HandlerScope;
 
-    private:
-        CZarvoDlg& dialog_;
-    };
+    // The task tree and the alerts as the session reads the task list (app/task_tree.cpp).
+    void addTaskItem(const task& record, TaskImage image) override;
+    void showAlertBox(const std::string& message) override;
+    void taskListRead(int result) override;
+    bool showNotification(const RefreshAlerts& alerts) override;
+    void addPendingItems();
 
     void wireControls();
     void setMonitoringButtons(bool monitoring);
     void buildTrayMenu();
-    // The monitoring state, and what shows it: the status caption and the tray icon.
-    void enterStoppedState();
-    int beginRun();
-    void endRun();
-    void OnResume();
-    void recordGoodRefresh();
-    void recordFailedRefresh(const FetchResult& answer);
+    // The monitoring state, shown in the status caption and the tray icon.
     void showMonitoringState();
-    void startTimers();
-    void stopTimers();
-    void runHeldBackTicks();
-    QTimer& timer(int timerId);
-    const QTimer& timer(int timerId) const;
-    void notifyRefreshAlerts(const RefreshAlerts& alerts);
 
     QLineEdit* m_editUserName = nullptr;
     QLineEdit* m_editPassword = nullptr;
@@ -175,26 +125,16 @@ private:
     QCheckBox* m_chkRemember = nullptr;
     QGroupBox* m_grpStatus = nullptr;
 
-    AppSettings m_settings;
-    QTimer m_taskListTimer;
-    QTimer m_reportsTimer;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     std::unique_ptr<QMenu> m_trayMenu;
-    bool m_monitoring = false;
-    int m_failingTaskCount = 0;  // failing tasks of the last task list read
-    MonitoringState m_state;
-    int m_run = 0;
-    std::stop_source m_transferStop;
-    ResumeDetector m_resumeDetector;
-    QTimer m_resumeTimer;
-    int m_handlerDepth = 0;
-    std::set<int> m_heldBackTicks;
-    AlertHistory m_alertHistory;
+    // Task items read but not yet in the tree: they go in by the batch, which is far cheaper
+    // than one by one, and always before an alert box comes up.
+    QList<QTreeWidgetItem*> m_pendingItems;
+    MonitoringSession m_session;
 };
 
 // Operations of the report list that are handed the dialog (app/report_view.cpp).
 void InitReportColumns(CZarvoDlg& dialog);
-void DownloadReports(CZarvoDlg& dialog);
 void ShowTaskReport(CZarvoDlg& dialog, std::string fileName);
 
 }  // namespace zarvo

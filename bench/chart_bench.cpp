@@ -44,9 +44,9 @@ public:
         test::WriteFile(kTaskListFile, TaskListXml(1));
         test::WriteFile(kReportFile, ReportXml(kRowCount));
         InitReportColumns(dialog);
-        dialog.m_strUserName = "bench";
+        dialog.session().m_strUserName = "bench";
         dialog.InitTaskTree();
-        dialog.ParseTaskList();
+        dialog.session().ParseTaskList();
         InstallChartEntry(dialog);
         dialog.show();
         dialog.m_treeTasks->setCurrentItem(task());

@@ -100,9 +100,9 @@ void BM_DownloadReports(benchmark::State& state) {
     FetchLoop(state, [&] {
         // Made once the service runs, so that the settings read point at it.
         dialog = std::make_unique<CZarvoDlg>(LoadAppSettings());
-        dialog->m_strUserName = kUser;
-        dialog->m_strPassword = kPassword;
-        return [&] { DownloadReports(*dialog); };
+        dialog->session().m_strUserName = kUser;
+        dialog->session().m_strPassword = kPassword;
+        return [&] { dialog->session().DownloadReports(); };
     });
 }
 

@@ -38,7 +38,7 @@ private:
 // The main window as the user sees it during monitoring: shown, with an account name.
 struct ShownDialog {
     ShownDialog() {
-        dialog.m_strUserName = "bench";
+        dialog.session().m_strUserName = "bench";
         dialog.show();
         SettleWindow();
     }
@@ -50,7 +50,7 @@ struct ShownDialog {
 int RebuildTaskTree(CZarvoDlg& dialog) {
     { dialog.EmptyTaskTree(); }
     dialog.InitTaskTree();
-    return dialog.ParseTaskList();
+    return dialog.session().ParseTaskList();
 }
 
 bool TreeIsComplete(const CZarvoDlg& dialog) {

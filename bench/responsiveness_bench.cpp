@@ -102,14 +102,14 @@ void BM_StartLongestGap(benchmark::State& state) {
 void BM_BlockingStartLongestGap(benchmark::State& state) {
     Session session;
     CZarvoDlg& dialog = *session.dialog;
-    dialog.m_strUserName = kUser;
-    dialog.m_strPassword = kPassword;
+    dialog.session().m_strUserName = kUser;
+    dialog.session().m_strPassword = kPassword;
     for (auto _ : state) {
         GapProbe probe;
         DownloadFile(TaskListUrl(session.service.baseUrl()), kTaskListFile, kUser, kPassword);
         dialog.EmptyTaskTree();
         dialog.InitTaskTree();
-        dialog.ParseTaskList();
+        dialog.session().ParseTaskList();
         DownloadFiles(PlanReportDownloads(g_taskList, session.service.baseUrl()), kUser, kPassword);
         QCoreApplication::processEvents();
         state.SetIterationTime(probe.longestMs() / 1000);

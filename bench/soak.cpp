@@ -78,7 +78,7 @@ std::optional<int> RefreshCount(int argc, char** argv) {
 
 // The state text with clock times as HH:MM, so that states can be counted by kind.
 std::string StateKind(const CZarvoDlg& dialog) {
-    return test::MaskClockTimes(dialog.monitoringState().text());
+    return test::MaskClockTimes(dialog.session().state().text());
 }
 
 // The demo service as a program of its own, so that its threads, sockets and memory are not
@@ -198,11 +198,14 @@ private:
     void startDialog() {
         MessageBox::setHandler([this](const MessageBox::Request&) { return onBox(); });
         dialog_ = std::make_unique<CZarvoDlg>(AppSettings{.apiBase = service_.baseUrl()});
-        QObject::connect(dialog_.get(), &CZarvoDlg::taskListChanged, [this] { onTaskList(); });
-        QObject::connect(dialog_.get(), &CZarvoDlg::reportsRefreshed, [this] { onReports(); });
+        QObject::connect(&dialog_->session(), &MonitoringSession::taskListChanged,
+                         [this] { onTaskList(); });
+        QObject::connect(&dialog_->session(), &MonitoringSession::reportsRefreshed,
+                         [this] { onReports(); });
         dialog_->OnInitDialog();
         processEvents();
-        checks_.expect(dialog_->isMonitoring(), "the remembered account did not start monitoring");
+        checks_.expect(dialog_->session().isMonitoring(),
+                       "the remembered account did not start monitoring");
     }
 
     // One refresh as the timers would bring it: the task list, every tenth time the reports too,
@@ -210,9 +213,9 @@ private:
     void step(int refresh) {
         ticksInsideBoxFired_ = false;
         reportsStep_ = refresh % kReportsEvery == 0;
-        dialog_->fireTimer(CZarvoDlg::kRefreshTaskListTimer);
+        dialog_->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
         if (reportsStep_) {
-            dialog_->fireTimer(CZarvoDlg::kRefreshReportsTimer);
+            dialog_->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
         }
         processEvents();
         ++states_[StateKind(*dialog_)];
@@ -232,8 +235,8 @@ private:
         ++openBoxes_;
         if (reportsStep_ && !ticksInsideBoxFired_) {
             ticksInsideBoxFired_ = true;
-            dialog_->fireTimer(CZarvoDlg::kRefreshTaskListTimer);
-            dialog_->fireTimer(CZarvoDlg::kRefreshReportsTimer);
+            dialog_->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+            dialog_->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
         }
         --openBoxes_;
         return MessageBox::Ok;

@@ -62,8 +62,8 @@ namespace {
 
 // Column of a report field, or -1 for a name that is none of them. Exact, case-sensitive.
 int ColumnOfField(const char* name) {
-    for (std::size_t column = 0; column < kReportColumns.size(); ++column) {
-        if (std::strcmp(name, kReportColumns[column].field) == 0) {
+    for (std::size_t column = 0; column < kReportFields.size(); ++column) {
+        if (std::strcmp(name, kReportFields[column]) == 0) {
             return static_cast<int>(column);
         }
     }

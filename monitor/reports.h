@@ -5,26 +5,16 @@
 #include "monitor/report_rows.h"
 #include "monitor/task_list.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zarvo {
 
-struct ReportColumn {
-    const char* heading;
-    bool alignRight;
-    int width;
-    const char* field;  // element of a report row that fills the column
-};
-
-inline constexpr std::array<ReportColumn, ReportRows::kColumns> kReportColumns{{
-    {"日期", false, 75, "date"},
-    {"可用率", true, 60, "uptime_percent"},
-    {"平均", true, 50, "resp_time_avg"},
-    {"最小", true, 50, "resp_time_min"},
-    {"最大", true, 60, "resp_time_max"},
-}};
+// The element of a report row that fills each column, in column order.
+inline constexpr std::array<const char*, ReportRows::kColumns> kReportFields{
+    "date", "uptime_percent", "resp_time_avg", "resp_time_min", "resp_time_max"};
 
 // Percent-encodes `text` as one URL path segment; unreserved characters stay as they are, so
 // a numeric id is unchanged.

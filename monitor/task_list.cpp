@@ -6,8 +6,6 @@
 
 namespace zarvo {
 
-std::vector<task> g_taskList;
-
 std::string FailureAlertText(const std::string& taskName) {
     return std::string(kAlertPrefix) + taskName + kAlertSuffix;
 }

@@ -22,7 +22,6 @@ enum TaskImage : int {
 // The local copy of the task-list document, in the working directory.
 inline constexpr const char* kTaskListFile = "list.zv";
 
-inline constexpr const char* kAlertCaption = "Zarvo 提示！";
 inline constexpr const char* kAlertPrefix = "请注意：名称为 【";
 inline constexpr const char* kAlertSuffix = "】 的监控项目出现异常，请检查！";
 
@@ -44,8 +43,5 @@ public:
 // otherwise, after one taskRead per element child of the document element and one alert per
 // "last_resp_result" whose text is exactly "0".
 int ReadTaskList(const std::string& fileName, TaskListSink& sink);
-
-// The program's task list, from the last task-list document read.
-extern std::vector<task> g_taskList;
 
 }  // namespace zarvo

@@ -53,7 +53,7 @@ protected:
     void makeDialog(AlertStyle style, bool onlyOnChange = false) {
         dialog_ = std::make_unique<CZarvoDlg>(
             AppSettings{.alertStyle = style, .alertOnlyOnChange = onlyOnChange});
-        dialog_->m_strUserName = "acct";
+        dialog_->session().m_strUserName = "acct";
     }
 
     // One refresh from `document`, the way the timer's refresh reads it.
@@ -61,7 +61,7 @@ protected:
         WriteFile(kTaskListFile, document);
         dialog_->EmptyTaskTree();
         dialog_->InitTaskTree();
-        return dialog_->ParseTaskList();
+        return dialog_->session().ParseTaskList();
     }
 
     std::vector<std::string> bodies() const { return recorder_->bodies(); }

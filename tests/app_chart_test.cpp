@@ -119,10 +119,10 @@ protected:
     // Reads `document` as the task list, the way a refresh does.
     void parse(const std::string& document) {
         WriteFile(kTaskListFile, document);
-        dialog.m_strUserName = "acct";
+        dialog.session().m_strUserName = "acct";
         dialog.EmptyTaskTree();
         dialog.InitTaskTree();
-        dialog.ParseTaskList();
+        dialog.session().ParseTaskList();
     }
 
     QTreeWidget* tree() const { return dialog.m_treeTasks; }
@@ -318,21 +318,21 @@ TEST_F(ChartTest, RedrawsWhenTheReportsRefreshAndTheFileChanged) {
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->drawCount(), 1);
 
-    emit dialog.reportsRefreshed();  // the same file again
+    emit dialog.session().reportsRefreshed();  // the same file again
     EXPECT_EQ(window->drawCount(), 1);
 
     WriteFile("1.zv", "<report>" + FullRow("2026-12-16", "50", "300", "200", "400") + "</report>");
-    emit dialog.reportsRefreshed();
+    emit dialog.session().reportsRefreshed();
     EXPECT_EQ(window->drawCount(), 2);
     EXPECT_EQ(AveragePoints(*window), (QList<QPointF>{{0, 300}}));
     EXPECT_EQ(window->series().dates, std::vector<std::string>{"2026-12-16"});
 
     WriteFile("1.zv", "<report/>");
-    emit dialog.reportsRefreshed();
+    emit dialog.session().reportsRefreshed();
     EXPECT_TRUE(ShowsNoData(*window));
 
     WriteFile("1.zv", kTwoDays);
-    emit dialog.reportsRefreshed();
+    emit dialog.session().reportsRefreshed();
     EXPECT_FALSE(ShowsNoData(*window));
     EXPECT_THAT(AveragePoints(*window), SizeIs(2));
 }
@@ -499,11 +499,12 @@ TEST_F(ChartFollowsServiceTest, RedrawsOnlyWhenARefreshChangedTheFile) {
     EXPECT_THAT(window->series().average, SizeIs(5));
     ASSERT_EQ(window->drawCount(), 1);
 
-    h.dialog->fireTimer(CZarvoDlg::kRefreshReportsTimer);  // the same report again
+    h.dialog->session().fireTimer(
+        MonitoringSession::kRefreshReportsTimer);  // the same report again
     EXPECT_EQ(window->drawCount(), 1);
 
     h.service.setFault(demo::Fault::NonXml);
-    h.dialog->fireTimer(CZarvoDlg::kRefreshReportsTimer);
+    h.dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
     EXPECT_EQ(window->drawCount(), 2);
     EXPECT_TRUE(ShowsNoData(*window));
 }
@@ -518,21 +519,21 @@ TEST_F(ChartFollowsServiceTest, TaskGoneFromTheAccountKeepsTheLastDataAndSaysSo)
                                                  .body = "<tasks></tasks>",
                                                  .contentType = "application/xml",
                                                  .taskListOnly = true});
-    h.dialog->fireTimer(CZarvoDlg::kRefreshTaskListTimer);
+    h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
     ASSERT_TRUE(g_taskList.empty());
     EXPECT_TRUE(showsGoneNotice());
     EXPECT_EQ(window->series().dates, dates);
     WriteFile("101.zv", "<report/>");
-    h.dialog->fireTimer(CZarvoDlg::kRefreshReportsTimer);
+    h.dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
     EXPECT_EQ(window->series().dates, dates);
     EXPECT_FALSE(ShowsNoData(*window));
 
     // Back in the account, the chart follows its report file again.
     h.service.setCannedAnswer(std::nullopt);
-    h.dialog->fireTimer(CZarvoDlg::kRefreshTaskListTimer);
+    h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
     EXPECT_FALSE(showsGoneNotice());
     EXPECT_TRUE(ShowsNoData(*window));
-    h.dialog->fireTimer(CZarvoDlg::kRefreshReportsTimer);
+    h.dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
     EXPECT_EQ(window->series().dates, dates);
     EXPECT_FALSE(ShowsNoData(*window));
 }

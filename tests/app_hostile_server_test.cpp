@@ -117,7 +117,7 @@ public:
         return count;
     }
 
-    std::string stateText() const { return test::MaskClockTimes(dialog->monitoringState().text()); }
+    std::string stateText() const { return test::MaskClockTimes(dialog->session().state().text()); }
 
 private:
     TempWorkDir sandbox_;
@@ -180,9 +180,9 @@ TEST_P(BrokenTransferTest, KeepsTheLastGoodDocumentsAndSaysWhatHappened) {
     h.boxes.clear();
     GetParam().apply(h.service);
 
-    h.dialog->fireTimer(CZarvoDlg::kRefreshTaskListTimer);
+    h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
     if (GetParam().reportsToo) {
-        h.dialog->fireTimer(CZarvoDlg::kRefreshReportsTimer);
+        h.dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
     }
     QCoreApplication::processEvents();
 
@@ -283,8 +283,8 @@ TEST_P(HostileListTest, ReadsWhatIsThereAndWritesOnlyInTheWorkingDirectory) {
     }
     // The automatic start with the remembered account, then a refresh of both.
     SandboxHarness h(std::move(config), true, canned);
-    h.dialog->fireTimer(CZarvoDlg::kRefreshTaskListTimer);
-    h.dialog->fireTimer(CZarvoDlg::kRefreshReportsTimer);
+    h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    h.dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
     QCoreApplication::processEvents();
 
     EXPECT_EQ(h.stateText(), c.state);
@@ -330,7 +330,7 @@ TEST(ManyFailingTasksTest, AlertsComeInOrderAndTheProgramStaysResponsive) {
     h.boxes.whileOpen([&](const ShownBox&) {
         treeSizeAtBox.push_back(h.dialog->m_treeTasks->topLevelItem(0)->childCount());
         if (treeSizeAtBox.size() == 1) {
-            h.dialog->fireTimer(CZarvoDlg::kRefreshTaskListTimer);  // held back
+            h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);  // held back
         }
         // What the open box's own event loop would do.
         const int before = heartbeats;

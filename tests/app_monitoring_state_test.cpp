@@ -85,7 +85,7 @@ const std::vector<Answer>& Answers() {
 
 // The state text with every clock time written as HH:MM.
 std::string StateText(const CZarvoDlg& dialog) {
-    return test::MaskClockTimes(dialog.monitoringState().text());
+    return test::MaskClockTimes(dialog.session().state().text());
 }
 
 std::string StatusCaption(const CZarvoDlg& dialog) {
@@ -99,7 +99,7 @@ TrayLook ShownTrayLook(const CZarvoDlg& dialog) {
 // The state shows the same in the window, the tray tip and the tray icon.
 void ExpectStateShown(const CZarvoDlg& dialog, const std::string& text, TrayLook look) {
     EXPECT_EQ(StateText(dialog), text);
-    const std::string shown = dialog.monitoringState().text();
+    const std::string shown = dialog.session().state().text();
     EXPECT_EQ(StatusCaption(dialog), "目前状态：" + shown);
     EXPECT_EQ(dialog.trayIcon()->toolTip().toStdString(), "网站监视器 Zarvo [Quillfen]\n" + shown);
     EXPECT_EQ(ShownTrayLook(dialog), look);
@@ -156,8 +156,8 @@ TEST_P(AnswerTest, StartByTheUser) {
     // Until the next start, no tick logs in, alerts or touches the tree.
     const auto requests = h.service.requestCount();
     h.boxes.clear();
-    h.dialog->fireTimer(1);
-    h.dialog->fireTimer(2);
+    h.dialog->session().fireTimer(1);
+    h.dialog->session().fireTimer(2);
     DialogHarness::processEvents();
     EXPECT_EQ(h.service.requestCount(), requests);
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
@@ -201,7 +201,7 @@ TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
     const std::string goodList = ReadFile("list.zv");
     answer.apply(h.service);
 
-    h.dialog->fireTimer(1);
+    h.dialog->session().fireTimer(1);
 
     EXPECT_TRUE(IsMonitoring(*h.dialog));
     EXPECT_EQ(h.taskItems().size(), 12u);
@@ -221,12 +221,12 @@ TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
     ExpectStateShown(*h.dialog, failed, TrayLook::Grey);
 
     // A second failure keeps the time of the first; the next good refresh clears the state.
-    const std::string firstText = h.dialog->monitoringState().text();
-    h.dialog->fireTimer(1);
-    EXPECT_EQ(h.dialog->monitoringState().text(), firstText);
+    const std::string firstText = h.dialog->session().state().text();
+    h.dialog->session().fireTimer(1);
+    EXPECT_EQ(h.dialog->session().state().text(), firstText);
     h.service.setFault(demo::Fault::None);
     h.service.setCannedAnswer(std::nullopt);
-    h.dialog->fireTimer(1);
+    h.dialog->session().fireTimer(1);
     ExpectStateShown(*h.dialog, "2 个监控项目异常", TrayLook::Failing);
     EXPECT_EQ(h.taskItems().size(), 12u);
 }
@@ -240,7 +240,7 @@ TEST_P(AnswerTest, ReportsRefreshKeepsTheLastGoodReports) {
     ASSERT_FALSE(goodReport.empty());
     answer.apply(h.service);
 
-    h.dialog->fireTimer(2);
+    h.dialog->session().fireTimer(2);
 
     EXPECT_EQ(h.requestsFor("/report.xml"), 24u);
     EXPECT_EQ(h.dialog->m_listReport->rows().rows(), rows);

@@ -50,8 +50,8 @@ TEST_F(MonitoringTest, StartWithGoodAccountShowsTasksAlertsAndFetchesReports) {
         EXPECT_TRUE(std::filesystem::exists(record.id + ".zv")) << record.id;
     }
     EXPECT_TRUE(std::filesystem::exists("list.zv"));
-    EXPECT_TRUE(h.dialog->isTimerRunning(1));
-    EXPECT_TRUE(h.dialog->isTimerRunning(2));
+    EXPECT_TRUE(h.dialog->session().isTimerRunning(1));
+    EXPECT_TRUE(h.dialog->session().isTimerRunning(2));
 }
 
 TEST_F(MonitoringTest, AccountIsRememberedOnlyWhenTheBoxIsChecked) {
@@ -87,8 +87,8 @@ TEST_F(MonitoringTest, EmptyFieldIsRefusedWithoutARequest) {
         EXPECT_EQ(h.boxes.boxes()[0].caption, "Zarvo");
         EXPECT_EQ(h.service.requestCount(), requestsBefore);
         EXPECT_TRUE(IsStopped(*h.dialog));
-        EXPECT_TRUE(h.dialog->isTimerRunning(1));
-        EXPECT_TRUE(h.dialog->isTimerRunning(2));
+        EXPECT_TRUE(h.dialog->session().isTimerRunning(1));
+        EXPECT_TRUE(h.dialog->session().isTimerRunning(2));
     }
 }
 
@@ -108,13 +108,13 @@ TEST_F(MonitoringTest, RejectedAccountEmptiesTheFieldsAndLeavesOneRoot) {
     EXPECT_EQ(h.boxes.boxes()[0].icon, MessageBox::Icon::None);
     EXPECT_TRUE(h.dialog->userNameEdit()->text().isEmpty());
     EXPECT_TRUE(h.dialog->passwordEdit()->text().isEmpty());
-    EXPECT_TRUE(h.dialog->m_strUserName.empty());
+    EXPECT_TRUE(h.dialog->session().m_strUserName.empty());
     EXPECT_TRUE(IsStopped(*h.dialog));
     ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
     EXPECT_EQ(h.dialog->m_treeTasks->topLevelItem(0)->text(0), "demo");
     EXPECT_THAT(h.taskItems(), IsEmpty());
     EXPECT_FALSE(std::filesystem::exists(kCredentialFile));
-    EXPECT_TRUE(h.dialog->isTimerRunning(1));
+    EXPECT_TRUE(h.dialog->session().isTimerRunning(1));
 }
 
 TEST_F(MonitoringTest, StartAfterARejectedStartEndsWithExactlyOneRoot) {
@@ -163,8 +163,8 @@ TEST_F(MonitoringTest, StopEmptiesTreeAndReportListAndStopsTimers) {
     h.dialog->OnBnClickedStop();
 
     EXPECT_TRUE(IsStopped(*h.dialog));
-    EXPECT_FALSE(h.dialog->isTimerRunning(1));
-    EXPECT_FALSE(h.dialog->isTimerRunning(2));
+    EXPECT_FALSE(h.dialog->session().isTimerRunning(1));
+    EXPECT_FALSE(h.dialog->session().isTimerRunning(2));
     EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
     EXPECT_EQ(h.dialog->m_listReport->rows().size(), 0u);
     EXPECT_EQ(g_taskList.size(), 12u);  // the task list itself stays
@@ -174,8 +174,8 @@ TEST_F(MonitoringTest, StopEmptiesTreeAndReportListAndStopsTimers) {
 TEST_F(MonitoringTest, TimersHaveTheirPeriods) {
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
-    EXPECT_EQ(h.dialog->timerInterval(1), 300000);
-    EXPECT_EQ(h.dialog->timerInterval(2), 1800000);
+    EXPECT_EQ(h.dialog->session().timerInterval(1), 300000);
+    EXPECT_EQ(h.dialog->session().timerInterval(2), 1800000);
 }
 
 // A start refused for empty fields leaves the timers running, but their ticks do nothing until
@@ -185,8 +185,8 @@ TEST_F(MonitoringTest, TaskListTickAfterARefusedStartDoesNothing) {
     h.dialog->OnBnClickedStart();
     h.boxes.clear();
 
-    h.dialog->fireTimer(1);
-    h.dialog->fireTimer(2);
+    h.dialog->session().fireTimer(1);
+    h.dialog->session().fireTimer(2);
 
     EXPECT_EQ(h.service.requestCount(), 0u);
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
@@ -199,7 +199,7 @@ TEST_F(MonitoringTest, TaskListTickRebuildsTheTreeWithFreshAlerts) {
     h.dialog->OnBnClickedStart();
     h.boxes.clear();
 
-    h.dialog->fireTimer(1);
+    h.dialog->session().fireTimer(1);
 
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
     EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
@@ -215,7 +215,7 @@ TEST_F(MonitoringTest, ReportsTickFetchesReportsButLeavesTheRowsShown) {
     const auto reportRequests = h.requestsFor("/report.xml");
     std::filesystem::remove("10001.zv");
 
-    h.dialog->fireTimer(2);
+    h.dialog->session().fireTimer(2);
 
     EXPECT_EQ(h.requestsFor("/report.xml"), reportRequests + 12);
     EXPECT_TRUE(std::filesystem::exists("10001.zv"));
@@ -229,7 +229,8 @@ TEST_F(MonitoringTest, TickDuringAnOpenAlertIsHeldBackAndRunsOnceAfterwards) {
     h.boxes.whileOpen([&](const ShownBox&) {
         if (ticksFired < 3) {
             ++ticksFired;
-            h.dialog->fireTimer(1);  // three ticks of the same timer while the alert is open
+            h.dialog->session().fireTimer(
+                1);  // three ticks of the same timer while the alert is open
             listRequestsInsideAlert = h.requestsFor("/site/task/list.xml");
         }
     });
@@ -249,7 +250,7 @@ TEST_F(MonitoringTest, TickDuringAnOpenAlertIsHeldBackAndRunsOnceAfterwards) {
 
 TEST_F(MonitoringTest, StopDropsTicksHeldBack) {
     h.typeAccount("demo", "demo123");
-    h.boxes.whileOpen([&](const ShownBox&) { h.dialog->fireTimer(1); });
+    h.boxes.whileOpen([&](const ShownBox&) { h.dialog->session().fireTimer(1); });
     h.dialog->OnBnClickedStart();
     h.boxes.whileOpen(nullptr);
     h.dialog->OnBnClickedStop();
@@ -286,8 +287,8 @@ TEST_F(AutoLoginTest, RememberedAccountStartsMonitoringAtInitialisation) {
     EXPECT_EQ(h.requestsFor("/report.xml"), 12u);
     EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
     EXPECT_EQ(h.dialog->passwordEdit()->text(), "demo123");
-    EXPECT_TRUE(h.dialog->isTimerRunning(1));
-    EXPECT_TRUE(h.dialog->isTimerRunning(2));
+    EXPECT_TRUE(h.dialog->session().isTimerRunning(1));
+    EXPECT_TRUE(h.dialog->session().isTimerRunning(2));
 }
 
 TEST_F(AutoLoginTest, RememberedAccountThatIsRejectedStaysQuietInMonitoringState) {
@@ -313,10 +314,10 @@ TEST_F(AutoLoginTest, NoRememberedAccountMeansNoRequestAndIdleTicks) {
     EXPECT_EQ(h.service.requestCount(), 0u);
     EXPECT_TRUE(IsStopped(*h.dialog));
     EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
-    EXPECT_TRUE(h.dialog->isTimerRunning(1));
-    EXPECT_TRUE(h.dialog->isTimerRunning(2));
+    EXPECT_TRUE(h.dialog->session().isTimerRunning(1));
+    EXPECT_TRUE(h.dialog->session().isTimerRunning(2));
 
-    h.dialog->fireTimer(1);  // five minutes later: still nothing to log in with
+    h.dialog->session().fireTimer(1);  // five minutes later: still nothing to log in with
     EXPECT_EQ(h.service.requestCount(), 0u);
     EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
 }

@@ -111,7 +111,7 @@ TEST(ResponsiveTest, StopOrExitDuringAStartEndsItWithNothingHalfDone) {
             EXPECT_THAT(h.boxes.texts(), IsEmpty());
             EXPECT_TRUE(IsStopped(*h.dialog));
             EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
-            EXPECT_EQ(h.dialog->monitoringState().text(), "未开始监控");
+            EXPECT_EQ(h.dialog->session().state().text(), "未开始监控");
         }
     }
 }
@@ -122,10 +122,10 @@ TEST(ResponsiveTest, StopWhileTheReportsAreFetchedKeepsEveryReportFile) {
     WriteFile("10001.zv", "earlier report");
     h.typeAccount("demo", "demo123");
     bool reportsRefreshed = false;
-    QObject::connect(h.dialog.get(), &CZarvoDlg::reportsRefreshed,
+    QObject::connect(&h.dialog->session(), &MonitoringSession::reportsRefreshed,
                      [&] { reportsRefreshed = true; });
     // Once the list is read, the reports are held by the service until the stop.
-    QObject::connect(h.dialog.get(), &CZarvoDlg::taskListChanged, [&] {
+    QObject::connect(&h.dialog->session(), &MonitoringSession::taskListChanged, [&] {
         h.service.setFault(demo::Fault::Silent);
         Later(200ms, [&] { h.dialog->stopButton()->click(); });
     });
@@ -151,13 +151,13 @@ TEST(ResponsiveTest, TicksDuringARunningRefreshRunOnceAfterIt) {
     std::size_t listRequestsDuringRefresh = 0;
     Later(100ms, [&] {
         for (int i = 0; i < 3; ++i) {
-            h.dialog->fireTimer(1);
-            h.dialog->fireTimer(2);
+            h.dialog->session().fireTimer(1);
+            h.dialog->session().fireTimer(2);
         }
         listRequestsDuringRefresh = h.requestsFor("/site/task/list.xml");
     });
 
-    h.dialog->fireTimer(1);
+    h.dialog->session().fireTimer(1);
 
     EXPECT_EQ(listRequestsDuringRefresh, 2u);  // the start's and the running refresh's
     EXPECT_EQ(h.boxes.boxes().size(), 2u);
@@ -178,16 +178,16 @@ TEST(ResponsiveTest, WakeUpFromSleepRefreshesAtOnce) {
     const auto wall = ResumeDetector::WallClock::now();
     const auto monotonic = ResumeDetector::MonotonicClock::now();
 
-    h.dialog->CheckForResume(wall, monotonic);
-    h.dialog->CheckForResume(wall + 15s, monotonic + 15s);  // an ordinary check
+    h.dialog->session().CheckForResume(wall, monotonic);
+    h.dialog->session().CheckForResume(wall + 15s, monotonic + 15s);  // an ordinary check
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
 
-    h.dialog->CheckForResume(wall + 2h, monotonic + 30s);  // slept for two hours
+    h.dialog->session().CheckForResume(wall + 2h, monotonic + 30s);  // slept for two hours
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 2u);
     EXPECT_EQ(h.requestsFor("/report.xml"), 24u);
 
     h.dialog->OnBnClickedStop();
-    h.dialog->CheckForResume(wall + 5h, monotonic + 45s);  // stopped: nothing to refresh
+    h.dialog->session().CheckForResume(wall + 5h, monotonic + 45s);  // stopped: nothing to refresh
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 2u);
 }
 

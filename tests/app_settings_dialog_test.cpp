@@ -177,29 +177,29 @@ TEST_F(SettingsDialogTest, NewAddressIsUsedFromTheNextTransferOn) {
 }
 
 TEST_F(SettingsDialogTest, ChangedIntervalsRestartRunningTimersOnly) {
-    using Dlg = CZarvoDlg;
+    using Session = MonitoringSession;
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
-    ASSERT_TRUE(h.dialog->isTimerRunning(Dlg::kRefreshTaskListTimer));
-    ASSERT_EQ(h.dialog->timerInterval(Dlg::kRefreshTaskListTimer), 300'000);
+    ASSERT_TRUE(h.dialog->session().isTimerRunning(Session::kRefreshTaskListTimer));
+    ASSERT_EQ(h.dialog->session().timerInterval(Session::kRefreshTaskListTimer), 300'000);
 
     auto dialog = open();
     field<QSpinBox>(*dialog, "spinTaskListMinutes")->setValue(2);
     field<QSpinBox>(*dialog, "spinReportsMinutes")->setValue(10);
     clickOk(*dialog);
-    EXPECT_TRUE(h.dialog->isTimerRunning(Dlg::kRefreshTaskListTimer));
-    EXPECT_TRUE(h.dialog->isTimerRunning(Dlg::kRefreshReportsTimer));
-    EXPECT_EQ(h.dialog->timerInterval(Dlg::kRefreshTaskListTimer), 120'000);
-    EXPECT_EQ(h.dialog->timerInterval(Dlg::kRefreshReportsTimer), 600'000);
+    EXPECT_TRUE(h.dialog->session().isTimerRunning(Session::kRefreshTaskListTimer));
+    EXPECT_TRUE(h.dialog->session().isTimerRunning(Session::kRefreshReportsTimer));
+    EXPECT_EQ(h.dialog->session().timerInterval(Session::kRefreshTaskListTimer), 120'000);
+    EXPECT_EQ(h.dialog->session().timerInterval(Session::kRefreshReportsTimer), 600'000);
 
     h.dialog->OnBnClickedStop();
     dialog = open();
     field<QSpinBox>(*dialog, "spinTaskListMinutes")->setValue(3);
     clickOk(*dialog);
-    EXPECT_FALSE(h.dialog->isTimerRunning(Dlg::kRefreshTaskListTimer));
-    EXPECT_FALSE(h.dialog->isTimerRunning(Dlg::kRefreshReportsTimer));
+    EXPECT_FALSE(h.dialog->session().isTimerRunning(Session::kRefreshTaskListTimer));
+    EXPECT_FALSE(h.dialog->session().isTimerRunning(Session::kRefreshReportsTimer));
     h.dialog->OnBnClickedStart();
-    EXPECT_EQ(h.dialog->timerInterval(Dlg::kRefreshTaskListTimer), 180'000);
+    EXPECT_EQ(h.dialog->session().timerInterval(Session::kRefreshTaskListTimer), 180'000);
 }
 
 struct ConnectionCase {

@@ -89,10 +89,10 @@ TEST(MainDialogLayout, DataExchangeGoesBothWays) {
     dialog.userNameEdit()->setText("用户");
     dialog.passwordEdit()->setText("秘密 pw");
     dialog.UpdateData(true);
-    EXPECT_EQ(dialog.m_strUserName, "用户");
-    EXPECT_EQ(dialog.m_strPassword, "秘密 pw");
-    dialog.m_strUserName = "other";
-    dialog.m_strPassword.clear();
+    EXPECT_EQ(dialog.session().m_strUserName, "用户");
+    EXPECT_EQ(dialog.session().m_strPassword, "秘密 pw");
+    dialog.session().m_strUserName = "other";
+    dialog.session().m_strPassword.clear();
     dialog.UpdateData(false);
     EXPECT_EQ(dialog.userNameEdit()->text(), "other");
     EXPECT_TRUE(dialog.passwordEdit()->text().isEmpty());
@@ -168,7 +168,7 @@ TEST_F(ShellTest, EveryWayOfClosingAsksFirstAndNoLeavesEverythingAsItWas) {
     EXPECT_FALSE(exited);
     EXPECT_TRUE(h.dialog->isVisible());
     EXPECT_TRUE(h.dialog->hasTrayIcon());
-    EXPECT_TRUE(h.dialog->isTimerRunning(1));
+    EXPECT_TRUE(h.dialog->session().isTimerRunning(1));
 }
 
 TEST_F(ShellTest, ConfirmedExitForgetsTheAccountOnlyWhenTheBoxIsUnchecked) {

@@ -20,10 +20,10 @@ protected:
     // Rebuilds the tree from `document` the way a refresh does.
     int parse(const std::string& document, const std::string& user = "acct") {
         WriteFile(kTaskListFile, document);
-        dialog.m_strUserName = user;
+        dialog.session().m_strUserName = user;
         dialog.EmptyTaskTree();
         dialog.InitTaskTree();
-        return dialog.ParseTaskList();
+        return dialog.session().ParseTaskList();
     }
 
     QTreeWidgetItem* root() const { return dialog.m_treeTasks->topLevelItem(0); }
