@@ -15,13 +15,14 @@
 namespace zarvo {
 
 void CZarvoDlg::SaveUserInfo() {
-    if (!SaveAccount(kCredentialFile, m_session.m_strUserName, m_session.m_strPassword)) {
+    if (!SaveAccount(kCredentialFile, m_session.m_strUserName, m_session.m_strPassword,
+                     settings().scrambleKey)) {
         std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
     }
 }
 
 void CZarvoDlg::LoadUserInfo() {
-    const StoredAccount account = LoadAccount(kCredentialFile);
+    const StoredAccount account = LoadAccount(kCredentialFile, settings().scrambleKey);
     m_session.m_strUserName = account.userName;
     m_session.m_strPassword = account.password;
     m_chkRemember->setChecked(account.flag != 0);

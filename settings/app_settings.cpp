@@ -281,7 +281,9 @@ AppSettings LoadAppSettings(const std::filesystem::path& file, const char* apiBa
 }
 
 AppSettings LoadAppSettings() {
-    return LoadAppSettings(DefaultAppSettingsFile(), std::getenv("ZARVO_API_BASE"));
+    AppSettings settings = LoadAppSettings(DefaultAppSettingsFile(), std::getenv("ZARVO_API_BASE"));
+    settings.scrambleKey = ScrambleKey();
+    return settings;
 }
 
 bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings) {

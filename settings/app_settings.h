@@ -1,6 +1,9 @@
 // The program's settings, read once at start-up and handed to the parts that need them.
 #pragma once
 
+#include "settings/scrambler.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -23,6 +26,8 @@ struct AppSettings {
     bool alertOnlyOnChange = false;
     int taskListMinutes = 5;
     int reportsMinutes = 30;
+    // The initial key of the scrambler that keeps the remembered password out of plain sight.
+    std::uint16_t scrambleKey = kDefaultScrambleKey;
 
     int taskListPeriodMs() const { return taskListMinutes * 60'000; }
     int reportsPeriodMs() const { return reportsMinutes * 60'000; }
@@ -59,7 +64,8 @@ AppSettings LoadAppSettings(const std::filesystem::path& file, const char* apiBa
                             std::ostream& diagnostics);
 // The same, reporting on standard error.
 AppSettings LoadAppSettings(const std::filesystem::path& file, const char* apiBaseOverride);
-// The settings in force: DefaultAppSettingsFile(), then the environment variable ZARVO_API_BASE.
+// The settings in force: DefaultAppSettingsFile(), then the environment variables ZARVO_API_BASE
+// and ZARVO_SCRAMBLE_KEY.
 AppSettings LoadAppSettings();
 
 // Writes `settings` into `file`, replacing it in one step and keeping every other key, section

@@ -64,14 +64,14 @@ int ParseProfileInt(const std::string& value) {
     return static_cast<int>(negative ? -number : number);
 }
 
-StoredAccount LoadAccount(const std::filesystem::path& file) {
+StoredAccount LoadAccount(const std::filesystem::path& file, std::uint16_t key) {
     ProfileFile ini;
     StoredAccount account;
     if (!LoadProfile(ini, file)) {
         return account;
     }
     account.userName = ValueOf(ini, kUserNameKey);
-    account.password = DecryptString(Trimmed(ValueOf(ini, kUserPassKey)), ScrambleKey());
+    account.password = DecryptString(Trimmed(ValueOf(ini, kUserPassKey)), key);
     account.flag = ParseProfileInt(ValueOf(ini, kFlagKey));
     return account;
 }
@@ -81,7 +81,7 @@ std::string LoadStoredUserName(const std::filesystem::path& file) {
 }
 
 bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
-                 const std::string& password) {
+                 const std::string& password, std::uint16_t key) {
     // A line break would end the value and let the rest pose as further keys or sections.
     if (userName.find_first_of("\r\n") != std::string::npos) {
         return false;
@@ -89,7 +89,7 @@ bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
     ProfileFile ini;
     LoadProfile(ini, file);  // keep whatever else the file holds; a missing file is fine
     ini.SetValue(kUserInfoSection, kUserNameKey, userName.c_str());
-    ini.SetValue(kUserInfoSection, kUserPassKey, EncryptString(password, ScrambleKey()).c_str());
+    ini.SetValue(kUserInfoSection, kUserPassKey, EncryptString(password, key).c_str());
     ini.SetValue(kUserInfoSection, kFlagKey, "1");
     std::string content;
     if (ini.Save(content) < 0) {

@@ -1,6 +1,9 @@
 // The remembered account in user.ini in the working directory.
 #pragma once
 
+#include "settings/scrambler.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -18,19 +21,20 @@ struct StoredAccount {
     int flag = 0;
 };
 
-// Reads the account. A missing file, section or key gives an empty name, an empty password and
-// a flag of 0. Values are read whole.
-StoredAccount LoadAccount(const std::filesystem::path& file);
+// Reads the account, unscrambling the password with `key`. A missing file, section or key gives
+// an empty name, an empty password and a flag of 0. Values are read whole.
+StoredAccount LoadAccount(const std::filesystem::path& file,
+                          std::uint16_t key = kDefaultScrambleKey);
 
 // Reads just the stored user name, empty when there is none.
 std::string LoadStoredUserName(const std::filesystem::path& file);
 
-// Writes UserName, the scrambled UserPass and Flag=1, keeping anything else the file holds. The
-// file is private to its owner (mode 0600) and replaced atomically, so a failed write leaves the
-// previous file as it was. Returns false when it could not be written, and for a user name
+// Writes UserName, UserPass scrambled with `key`, and Flag=1, keeping anything else the file holds.
+// The file is private to its owner (mode 0600) and replaced atomically, so a failed write leaves
+// the previous file as it was. Returns false when it could not be written, and for a user name
 // holding a line break, which the file cannot carry.
 bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
-                 const std::string& password);
+                 const std::string& password, std::uint16_t key = kDefaultScrambleKey);
 
 // Parses an INI integer the way the account file has always been read: leading decimal digits
 // (with an optional sign); 0 when there are none.

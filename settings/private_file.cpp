@@ -58,8 +58,9 @@ bool WritePrivateFileAtomically(const std::filesystem::path& file, std::string_v
     if (temporary.get() < 0) {
         return false;
     }
-    const bool written = WriteAll(temporary.get(), content) && ::fchmod(temporary.get(), mode) == 0 &&
-                         ::fsync(temporary.get()) == 0 && temporary.close();
+    const bool written = WriteAll(temporary.get(), content) &&
+                         ::fchmod(temporary.get(), mode) == 0 && ::fsync(temporary.get()) == 0 &&
+                         temporary.close();
     if (!written || ::rename(pattern.c_str(), file.c_str()) != 0) {
         ::unlink(pattern.c_str());
         return false;

@@ -50,8 +50,8 @@ std::string EncryptString(std::string_view text, std::uint16_t key) {
     letters.reserve(text.size() * 2);
     std::uint16_t state = key;
     for (const char plain : text) {
-        const auto scrambled = static_cast<unsigned char>(static_cast<unsigned char>(plain) ^
-                                                          HighByte(state));
+        const auto scrambled =
+            static_cast<unsigned char>(static_cast<unsigned char>(plain) ^ HighByte(state));
         letters += static_cast<char>('A' + scrambled / 26);
         letters += static_cast<char>('A' + scrambled % 26);
         state = NextState(state, scrambled);

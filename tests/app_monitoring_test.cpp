@@ -72,6 +72,22 @@ TEST_F(MonitoringTest, AccountIsRememberedOnlyWhenTheBoxIsChecked) {
     }
 }
 
+// The remembered password is scrambled with the key of the settings the window was given.
+TEST(RememberedAccountTest, IsStoredAndReadWithTheKeyOfTheSettings) {
+    TempWorkDir workDir;
+    {
+        CZarvoDlg dialog(AppSettings{.scrambleKey = 0x1234});
+        dialog.session().m_strUserName = "demo";
+        dialog.session().m_strPassword = "demo123";
+        dialog.SaveUserInfo();
+    }
+    EXPECT_EQ(LoadAccount(kCredentialFile, 0x1234).password, "demo123");
+    EXPECT_NE(LoadAccount(kCredentialFile).password, "demo123");
+    CZarvoDlg dialog(AppSettings{.scrambleKey = 0x1234});
+    dialog.LoadUserInfo();
+    EXPECT_EQ(dialog.passwordEdit()->text(), "demo123");
+}
+
 TEST_F(MonitoringTest, EmptyFieldIsRefusedWithoutARequest) {
     const struct {
         const char* user;

@@ -209,6 +209,20 @@ TEST_F(SettingsFileTest, EnvironmentOverridesTheFilesAddress) {
     EXPECT_THAT(other.diagnostics, testing::IsEmpty());
 }
 
+// What the program starts with: its file, then the two environment settings.
+TEST_F(SettingsFileTest, SettingsInForceTakeTheFileAndTheEnvironment) {
+    test::ScopedEnv configHome("XDG_CONFIG_HOME", workDir_.path().string());
+    test::ScopedEnv address("ZARVO_API_BASE", "http://env.example:9");
+    test::ScopedEnv key("ZARVO_SCRAMBLE_KEY", "0x1234");
+    std::filesystem::create_directory(workDir_.path() / "zarvo");
+    WriteFile(workDir_.path() / "zarvo" / "zarvo.conf", "[Refresh]\nTaskListMinutes=3\n");
+    EXPECT_EQ(LoadAppSettings(),
+              (AppSettings{
+                  .apiBase = "http://env.example:9", .taskListMinutes = 3, .scrambleKey = 0x1234}));
+    key.set(std::nullopt);
+    EXPECT_EQ(LoadAppSettings().scrambleKey, kDefaultScrambleKey);
+}
+
 TEST_F(SettingsFileTest, DefaultFileFollowsTheConfigHome) {
     test::ScopedEnv home("HOME", "/home/someone");
     test::ScopedEnv configHome("XDG_CONFIG_HOME", std::nullopt);

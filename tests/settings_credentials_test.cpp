@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/scoped_env.h"
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -48,14 +46,12 @@ unsigned Permissions(const std::filesystem::path& file) {
     return info.st_mode & 0777;
 }
 
-// Each test runs in a fresh working directory with the default scramble key, whatever the
-// environment of the test run says.
+// Each test runs in a fresh working directory.
 class CredentialStoreTest : public testing::Test {
 protected:
     const std::filesystem::path file_ = kCredentialFile;
 
 private:
-    test::ScopedEnv key_{"ZARVO_SCRAMBLE_KEY", std::nullopt};
     test::TempWorkDir workDir_;
 };
 
@@ -94,13 +90,11 @@ TEST_F(CredentialStoreTest, SaveWritesTheThreeKeysInOrderWithoutBlanksAroundEqua
     EXPECT_EQ(NonEmptyLines(ReadFile(file_)), expected);
 }
 
-TEST_F(CredentialStoreTest, SaveUsesTheKeyFromTheEnvironment) {
-    ::setenv("ZARVO_SCRAMBLE_KEY", "0x1234", 1);
-    ASSERT_TRUE(SaveAccount(file_, "alice", "secret"));
+TEST_F(CredentialStoreTest, SaveAndLoadUseTheKeyTheyAreGiven) {
+    ASSERT_TRUE(SaveAccount(file_, "alice", "secret", 0x1234));
     EXPECT_EQ(
         CountLinesStartingWith(ReadFile(file_), "UserPass=" + EncryptString("secret", 0x1234)), 1u);
-    EXPECT_EQ(LoadAccount(file_).password, "secret");
-    ::unsetenv("ZARVO_SCRAMBLE_KEY");
+    EXPECT_EQ(LoadAccount(file_, 0x1234).password, "secret");
     EXPECT_NE(LoadAccount(file_).password, "secret");
 }
 
