@@ -28,15 +28,13 @@ const std::array<QIcon, 3>& TaskIcons() {
     return icons;
 }
 
-// A tree item that keeps its text and image index and answers the icon from the shared set,
-// which is far cheaper for thousands of tasks than storing an icon and data in every item.
+// A tree item that keeps its text's bytes and image index, and answers the displayed text and
+// the icon when asked: far cheaper for thousands of tasks, of which only the visible ones are
+// ever drawn, than storing a converted text, an icon and data in every item.
 class TaskItem : public QTreeWidgetItem {
 public:
     TaskItem(const std::string& text, TaskImage image)
-        : QTreeWidgetItem(QTreeWidgetItem::UserType),
-          text_(QString::fromStdString(text)),
-          bytes_(text),
-          image_(image) {}
+        : QTreeWidgetItem(QTreeWidgetItem::UserType), bytes_(text), image_(image) {}
 
     QVariant data(int column, int role) const override {
         if (column != 0) {
@@ -45,7 +43,7 @@ public:
         switch (role) {
             case Qt::DisplayRole:
             case Qt::EditRole:
-                return text_;
+                return QString::fromStdString(bytes_);
             case Qt::DecorationRole:
                 return TaskIcons()[image_];
             case Qt::UserRole:
@@ -58,7 +56,6 @@ public:
     }
 
 private:
-    QString text_;
     std::string bytes_;  // the text as the document had it, also where it is not valid UTF-8
     TaskImage image_;
 };
