@@ -1,5 +1,5 @@
 // Starting and stopping the monitoring from the window: the session does the work, the window
-// tells the user how a start went.
+// shows the splash and tells the user how a start went.
 #include "app/loading_splash.h"
 #include "app/message_box.h"
 #include "app/zarvo_dlg.h"
@@ -34,37 +34,39 @@ void CZarvoDlg::OnBnClickedStart() {
     HandlerScope scope(m_session);
     LoadingSplash splash(this);
     UpdateData(true);
-    const auto [outcome, answer] = m_session.start();
-    using enum MonitoringSession::StartOutcome;
-    switch (outcome) {
-        case EmptyFields:
-            ShowPlainMessage(this, kEmptyFieldsMessage);
-            return;
-        case Ended:
-            return;  // stopped, or the program ends: the view stays as the stop left it
-        case Unreachable:
-        case ServiceError:
-            // Nothing was learnt about the account, so what the user typed stays.
-            ShowPlainMessage(
-                this, outcome == Unreachable ? kNoConnectionMessage : ServiceErrorMessage(answer));
-            m_session.enterStoppedState();
-            return;
-        case Rejected:
-            ShowPlainMessage(this, kRejectedMessage);
-            UpdateData(true);
-            m_session.m_strUserName.clear();
-            m_session.m_strPassword.clear();
-            UpdateData(false);
-            m_session.enterStoppedState();
-            return;
-        case Started:
-            break;
+    if (m_session.start() != StartOutcome::Started) {
+        return;
     }
     if (m_chkRemember->isChecked()) {
         SaveUserInfo();
     }
     m_session.DownloadReports();
     splash.close();
+}
+
+// What a start that did not get going tells the user.
+void CZarvoDlg::showStartFailure(StartOutcome outcome, const FetchResult& answer) {
+    switch (outcome) {
+        case StartOutcome::EmptyFields:
+            ShowPlainMessage(this, kEmptyFieldsMessage);
+            break;
+        case StartOutcome::Rejected:
+            ShowPlainMessage(this, kRejectedMessage);
+            break;
+        case StartOutcome::Unreachable:
+            ShowPlainMessage(this, kNoConnectionMessage);
+            break;
+        case StartOutcome::ServiceError:
+            ShowPlainMessage(this, ServiceErrorMessage(answer));
+            break;
+        case StartOutcome::Started:
+        case StartOutcome::Ended:
+            break;
+    }
+}
+
+void CZarvoDlg::accountChanged() {
+    UpdateData(false);
 }
 
 void CZarvoDlg::AutoLogin() {

@@ -36,9 +36,9 @@ void RestartWithPeriod(QTimer& timer, int periodMs) {
 // completely, as its id may follow.
 class TaskListReader : public TaskListSink {
 public:
-    TaskListReader(MonitoringView& view, const AlertHistory& history, const std::string& account,
+    TaskListReader(MonitoringView& view, const AlertHistory& history, std::string account,
                    bool showsBoxes)
-        : view_(view), history_(history), account_(account), showsBoxes_(showsBoxes) {}
+        : view_(view), history_(history), account_(std::move(account)), showsBoxes_(showsBoxes) {}
 
     void alert(const std::string& message) override {
         if (!showsBoxes_) {
@@ -70,7 +70,7 @@ public:
 private:
     MonitoringView& view_;
     const AlertHistory& history_;
-    const std::string& account_;
+    const std::string account_;
     const bool showsBoxes_;
     std::vector<task> failing_;
     std::vector<std::string> heldBack_;  // alerts of the task being read
@@ -100,34 +100,41 @@ void MonitoringSession::applySettings(const AppSettings& settings) {
     RestartWithPeriod(m_reportsTimer, m_settings.reportsPeriodMs());
 }
 
-MonitoringSession::StartResult MonitoringSession::start() {
+StartOutcome MonitoringSession::start() {
     startTimers();
     if (m_strUserName.empty() || m_strPassword.empty()) {
-        return {.outcome = StartOutcome::EmptyFields, .answer = {}};
+        m_view.showStartFailure(StartOutcome::EmptyFields, {});
+        return StartOutcome::EmptyFields;
     }
     setMonitoring(true);
     const int run = beginRun();
     const FetchResult answer = FetchTaskList();
     if (run != m_run) {
-        return {.outcome = StartOutcome::Ended, .answer = answer};
+        return StartOutcome::Ended;  // the view stays as the stop left it
     }
     m_view.EmptyTaskTree();
     m_view.InitTaskTree();
-    if (answer.outcome == FetchOutcome::Unreachable ||
-        answer.outcome == FetchOutcome::ServiceError) {
-        // Nothing was learnt about the account.
-        g_taskList.clear();
-        return {.outcome = answer.outcome == FetchOutcome::Unreachable ? StartOutcome::Unreachable
-                                                                       : StartOutcome::ServiceError,
-                .answer = answer};
+    StartOutcome outcome = StartOutcome::Started;
+    if (answer.outcome == FetchOutcome::Unreachable) {
+        outcome = StartOutcome::Unreachable;
+    } else if (answer.outcome == FetchOutcome::ServiceError) {
+        outcome = StartOutcome::ServiceError;
+    } else if (answer.outcome == FetchOutcome::Rejected || ParseTaskList() == 1) {
+        // A refusal is never read as a task list, whatever its body looks like.
+        outcome = StartOutcome::Rejected;
     }
-    // A refusal is never read as a task list, whatever its body looks like.
-    if (answer.outcome == FetchOutcome::Rejected || ParseTaskList() == 1) {
-        g_taskList.clear();
-        return {.outcome = StartOutcome::Rejected, .answer = answer};
+    if (outcome == StartOutcome::Started) {
+        recordGoodRefresh();
+        return outcome;
     }
-    recordGoodRefresh();
-    return {.outcome = StartOutcome::Started, .answer = answer};
+    g_taskList.clear();
+    m_view.showStartFailure(outcome, answer);
+    // Only a refusal says something about the account; otherwise what the user typed stays.
+    if (outcome == StartOutcome::Rejected) {
+        forgetAccount();
+    }
+    enterStoppedState();
+    return outcome;
 }
 
 void MonitoringSession::autoStart() {
@@ -321,6 +328,12 @@ void MonitoringSession::OnResume() {
 void MonitoringSession::setMonitoring(bool monitoring) {
     m_monitoring = monitoring;
     emit monitoringChanged(monitoring);
+}
+
+void MonitoringSession::forgetAccount() {
+    m_strUserName.clear();
+    m_strPassword.clear();
+    m_view.accountChanged();
 }
 
 void MonitoringSession::enterStoppedState() {

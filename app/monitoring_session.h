@@ -23,8 +23,18 @@ namespace zarvo {
 // The program's task list, from the last task-list document read; the session fills it.
 extern std::vector<task> g_taskList;
 
-// What shows the task list and its alerts. The session calls it in the order of the steps of
-// the handler that runs, on the session's own thread.
+// How a start by the user ended.
+enum class StartOutcome {
+    EmptyFields,   // a field was empty; nothing was fetched
+    Started,       // the task list was read; the reports are still to be fetched
+    Rejected,      // the service refused the account, or sent no task list
+    Unreachable,   // no answer
+    ServiceError,  // an answer that was no good task list
+    Ended,         // stopped, or the program ends, while the task list was fetched
+};
+
+// What shows the task list and its alerts, and tells the user how a start went. The session
+// calls it in the order of the steps of the handler that runs, on the session's own thread.
 class MonitoringView {
 public:
     virtual ~MonitoringView() = default;
@@ -40,30 +50,19 @@ public:
     virtual void taskListRead(int result) = 0;
     // One desktop notification for a refresh; false when nothing could show it.
     virtual bool showNotification(const RefreshAlerts& alerts) = 0;
+    // Tells the user why a start did not get going (`answer` is the task list's, where one was
+    // fetched); returns once they have read it.
+    virtual void showStartFailure(StartOutcome outcome, const FetchResult& answer) = 0;
+    // The session's account changed (it was forgotten after a refusal).
+    virtual void accountChanged() = 0;
 };
 
 class MonitoringSession : public QObject {
     Q_OBJECT
 public:
-    // Timer ids, and their periods under the default settings.
+    // Timer ids.
     static constexpr int kRefreshTaskListTimer = 1;
     static constexpr int kRefreshReportsTimer = 2;
-    static constexpr int kTaskListPeriodMs = 300'000;
-    static constexpr int kReportsPeriodMs = 1'800'000;
-
-    // How a start by the user ended.
-    enum class StartOutcome {
-        EmptyFields,   // a field was empty; nothing was fetched
-        Started,       // the task list was read; the reports are still to be fetched
-        Rejected,      // the service refused the account, or sent no task list
-        Unreachable,   // no answer
-        ServiceError,  // an answer that was no good task list (see answer)
-        Ended,         // stopped, or the program ends, while the task list was fetched
-    };
-    struct StartResult {
-        StartOutcome outcome;
-        FetchResult answer;
-    };
 
     MonitoringSession(AppSettings settings, MonitoringView& view, QObject* parent = nullptr);
     ~MonitoringSession() override;
@@ -93,9 +92,10 @@ public:
     };
 
     // A start with the account as it stands: both timers, the task list, the tree. A good start
-    // leaves the session monitoring; after any other the caller tells the user and then calls
-    // enterStoppedState.
-    StartResult start();
+    // leaves the session monitoring, with the reports still to be fetched; after a failed one
+    // the view has told the user why and the session is stopped. A refused account is
+    // forgotten.
+    StartOutcome start();
     // The start with the remembered account at start-up: it ends quietly whatever the answer,
     // monitoring, with the state telling what happened.
     void autoStart();
@@ -105,6 +105,8 @@ public:
     // further, so nothing half-done shows.
     void endRun();
     void enterStoppedState();
+    // Empties the account, as after a refusal.
+    void forgetAccount();
 
     // A tick of timer `timerId`: held back while a handler runs, nothing while stopped.
     void OnTimer(int timerId);

@@ -140,12 +140,16 @@ void CSettingsDlg::showSettings(const AppSettings& settings) {
     spinReportsMinutes_->setValue(settings.reportsMinutes);
 }
 
+// The settings in force with what the dialog shows put in; what it does not show (the scramble
+// key) stays as it is.
 AppSettings CSettingsDlg::enteredSettings() const {
-    return {.apiBase = TrimApiBase(editApiBase_->text().trimmed().toStdString()),
-            .alertStyle = static_cast<AlertStyle>(comboAlertStyle_->currentData().toInt()),
-            .alertOnlyOnChange = chkOnlyOnChange_->isChecked(),
-            .taskListMinutes = spinTaskListMinutes_->value(),
-            .reportsMinutes = spinReportsMinutes_->value()};
+    AppSettings settings = owner_.settings();
+    settings.apiBase = TrimApiBase(editApiBase_->text().trimmed().toStdString());
+    settings.alertStyle = static_cast<AlertStyle>(comboAlertStyle_->currentData().toInt());
+    settings.alertOnlyOnChange = chkOnlyOnChange_->isChecked();
+    settings.taskListMinutes = spinTaskListMinutes_->value();
+    settings.reportsMinutes = spinReportsMinutes_->value();
+    return settings;
 }
 
 // Shows what is wrong with the address beside it, or clears that.

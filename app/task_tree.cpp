@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,10 +61,6 @@ private:
     TaskImage image_;
 };
 
-QTreeWidgetItem* MakeItem(const std::string& text, TaskImage image) {
-    return new TaskItem(text, image);
-}
-
 }  // namespace
 
 void CZarvoDlg::InitTaskTree() {
@@ -71,25 +68,29 @@ void CZarvoDlg::InitTaskTree() {
     palette.setColor(QPalette::Base, Qt::white);
     m_treeTasks->setPalette(palette);
     const QSignalBlocker quiet(m_treeTasks);
-    g_hTaskRoot = MakeItem(m_session.m_strUserName, kImageAccount);
-    m_treeTasks->addTopLevelItem(g_hTaskRoot);
+    auto root = std::make_unique<TaskItem>(m_session.m_strUserName, kImageAccount);
+    g_hTaskRoot = root.get();
+    m_treeTasks->addTopLevelItem(root.release());  // the tree owns it from here
 }
 
 void CZarvoDlg::addTaskItem(const task& record, TaskImage image) {
-    m_pendingItems.append(MakeItem(record.name, image));
+    m_pendingItems.push_back(std::make_unique<TaskItem>(record.name, image));
 }
 
+// The root takes the pending items over; without a root they are dropped.
 void CZarvoDlg::addPendingItems() {
-    if (m_pendingItems.isEmpty()) {
+    if (m_pendingItems.empty() || !g_hTaskRoot) {
+        m_pendingItems.clear();
         return;
     }
-    if (g_hTaskRoot) {
-        const QSignalBlocker quiet(m_treeTasks);
-        g_hTaskRoot->addChildren(m_pendingItems);
-    } else {
-        qDeleteAll(m_pendingItems);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(m_pendingItems.size()));
+    for (std::unique_ptr<QTreeWidgetItem>& item : m_pendingItems) {
+        items.append(item.release());
     }
     m_pendingItems.clear();
+    const QSignalBlocker quiet(m_treeTasks);
+    g_hTaskRoot->addChildren(items);
 }
 
 // The tasks before the failing one are in the tree while its alert is open.
@@ -116,7 +117,7 @@ bool CZarvoDlg::showNotification(const RefreshAlerts& alerts) {
 }
 
 void CZarvoDlg::EmptyTaskTree() {
-    addPendingItems();
+    m_pendingItems.clear();
     const QSignalBlocker quiet(m_treeTasks);
     m_treeTasks->clear();
     g_hTaskRoot = nullptr;

@@ -44,8 +44,10 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
 }
 
 CZarvoDlg::~CZarvoDlg() {
-    qDeleteAll(m_pendingItems);
     OnDestroy();
+    if (g_hTaskRoot && g_hTaskRoot->treeWidget() == m_treeTasks) {
+        g_hTaskRoot = nullptr;  // the tree goes with the window
+    }
 }
 
 void CZarvoDlg::wireControls() {

@@ -7,11 +7,11 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QList>
 #include <QSystemTrayIcon>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -107,6 +107,8 @@ private:
     void showAlertBox(const std::string& message) override;
     void taskListRead(int result) override;
     bool showNotification(const RefreshAlerts& alerts) override;
+    void showStartFailure(StartOutcome outcome, const FetchResult& answer) override;
+    void accountChanged() override;
     void addPendingItems();
 
     void wireControls();
@@ -129,7 +131,7 @@ private:
     std::unique_ptr<QMenu> m_trayMenu;
     // Task items read but not yet in the tree: they go in by the batch, which is far cheaper
     // than one by one, and always before an alert box comes up.
-    QList<QTreeWidgetItem*> m_pendingItems;
+    std::vector<std::unique_ptr<QTreeWidgetItem>> m_pendingItems;
     MonitoringSession m_session;
 };
 

@@ -94,7 +94,8 @@ void FetchLoop(benchmark::State& state, MakeFetchAll makeFetchAll) {
     state.SetItemsProcessed(state.iterations() * kTaskCount);
 }
 
-// The program's way: the dialog's DownloadReports, that is DownloadFiles over the planned jobs.
+// The program's way: the monitoring session's DownloadReports, that is DownloadFiles over the
+// planned jobs.
 void BM_DownloadReports(benchmark::State& state) {
     std::unique_ptr<CZarvoDlg> dialog;
     FetchLoop(state, [&] {

@@ -10,9 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarvo::test {
@@ -21,7 +24,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using namespace std::chrono_literals;
-using Outcome = MonitoringSession::StartOutcome;
+using Outcome = StartOutcome;
 
 constexpr const char* kTaskListPath = "/site/task/list.xml";
 
@@ -39,6 +42,11 @@ public:
         steps.push_back("notification " + NotificationBody(alerts));
         return notificationsShown;
     }
+    void showStartFailure(StartOutcome outcome, const FetchResult& answer) override {
+        steps.push_back("failure " + std::to_string(static_cast<int>(outcome)) + " HTTP " +
+                        std::to_string(answer.httpStatus));
+    }
+    void accountChanged() override { steps.push_back("account changed"); }
 
     bool notificationsShown = true;
     std::vector<std::string> steps;
@@ -55,19 +63,20 @@ public:
         session = std::make_unique<MonitoringSession>(settings, view);
     }
 
-    MonitoringSession::StartResult start(const std::string& user, const std::string& password) {
+    StartOutcome start(const std::string& user, const std::string& password) {
         session->m_strUserName = user;
         session->m_strPassword = password;
         return session->start();
     }
 
-    std::size_t taskListRequests() const {
+    std::size_t requestsFor(std::string_view suffix) const {
         std::size_t count = 0;
         for (const std::string& path : service.requestedPaths()) {
-            count += path.ends_with(kTaskListPath) ? 1 : 0;
+            count += path.ends_with(suffix) ? 1 : 0;
         }
         return count;
     }
+    std::size_t taskListRequests() const { return requestsFor(kTaskListPath); }
 
     TempWorkDir workDir;
     demo::DemoService service;
@@ -79,75 +88,131 @@ std::string Box(const char* taskName) {
     return "box " + FailureAlertText(taskName);
 }
 
+std::string Failure(StartOutcome outcome, int httpStatus) {
+    return "failure " + std::to_string(static_cast<int>(outcome)) + " HTTP " +
+           std::to_string(httpStatus);
+}
+
+void ProcessQueuedWork() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// The demo account's twelve tasks as the view receives them, the two failing ones each after
+// its alert.
+const std::vector<std::string> kDemoTaskSteps = {
+    "task 10001", Box("用户登录接口"), "failed 10002",      "task 10003",   "task 10004",
+    "task 10005", "task 10006",        Box("图片存储服务"), "failed 10007", "task 10008",
+    "task 10009", "task 10010",        "task 10011",        "task 10012",   "read 0"};
+
+std::vector<std::string> Concat(std::vector<std::string> head,
+                                const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
 // The whole start, step by step in the order the window shows it, and no widget made for it.
 TEST(MonitoringSessionTest, StartReadsTheTaskListIntoTheViewWithTheAlertsInDocumentOrder) {
     SessionHarness h;
-    bool reportsRefreshed = false;
-    QObject::connect(h.session.get(), &MonitoringSession::reportsRefreshed,
-                     [&] { reportsRefreshed = true; });
 
-    const auto result = h.start("demo", "demo123");
-    h.session->DownloadReports();
+    EXPECT_EQ(h.start("demo", "demo123"), Outcome::Started);
 
-    EXPECT_EQ(result.outcome, Outcome::Started);
-    EXPECT_THAT(h.view.steps,
-                ElementsAre("empty", "root", "task 10001", Box("用户登录接口"), "failed 10002",
-                            "task 10003", "task 10004", "task 10005", "task 10006",
-                            Box("图片存储服务"), "failed 10007", "task 10008", "task 10009",
-                            "task 10010", "task 10011", "task 10012", "read 0"));
+    EXPECT_EQ(h.view.steps, Concat({"empty", "root"}, kDemoTaskSteps));
     EXPECT_EQ(g_taskList.size(), 12u);
     EXPECT_TRUE(h.session->isMonitoring());
     EXPECT_EQ(h.session->state().text(), "2 个监控项目异常");
-    EXPECT_TRUE(reportsRefreshed);
-    EXPECT_TRUE(std::filesystem::exists("10012.zv"));
+    EXPECT_EQ(h.requestsFor("/report.xml"), 0u);  // the window fetches them after its own steps
     EXPECT_THAT(QApplication::allWidgets(), IsEmpty());
 }
 
-TEST(MonitoringSessionTest, EveryOtherStartTellsWhyAndLeavesTheTaskListEmpty) {
+// A start that does not get going tells the user why, and only then shows the stopped state;
+// only a refusal forgets the account, and only a fetch that happened empties the task list.
+TEST(MonitoringSessionTest, EveryOtherStartTellsWhyAndEndsStopped) {
     struct Case {
         const char* what;
-        const char* user;
-        const char* password;
+        const char* password = "demo123";
         std::optional<demo::CannedAnswer> answer;
+        bool serviceDown = false;
         Outcome outcome;
         std::vector<std::string> steps;
     };
     const std::vector<Case> cases = {
-        {"empty password", "demo", "", {}, Outcome::EmptyFields, {}},
-        {"wrong password", "demo", "wrong", {}, Outcome::Rejected, {"empty", "root"}},
-        {"page instead of a list",
-         "demo",
-         "demo123",
-         demo::CannedAnswer{.status = 200, .body = "<html>", .taskListOnly = true},
-         Outcome::Rejected,
-         {"empty", "root", "read 1"}},
-        {"service error",
-         "demo",
-         "demo123",
-         demo::CannedAnswer{.status = 503, .body = "busy"},
-         Outcome::ServiceError,
-         {"empty", "root"}},
+        {.what = "empty password",
+         .password = "",
+         .outcome = Outcome::EmptyFields,
+         .steps = {Failure(Outcome::EmptyFields, 0)}},
+        {.what = "wrong password",
+         .password = "wrong",
+         .outcome = Outcome::Rejected,
+         .steps = {"empty", "root", Failure(Outcome::Rejected, 401), "account changed"}},
+        {.what = "page instead of a list",
+         .answer = demo::CannedAnswer{.status = 200, .body = "<html>", .taskListOnly = true},
+         .outcome = Outcome::Rejected,
+         .steps = {"empty", "root", "read 1", Failure(Outcome::Rejected, 200), "account changed"}},
+        {.what = "service error",
+         .answer = demo::CannedAnswer{.status = 503, .body = "busy"},
+         .outcome = Outcome::ServiceError,
+         .steps = {"empty", "root", Failure(Outcome::ServiceError, 503)}},
+        {.what = "service down",
+         .serviceDown = true,
+         .outcome = Outcome::Unreachable,
+         .steps = {"empty", "root", Failure(Outcome::Unreachable, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SessionHarness h;
         g_taskList = {{.name = "旧", .id = "1"}};
         h.service.setCannedAnswer(c.answer);
+        if (c.serviceDown) {
+            h.service.stop();
+        }
+        bool toldBeforeStopped = false;
+        QObject::connect(
+            h.session.get(), &MonitoringSession::monitoringChanged, [&](bool monitoring) {
+                toldBeforeStopped =
+                    !monitoring && std::ranges::any_of(h.view.steps, [](const std::string& step) {
+                        return step.starts_with("failure");
+                    });
+            });
 
-        const auto result = h.start(c.user, c.password);
+        EXPECT_EQ(h.start("demo", c.password), c.outcome);
 
-        EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(h.view.steps, c.steps);
+        EXPECT_FALSE(h.session->isMonitoring());
         EXPECT_TRUE(h.session->isTimerRunning(MonitoringSession::kRefreshTaskListTimer));
-        if (c.outcome == Outcome::EmptyFields) {
-            EXPECT_EQ(h.service.requestCount(), 0u);
-        } else {
-            EXPECT_THAT(g_taskList, IsEmpty());
+        EXPECT_EQ(h.session->state().text(), "未开始监控");
+        const bool fetched = c.outcome != Outcome::EmptyFields;
+        EXPECT_EQ(g_taskList.size(), fetched ? 0u : 1u);
+        EXPECT_EQ(toldBeforeStopped, fetched);  // the stopped state comes after the message
+        EXPECT_EQ(h.session->m_strUserName, c.outcome == Outcome::Rejected ? "" : "demo");
+    }
+}
+
+// The start with the remembered account ends quietly either way; only a good one fetches the
+// reports.
+TEST(MonitoringSessionTest, AutomaticStartIsQuietAndFetchesTheReportsOfAGoodList) {
+    for (const bool good : {true, false}) {
+        SCOPED_TRACE(good ? "good account" : "refused account");
+        SessionHarness h;
+        h.session->m_strUserName = "demo";
+        h.session->m_strPassword = good ? "demo123" : "changed since";
+        bool reportsRefreshed = false;
+        QObject::connect(h.session.get(), &MonitoringSession::reportsRefreshed,
+                         [&] { reportsRefreshed = true; });
+
+        h.session->autoStart();
+
+        EXPECT_EQ(h.view.steps,
+                  good ? Concat({"root"}, kDemoTaskSteps) : std::vector<std::string>{"root"});
+        EXPECT_TRUE(h.session->isMonitoring());
+        EXPECT_EQ(h.requestsFor("/report.xml"), good ? 12u : 0u);
+        EXPECT_EQ(reportsRefreshed, good);
+        EXPECT_EQ(h.session->m_strPassword, good ? "demo123" : "changed since");
+        if (!good) {
+            EXPECT_TRUE(h.session->state().text().starts_with("监控宝的用户名和密码不正确（自 "));
         }
     }
-    SessionHarness h;
-    h.service.stop();
-    EXPECT_EQ(h.start("demo", "demo123").outcome, Outcome::Unreachable);
 }
 
 TEST(MonitoringSessionTest, StopDuringAStartEndsItWithNothingShownAndTheFileKept) {
@@ -156,9 +221,8 @@ TEST(MonitoringSessionTest, StopDuringAStartEndsItWithNothingShownAndTheFileKept
     h.service.setFault(demo::Fault::Silent);
     QTimer::singleShot(200ms, h.session.get(), [&] { h.session->stop(); });
 
-    const auto result = h.start("demo", "demo123");
+    EXPECT_EQ(h.start("demo", "demo123"), Outcome::Ended);
 
-    EXPECT_EQ(result.outcome, Outcome::Ended);
     EXPECT_THAT(h.view.steps, IsEmpty());
     EXPECT_EQ(ReadFile("list.zv"), "<tasks/>");
     EXPECT_FALSE(h.session->isMonitoring());
@@ -169,24 +233,39 @@ TEST(MonitoringSessionTest, StopDuringAStartEndsItWithNothingShownAndTheFileKept
 // Ticks that come while a handler runs (or a box of it is open) run once each after it ends.
 TEST(MonitoringSessionTest, TicksDuringAHandlerRunOnceAfterIt) {
     SessionHarness h;
-    ASSERT_EQ(h.start("demo", "demo123").outcome, Outcome::Started);
+    ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
     {
         MonitoringSession::HandlerScope handler(*h.session);
         for (int i = 0; i < 3; ++i) {
             h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);
+            h.session->fireTimer(MonitoringSession::kRefreshReportsTimer);
         }
+        ProcessQueuedWork();
         EXPECT_EQ(h.taskListRequests(), 1u);
+        EXPECT_EQ(h.requestsFor("/report.xml"), 0u);
     }
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-    }
+    ProcessQueuedWork();
     EXPECT_EQ(h.taskListRequests(), 2u);
+    EXPECT_EQ(h.requestsFor("/report.xml"), 12u);
+}
+
+// A stop forgets the ticks held back before it.
+TEST(MonitoringSessionTest, StopDropsTheHeldBackTicks) {
+    SessionHarness h;
+    ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
+    {
+        MonitoringSession::HandlerScope handler(*h.session);
+        h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);
+        h.session->stop();
+    }
+    ProcessQueuedWork();
+    EXPECT_EQ(h.taskListRequests(), 1u);
 }
 
 // A refresh whose answer is no good task list leaves the last good one everywhere.
 TEST(MonitoringSessionTest, AFailedRefreshKeepsTheTasksAndSaysSinceWhen) {
     SessionHarness h;
-    ASSERT_EQ(h.start("demo", "demo123").outcome, Outcome::Started);
+    ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
     h.view.steps.clear();
     h.service.setCannedAnswer(demo::CannedAnswer{.status = 500, .body = "down"});
 
@@ -201,24 +280,38 @@ TEST(MonitoringSessionTest, AFailedRefreshKeepsTheTasksAndSaysSinceWhen) {
 // notification nothing could show.
 TEST(MonitoringSessionTest, AlertStylesDecideBetweenBoxesAndANotification) {
     const std::string notification = "notification 用户登录接口、图片存储服务";
+    const std::vector<std::string> boxes = {Box("用户登录接口"), Box("图片存储服务")};
     struct Case {
+        const char* what;
         AlertStyle style;
         bool notificationShown;
         std::vector<std::string> alerts;
     };
     const std::vector<Case> cases = {
-        {AlertStyle::Box, true, {Box("用户登录接口"), Box("图片存储服务")}},
-        {AlertStyle::Notification, true, {notification}},
-        {AlertStyle::Notification, false, {notification, Box("用户登录接口"), Box("图片存储服务")}},
-        {AlertStyle::Both, true, {Box("用户登录接口"), Box("图片存储服务"), notification}},
-        {AlertStyle::Both, false, {Box("用户登录接口"), Box("图片存储服务"), notification}},
+        {.what = "boxes", .style = AlertStyle::Box, .notificationShown = true, .alerts = boxes},
+        {.what = "notification shown",
+         .style = AlertStyle::Notification,
+         .notificationShown = true,
+         .alerts = {notification}},
+        {.what = "notification nowhere to show",
+         .style = AlertStyle::Notification,
+         .notificationShown = false,
+         .alerts = Concat({notification}, boxes)},
+        {.what = "both",
+         .style = AlertStyle::Both,
+         .notificationShown = true,
+         .alerts = Concat(boxes, {notification})},
+        {.what = "both, notification nowhere to show",
+         .style = AlertStyle::Both,
+         .notificationShown = false,
+         .alerts = Concat(boxes, {notification})},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.style) * 2 + (c.notificationShown ? 1 : 0));
+        SCOPED_TRACE(c.what);
         SessionHarness h(AppSettings{.alertStyle = c.style});
         h.view.notificationsShown = c.notificationShown;
 
-        h.start("demo", "demo123");
+        ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
 
         std::vector<std::string> alerts;
         for (const std::string& step : h.view.steps) {
@@ -228,6 +321,21 @@ TEST(MonitoringSessionTest, AlertStylesDecideBetweenBoxesAndANotification) {
         }
         EXPECT_EQ(alerts, c.alerts);
     }
+}
+
+// With alerts only on a change, a task failing again at the next refresh brings no box.
+TEST(MonitoringSessionTest, OnlyOnChangeAlertsATaskOnceWhileItKeepsFailing) {
+    SessionHarness h(AppSettings{.alertOnlyOnChange = true});
+    ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
+    EXPECT_EQ(h.view.steps, Concat({"empty", "root"}, kDemoTaskSteps));
+    h.view.steps.clear();
+
+    h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);
+
+    EXPECT_EQ(std::count_if(h.view.steps.begin(), h.view.steps.end(),
+                            [](const std::string& step) { return step.starts_with("box "); }),
+              0);
+    EXPECT_EQ(h.view.steps.size(), 2u + 12u + 1u);  // empty, root, the tasks, read
 }
 
 TEST(MonitoringSessionTest, NewPeriodsRestartOnlyTheRunningTimers) {

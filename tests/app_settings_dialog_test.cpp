@@ -4,6 +4,7 @@
 #include "app/settings_dlg.h"
 #include "monitor/task_list.h"
 #include "settings/autostart.h"
+#include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scoped_env.h"
 
@@ -157,6 +158,18 @@ TEST_F(SettingsDialogTest, OkSavesTheSettingsAndHandsThemToTheWindow) {
     EXPECT_EQ(h.dialog->settings(), expected);
     EXPECT_EQ(LoadAppSettings(settingsFile(), nullptr), expected);
     EXPECT_THAT(SplitLines(ReadFile(settingsFile())), ::testing::Contains("Width=640"));
+}
+
+// The scramble key is no field of the dialog: the remembered password is still written and read
+// with the key the program started with.
+TEST_F(SettingsDialogTest, OkKeepsTheScrambleKeyOfTheRememberedPassword) {
+    h.dialog->ApplySettings({.apiBase = h.service.baseUrl(), .scrambleKey = 0x1234});
+    clickOk(*open());
+    EXPECT_EQ(h.dialog->settings().scrambleKey, 0x1234);
+    h.dialog->session().m_strUserName = "demo";
+    h.dialog->session().m_strPassword = "demo123";
+    h.dialog->SaveUserInfo();
+    EXPECT_EQ(LoadAccount(kCredentialFile, 0x1234).password, "demo123");
 }
 
 // A window pointed nowhere is pointed at the demo service from the dialog alone and logs in.
