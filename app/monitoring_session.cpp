@@ -51,7 +51,7 @@ public:
         view_.showAlertBox(message);
     }
 
-    void taskRead(const task& record, TaskImage image) override {
+    void taskRead(task record, TaskImage image) override {
         if (image == kImageFailed) {
             failing_.push_back(record);
             if (!heldBack_.empty() && history_.shouldAlert(account_, record)) {
@@ -61,8 +61,8 @@ public:
             }
         }
         heldBack_.clear();
-        g_taskList.push_back(record);
-        view_.addTaskItem(record, image);
+        g_taskList.push_back(std::move(record));
+        view_.addTaskItem(g_taskList.back(), image);
     }
 
     std::vector<task> takeFailing() { return std::move(failing_); }

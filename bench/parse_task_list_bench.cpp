@@ -102,7 +102,7 @@ void BM_XmlDocumentLoadTaskList(benchmark::State& state) {
 class DiscardingSink : public TaskListSink {
 public:
     void alert(const std::string&) override { ++alerts; }
-    void taskRead(const task& record, TaskImage) override {
+    void taskRead(task record, TaskImage) override {
         benchmark::DoNotOptimize(record.name.data());
         ++tasks;
     }

@@ -22,7 +22,7 @@ public:
         ++alertsOfTask_;
         ++alerts;
     }
-    void taskRead(const zarvo::task&, zarvo::TaskImage image) override {
+    void taskRead(zarvo::task, zarvo::TaskImage image) override {
         Check((image == zarvo::kImageFailed) == (alertsOfTask_ > 0),
               "a task's image does not match whether it raised an alert");
         alertsOfTask_ = 0;

@@ -45,7 +45,7 @@ private:
 class TaskCounter : public TaskListSink {
 public:
     void alert(const std::string&) override {}
-    void taskRead(const task&, TaskImage) override { ++count_; }
+    void taskRead(task, TaskImage) override { ++count_; }
     int count() const { return count_; }
 
 private:

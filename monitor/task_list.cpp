@@ -2,7 +2,8 @@
 
 #include "monitor/xml_document.h"
 
-#include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace zarvo {
 
@@ -11,10 +12,6 @@ std::string FailureAlertText(const std::string& taskName) {
 }
 
 namespace {
-
-bool NameIs(pugi::xml_node node, const char* name) {
-    return std::strcmp(node.name(), name) == 0;
-}
 
 // Reads one task element. The alert for a failing task goes out as soon as its result field
 // is met, so it names the task as far as it has been read.
@@ -25,16 +22,18 @@ void ReadTask(pugi::xml_node element, TaskListSink& sink) {
         if (field.type() != pugi::node_element) {
             continue;
         }
-        if (NameIs(field, "task_name")) {
+        // Exact names; most fields differ in length, which the comparison checks first.
+        const std::string_view name = field.name();
+        if (name == "task_name") {
             record.name = TextContent(field);
-        } else if (NameIs(field, "task_id")) {
+        } else if (name == "task_id") {
             record.id = TextContent(field);
-        } else if (NameIs(field, "last_resp_result") && TextContent(field) == "0") {
+        } else if (name == "last_resp_result" && TextContent(field) == "0") {
             image = kImageFailed;
             sink.alert(FailureAlertText(record.name));
         }
     }
-    sink.taskRead(record, image);
+    sink.taskRead(std::move(record), image);
 }
 
 }  // namespace

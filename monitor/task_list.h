@@ -34,8 +34,8 @@ public:
     virtual ~TaskListSink() = default;
     // A task's last check failed; called at once, while the walk is at that task.
     virtual void alert(const std::string& message) = 0;
-    // A task has been read completely.
-    virtual void taskRead(const task& record, TaskImage image) = 0;
+    // A task has been read completely; the sink may keep the record.
+    virtual void taskRead(task record, TaskImage image) = 0;
 };
 
 // Reads the task-list document in `fileName`. Returns 1 when the file holds no XML document

@@ -285,7 +285,7 @@ TEST(PlanReportDownloadsTest, SkipsHostileIdsWithOneLineEachAndKeepsTheOrder) {
 class TaskCollector : public TaskListSink {
 public:
     void alert(const std::string&) override {}
-    void taskRead(const task& record, TaskImage) override { tasks.push_back(record); }
+    void taskRead(task record, TaskImage) override { tasks.push_back(std::move(record)); }
     std::vector<task> tasks;
 };
 

@@ -23,7 +23,7 @@ using test::WriteFile;
 class RecordingSink : public TaskListSink {
 public:
     void alert(const std::string& message) override { events.push_back("alert:" + message); }
-    void taskRead(const task& record, TaskImage image) override {
+    void taskRead(task record, TaskImage image) override {
         events.push_back(TaskEvent(record.name, record.id, image));
     }
 
