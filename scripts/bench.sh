@@ -41,9 +41,12 @@ run_benchmark() {
     grep '^SUMMARY ' "$work/$name.out" | sed 's/^SUMMARY /  /' >>"$summary" || true
 }
 
-run_benchmark bench_parse_task_list --benchmark_repetitions="$repetitions"
-run_benchmark bench_show_report --benchmark_repetitions="$repetitions"
-run_benchmark bench_chart --benchmark_repetitions="$repetitions"
+# The repetitions of a figure and of its baseline take turns in random order, so that a slow
+# spell of a shared machine falls on both alike instead of on whichever ran during it.
+cpu_bound=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true)
+run_benchmark bench_parse_task_list "${cpu_bound[@]}"
+run_benchmark bench_show_report "${cpu_bound[@]}"
+run_benchmark bench_chart "${cpu_bound[@]}"
 run_benchmark bench_download_reports
 run_benchmark bench_responsiveness
 
