@@ -104,9 +104,6 @@ public:
     // Ends the current run: the transfers stop and the handler that waits for them goes no
     // further, so nothing half-done shows.
     void endRun();
-    void enterStoppedState();
-    // Empties the account, as after a refusal.
-    void forgetAccount();
 
     // A tick of timer `timerId`: held back while a handler runs, nothing while stopped.
     void OnTimer(int timerId);
@@ -118,11 +115,6 @@ public:
     void DownloadReports();
     // The task list and then the reports, now, through the same path as the timer ticks.
     void RefreshNow();
-    // The task list fetched into its file while the window goes on answering.
-    FetchResult FetchTaskList();
-
-    int currentRun() const { return m_run; }
-    FetchOptions transferOptions() const;
 
     void startTimers();
     void stopTimers();
@@ -141,7 +133,6 @@ public:
 
     const MonitoringState& state() const { return m_state; }
     bool isMonitoring() const { return m_monitoring; }
-    void setMonitoring(bool monitoring);
 
 signals:
     // Monitoring began or ended: what the buttons show.
@@ -154,7 +145,14 @@ signals:
     void reportsRefreshed();
 
 private:
+    // The task list fetched into its file while the window goes on answering.
+    FetchResult FetchTaskList();
+    FetchOptions transferOptions() const;
     int beginRun();
+    void setMonitoring(bool monitoring);
+    void enterStoppedState();
+    // Empties the account, as after a refusal.
+    void forgetAccount();
     void OnResume();
     void recordGoodRefresh();
     void recordFailedRefresh(const FetchResult& answer);
