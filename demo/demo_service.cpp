@@ -597,4 +597,10 @@ std::vector<std::string> DemoService::requestedPaths() const {
     return impl_->requestedPaths();
 }
 
+std::size_t DemoService::requestCountFor(std::string_view pathSuffix) const {
+    const std::vector<std::string> paths = requestedPaths();
+    return static_cast<std::size_t>(std::ranges::count_if(
+        paths, [pathSuffix](const std::string& path) { return path.ends_with(pathSuffix); }));
+}
+
 }  // namespace zarvo::demo

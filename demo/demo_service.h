@@ -135,6 +135,7 @@ public:
     void setTrickleIntervalMs(int ms);                // takes effect for the next Trickle answer
     std::size_t requestCount() const;                 // every request received
     std::vector<std::string> requestedPaths() const;  // raw request paths, without query, in order
+    std::size_t requestCountFor(std::string_view pathSuffix) const;  // paths ending with it
 
 private:
     class Impl;

@@ -8,6 +8,7 @@
 #include "tests/support/box_recorder.h"
 #include "tests/support/clock_text.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/task_items.h"
 #include "tests/support/temp_workdir.h"
 
 #include "app/zarvo_dlg.h"
@@ -97,25 +98,9 @@ public:
         return TreeOf(sandbox_.path() / "work", "");
     }
 
-    std::vector<std::string> taskItems() const {
-        std::vector<std::string> names;
-        if (dialog->m_treeTasks->topLevelItemCount() == 0) {
-            return names;
-        }
-        const QTreeWidgetItem* root = dialog->m_treeTasks->topLevelItem(0);
-        for (int i = 0; i < root->childCount(); ++i) {
-            names.push_back(root->child(i)->data(0, kItemBytesRole).toByteArray().toStdString());
-        }
-        return names;
-    }
+    std::vector<std::string> taskItems() const { return TaskItemBytes(*dialog->m_treeTasks); }
 
-    std::size_t taskListRequests() const {
-        std::size_t count = 0;
-        for (const std::string& path : service.requestedPaths()) {
-            count += path.ends_with("/site/task/list.xml") ? 1 : 0;
-        }
-        return count;
-    }
+    std::size_t taskListRequests() const { return service.requestCountFor("/site/task/list.xml"); }
 
     std::string stateText() const { return test::MaskClockTimes(dialog->session().state().text()); }
 

@@ -70,11 +70,7 @@ public:
     }
 
     std::size_t requestsFor(std::string_view suffix) const {
-        std::size_t count = 0;
-        for (const std::string& path : service.requestedPaths()) {
-            count += path.ends_with(suffix) ? 1 : 0;
-        }
-        return count;
+        return service.requestCountFor(suffix);
     }
     std::size_t taskListRequests() const { return requestsFor(kTaskListPath); }
 

@@ -6,6 +6,7 @@
 #include "demo/demo_service.h"
 #include "monitor/task_list.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/task_items.h"
 #include "tests/support/temp_workdir.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarvo::test {
@@ -62,28 +64,11 @@ public:
         }
     }
 
-    // Texts of the root's children, or of the top-level items when `topLevel`.
-    std::vector<std::string> taskItems() const {
-        std::vector<std::string> names;
-        if (dialog->m_treeTasks->topLevelItemCount() == 0) {
-            return names;
-        }
-        const QTreeWidgetItem* root = dialog->m_treeTasks->topLevelItem(0);
-        for (int i = 0; i < root->childCount(); ++i) {
-            names.push_back(root->child(i)->text(0).toStdString());
-        }
-        return names;
-    }
+    // Texts of the root's children.
+    std::vector<std::string> taskItems() const { return TaskItemTexts(*dialog->m_treeTasks); }
 
-    std::size_t requestsFor(const std::string& suffix) const {
-        std::size_t count = 0;
-        for (const std::string& path : service.requestedPaths()) {
-            if (path.size() >= suffix.size() &&
-                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                ++count;
-            }
-        }
-        return count;
+    std::size_t requestsFor(std::string_view suffix) const {
+        return service.requestCountFor(suffix);
     }
 
     TempWorkDir workDir;
