@@ -1,35 +1,22 @@
-// Work that must not hold up the window: it runs on a thread of its own while this thread's
-// event loop goes on, so the window repaints and answers Stop, Exit and Hide meanwhile.
+// Work that must not hold up the window runs on a pool's thread; its result comes back to the
+// context object's thread as a continuation, so the window repaints and answers meanwhile and
+// nothing waits in a nested event loop.
 #pragma once
 
-#include <QEventLoop>
+#include <QFuture>
+#include <QObject>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
-#include <functional>
-#include <optional>
-#include <thread>
+#include <utility>
 
 namespace zarvo {
 
-// Runs `work` on a new thread and returns its result once it is done. Meanwhile the events of
-// this thread are handled in a local event loop; when that loop is ended early (the application
-// quits), this still waits for `work`, which the caller has then asked to stop.
-template <typename Result>
-Result RunInBackground(std::function<Result()> work) {
-    QEventLoop loop;
-    std::optional<Result> result;
-    std::atomic<bool> done = false;
-    {
-        const std::jthread worker([&] {
-            result = work();
-            done = true;
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        if (!done) {
-            loop.exec();
-        }
-    }
-    return std::move(*result);
+// Runs `work` on `pool` and hands its result to `then` on the thread of `context`, from that
+// thread's event loop. An answer that arrives after `context` is gone is dropped.
+template <typename Work, typename Then>
+void RunInBackground(QThreadPool& pool, QObject* context, Work work, Then then) {
+    QtConcurrent::run(&pool, std::move(work)).then(context, std::move(then));
 }
 
 }  // namespace zarvo

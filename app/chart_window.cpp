@@ -1,6 +1,7 @@
 #include "app/chart_window.h"
 
 #include "app/message_box.h"
+#include "app/modal_guard.h"
 #include "monitor/reports.h"
 
 #include <QAreaSeries>
@@ -253,10 +254,12 @@ void ChartWindow::setTaskGone(bool gone) {
 }
 
 void ChartWindow::OnBnClickedSaveImage() {
-    QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"),
-                                     QDir::home().filePath(windowTitle() + QStringLiteral(".png")),
-                                     QStringLiteral("PNG 图片 (*.png)"));
+    QString path = RunModal([this] {
+        return QFileDialog::getSaveFileName(
+            this, QStringLiteral("保存图片"),
+            QDir::home().filePath(windowTitle() + QStringLiteral(".png")),
+            QStringLiteral("PNG 图片 (*.png)"));
+    });
     if (path.isEmpty()) {
         return;
     }

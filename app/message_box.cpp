@@ -1,5 +1,7 @@
 #include "app/message_box.h"
 
+#include "app/modal_guard.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -27,13 +29,15 @@ MessageBox::Answer MessageBox::show(QWidget* owner, Request request) {
     if (request.caption.isEmpty()) {
         request.caption = QCoreApplication::applicationName();
     }
-    if (handler()) {
-        return handler()(request);
-    }
-    if (auto answer = std::exchange(nextAnswer(), std::nullopt)) {
-        return *answer;
-    }
-    return showOnScreen(owner, request);
+    return RunModal([&] {
+        if (handler()) {
+            return handler()(request);
+        }
+        if (auto answer = std::exchange(nextAnswer(), std::nullopt)) {
+            return *answer;
+        }
+        return showOnScreen(owner, request);
+    });
 }
 
 MessageBox::Answer MessageBox::showOnScreen(QWidget* owner, const Request& request) {

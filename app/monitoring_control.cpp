@@ -1,5 +1,5 @@
 // Starting and stopping the monitoring from the window: the session does the work, the window
-// shows the splash and tells the user how a start went.
+// shows the splash while a start waits and tells the user how a start went.
 #include "app/loading_splash.h"
 #include "app/message_box.h"
 #include "app/zarvo_dlg.h"
@@ -31,21 +31,30 @@ void ShowPlainMessage(QWidget* owner, const std::string& text) {
 }  // namespace
 
 void CZarvoDlg::OnBnClickedStart() {
-    HandlerScope scope(m_session);
-    LoadingSplash splash(this);
     UpdateData(true);
-    if (m_session.start() != StartOutcome::Started) {
-        return;
-    }
-    if (m_chkRemember->isChecked()) {
+    m_session.start(StartKind::User);
+}
+
+// A good start by the user remembers the account when the box asks for it.
+void CZarvoDlg::onStartFinished(StartOutcome outcome) {
+    m_splash.reset();
+    if (outcome == StartOutcome::Started && m_session.phase() != SessionPhase::Exiting &&
+        m_chkRemember->isChecked()) {
         SaveUserInfo();
     }
-    m_session.DownloadReports();
-    splash.close();
+}
+
+void CZarvoDlg::showStartProgress(SessionPhase phase) {
+    if (phase == SessionPhase::Starting) {
+        m_splash = std::make_unique<LoadingSplash>(this);
+    } else {
+        m_splash.reset();
+    }
 }
 
 // What a start that did not get going tells the user.
 void CZarvoDlg::showStartFailure(StartOutcome outcome, const FetchResult& answer) {
+    m_splash.reset();
     switch (outcome) {
         case StartOutcome::EmptyFields:
             ShowPlainMessage(this, kEmptyFieldsMessage);
@@ -70,19 +79,15 @@ void CZarvoDlg::accountChanged() {
 }
 
 void CZarvoDlg::AutoLogin() {
-    HandlerScope scope(m_session);
     m_session.startTimers();
     const std::string storedUserName = LoadStoredUserName(kCredentialFile);
     if (!m_chkRemember->isChecked() || storedUserName.empty()) {
         return;
     }
-    LoadingSplash splash(this);
     m_session.autoStart();
-    splash.close();
 }
 
 void CZarvoDlg::OnBnClickedStop() {
-    HandlerScope scope(m_session);
     m_session.stop();
     EmptyTaskTree();
     m_listReport->deleteAllItems();

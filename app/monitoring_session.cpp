@@ -1,11 +1,14 @@
 #include "app/monitoring_session.h"
 
 #include "app/background_work.h"
+#include "app/modal_guard.h"
 #include "monitor/reports.h"
 #include "monitor/xml_document.h"
 
 #include <QNetworkInformation>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace zarvo {
@@ -37,11 +40,16 @@ void RestartWithPeriod(QTimer& timer, int periodMs) {
 class TaskListReader : public TaskListSink {
 public:
     TaskListReader(MonitoringView& view, const AlertHistory& history, std::string account,
-                   bool showsBoxes)
-        : view_(view), history_(history), account_(std::move(account)), showsBoxes_(showsBoxes) {}
+                   bool showsBoxes, std::function<bool()> runLasts)
+        : view_(view),
+          history_(history),
+          account_(std::move(account)),
+          showsBoxes_(showsBoxes),
+          runLasts_(std::move(runLasts)) {}
 
     void alert(const std::string& message) override {
-        if (!showsBoxes_) {
+        // Once a box was answered by a stop or the exit, the rest of the boxes stay away.
+        if (!showsBoxes_ || !runLasts_()) {
             return;
         }
         if (history_.onlyOnChange()) {
@@ -56,7 +64,9 @@ public:
             failing_.push_back(record);
             if (!heldBack_.empty() && history_.shouldAlert(account_, record)) {
                 for (const std::string& message : heldBack_) {
-                    view_.showAlertBox(message);
+                    if (runLasts_()) {
+                        view_.showAlertBox(message);
+                    }
                 }
             }
         }
@@ -72,6 +82,7 @@ private:
     const AlertHistory& history_;
     const std::string account_;
     const bool showsBoxes_;
+    const std::function<bool()> runLasts_;
     std::vector<task> failing_;
     std::vector<std::string> heldBack_;  // alerts of the task being read
 };
@@ -79,7 +90,10 @@ private:
 }  // namespace
 
 MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view, QObject* parent)
-    : QObject(parent), m_view(view), m_settings(std::move(settings)) {
+    : QObject(parent),
+      m_view(view),
+      m_settings(std::move(settings)),
+      m_transfers(std::make_unique<QThreadPool>()) {
     m_taskListTimer.setObjectName(QStringLiteral("taskListTimer"));
     m_reportsTimer.setObjectName(QStringLiteral("reportsTimer"));
     connect(&m_taskListTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshTaskListTimer); });
@@ -87,9 +101,14 @@ MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view,
     connect(&m_resumeTimer, &QTimer::timeout, this, [this] {
         CheckForResume(ResumeDetector::WallClock::now(), ResumeDetector::MonotonicClock::now());
     });
+    connect(&ModalTracker::instance(), &ModalTracker::opened, this,
+            &MonitoringSession::modalOpened);
+    connect(&ModalTracker::instance(), &ModalTracker::closed, this,
+            &MonitoringSession::modalClosed);
 }
 
-// A handler still waiting for its transfers is ended with them.
+// The transfers still running are told to stop; the pool then waits for them, which is a
+// moment, and their answers are dropped with this object.
 MonitoringSession::~MonitoringSession() {
     endRun();
 }
@@ -100,17 +119,121 @@ void MonitoringSession::applySettings(const AppSettings& settings) {
     RestartWithPeriod(m_reportsTimer, m_settings.reportsPeriodMs());
 }
 
-StartOutcome MonitoringSession::start() {
-    startTimers();
-    if (m_strUserName.empty() || m_strPassword.empty()) {
-        m_view.showStartFailure(StartOutcome::EmptyFields, {});
-        return StartOutcome::EmptyFields;
+bool MonitoringSession::isMonitoring() const {
+    return m_phase != SessionPhase::Stopped && m_phase != SessionPhase::Exiting;
+}
+
+bool MonitoringSession::isSettled() const {
+    const bool busy = m_phase == SessionPhase::Starting ||
+                      m_phase == SessionPhase::RefreshingTaskList ||
+                      m_phase == SessionPhase::RefreshingReports;
+    return !busy && m_heldBackTicks.empty() && !m_heldBackRunQueued;
+}
+
+// --- Events -------------------------------------------------------------------------------
+
+void MonitoringSession::start(StartKind kind) {
+    if (m_phase != SessionPhase::Stopped) {
+        return;  // one start at a time, and none while monitoring
     }
-    setMonitoring(true);
-    const int run = beginRun();
-    const FetchResult answer = FetchTaskList();
-    if (run != m_run) {
-        return StartOutcome::Ended;  // the view stays as the stop left it
+    startTimers();
+    if (kind == StartKind::User && (m_strUserName.empty() || m_strPassword.empty())) {
+        m_view.showStartFailure(StartOutcome::EmptyFields, {});
+        emit startFinished(StartOutcome::EmptyFields);
+        return;
+    }
+    m_startKind = kind;
+    if (kind == StartKind::Automatic) {
+        m_view.InitTaskTree();  // the account shows while its tasks are fetched
+    }
+    beginRun();
+    setPhase(SessionPhase::Starting);
+    fetchTaskList();
+}
+
+void MonitoringSession::OnTimer(int timerId) {
+    if (m_phase == SessionPhase::Stopped || m_phase == SessionPhase::Exiting) {
+        // A stopped monitoring never logs in, alerts or touches the tree until the next start.
+        return;
+    }
+    if (holdsTicksBack()) {
+        m_heldBackTicks.insert(timerId);
+        return;
+    }
+    if (timerId == kRefreshTaskListTimer) {
+        setPhase(SessionPhase::RefreshingTaskList);
+        fetchTaskList();
+    } else if (timerId == kRefreshReportsTimer) {
+        DownloadReports();
+    }
+}
+
+void MonitoringSession::RefreshNow() {
+    OnTimer(kRefreshTaskListTimer);
+    OnTimer(kRefreshReportsTimer);
+}
+
+void MonitoringSession::stop() {
+    if (m_phase == SessionPhase::Exiting) {
+        return;
+    }
+    const bool wasStarting = m_phase == SessionPhase::Starting;
+    endRun();
+    stopTimers();
+    enterStoppedState();
+    if (wasStarting) {
+        emit startFinished(StartOutcome::Ended);
+    }
+}
+
+void MonitoringSession::requestExit() {
+    endRun();
+    stopTimers();
+    m_resumeTimer.stop();
+    setPhase(SessionPhase::Exiting);
+}
+
+void MonitoringSession::modalOpened() {
+    ++m_modalDepth;
+}
+
+void MonitoringSession::modalClosed() {
+    m_modalDepth = std::max(0, m_modalDepth - 1);
+    if (!holdsTicksBack()) {
+        queueHeldBackTicks();
+    }
+}
+
+// --- Answers ------------------------------------------------------------------------------
+
+void MonitoringSession::onTaskListAnswer(int run, const FetchResult& answer) {
+    if (!runLasts(run)) {
+        return;  // the view stays as the stop left it
+    }
+    if (m_phase == SessionPhase::Starting) {
+        finishStart(answer);
+    } else if (m_phase == SessionPhase::RefreshingTaskList) {
+        finishTaskListRefresh(answer);
+    }
+}
+
+void MonitoringSession::finishStart(const FetchResult& answer) {
+    const int run = m_run;
+    if (m_startKind == StartKind::Automatic) {
+        // Only a good answer is read; any other ends quietly, and the state tells what happened.
+        if (answer.ok() && ParseTaskList() == 0) {
+            if (!runLasts(run)) {
+                return;
+            }
+            recordGoodRefresh();
+            emit startFinished(StartOutcome::Started);
+            DownloadReports();
+        } else if (runLasts(run)) {
+            recordFailedRefresh(answer);
+            emit startFinished(StartOutcome::Rejected);
+            becomeIdle();
+        }
+        return;
     }
     m_view.EmptyTaskTree();
     m_view.InitTaskTree();
@@ -123,110 +246,68 @@ StartOutcome MonitoringSession::start() {
         // A refusal is never read as a task list, whatever its body looks like.
         outcome = StartOutcome::Rejected;
     }
+    if (!runLasts(run)) {
+        return;  // stopped or ended from inside an alert box
+    }
     if (outcome == StartOutcome::Started) {
         recordGoodRefresh();
-        return outcome;
+        emit startFinished(outcome);
+        DownloadReports();
+        return;
     }
     g_taskList.clear();
     m_view.showStartFailure(outcome, answer);
+    if (!runLasts(run)) {
+        return;
+    }
     // Only a refusal says something about the account; otherwise what the user typed stays.
     if (outcome == StartOutcome::Rejected) {
         forgetAccount();
     }
     enterStoppedState();
-    return outcome;
-}
-
-void MonitoringSession::autoStart() {
-    m_view.InitTaskTree();
-    const int run = beginRun();
-    const FetchResult answer = FetchTaskList();
-    if (run != m_run) {
-        return;
-    }
-    // Only a good answer is read; any other ends quietly, and the state tells what happened.
-    const bool good = answer.ok() && ParseTaskList() == 0;
-    setMonitoring(true);
-    if (good) {
-        recordGoodRefresh();
-        DownloadReports();
-    } else {
-        recordFailedRefresh(answer);
-    }
-}
-
-void MonitoringSession::stop() {
-    endRun();
-    stopTimers();
-    enterStoppedState();
-}
-
-// Each start begins a run; a stop or the exit ends it and stops its transfers. A handler that
-// waited for a transfer goes on only while its run lasts.
-int MonitoringSession::beginRun() {
-    m_transferStop = std::stop_source();
-    return ++m_run;
-}
-
-void MonitoringSession::endRun() {
-    m_transferStop.request_stop();
-    ++m_run;
-}
-
-FetchOptions MonitoringSession::transferOptions() const {
-    return {.stop = m_transferStop.get_token()};
-}
-
-void MonitoringSession::OnTimer(int timerId) {
-    if (m_handlerDepth > 0) {
-        m_heldBackTicks.insert(timerId);
-        return;
-    }
-    // A stopped monitoring never logs in, alerts or touches the tree until the next start.
-    if (!m_monitoring) {
-        return;
-    }
-    HandlerScope scope(*this);
-    if (timerId == kRefreshTaskListTimer) {
-        RefreshTaskList();
-    } else if (timerId == kRefreshReportsTimer) {
-        DownloadReports();
-    }
-}
-
-void MonitoringSession::RefreshNow() {
-    OnTimer(kRefreshTaskListTimer);
-    OnTimer(kRefreshReportsTimer);
+    emit startFinished(outcome);
 }
 
 // After any answer but a good task list the last good tasks stay on show and the state says
 // since when they are all there is.
-int MonitoringSession::RefreshTaskList() {
+void MonitoringSession::finishTaskListRefresh(const FetchResult& answer) {
     const int run = m_run;
-    const FetchResult answer = FetchTaskList();
-    if (run != m_run) {
-        return 1;
-    }
     if (!answer.ok() || !HoldsXmlDocument(kTaskListFile)) {
         recordFailedRefresh(answer);
-        return 1;
+        becomeIdle();
+        return;
     }
     m_view.EmptyTaskTree();
     m_view.InitTaskTree();
-    const int result = ParseTaskList();
+    ParseTaskList();
+    if (!runLasts(run)) {
+        return;
+    }
     recordGoodRefresh();
-    return result;
+    becomeIdle();
 }
+
+void MonitoringSession::onReportsAnswer(int run) {
+    if (!runLasts(run) || m_phase != SessionPhase::RefreshingReports) {
+        return;
+    }
+    emit reportsRefreshed();
+    becomeIdle();
+}
+
+// --- Work ---------------------------------------------------------------------------------
 
 int MonitoringSession::ParseTaskList() {
     g_taskList.clear();
     m_alertHistory.setOnlyOnChange(m_settings.alertOnlyOnChange);
-    TaskListReader reader(m_view, m_alertHistory, m_strUserName, ShowsBoxes(m_settings.alertStyle));
+    const int run = m_run;
+    TaskListReader reader(m_view, m_alertHistory, m_strUserName, ShowsBoxes(m_settings.alertStyle),
+                          [this, run] { return runLasts(run); });
     const int result = ReadTaskList(kTaskListFile, reader);
     const std::vector<task> failing = reader.takeFailing();
     m_failingTaskCount = static_cast<int>(failing.size());
     m_view.taskListRead(result);
-    if (result == 0) {
+    if (result == 0 && runLasts(run)) {
         notifyRefreshAlerts(m_alertHistory.completeRefresh(m_strUserName, g_taskList, failing));
     }
     emit taskListChanged();
@@ -242,29 +323,129 @@ void MonitoringSession::notifyRefreshAlerts(const RefreshAlerts& alerts) {
     if (m_view.showNotification(alerts) || ShowsBoxes(m_settings.alertStyle)) {
         return;
     }
+    const int run = m_run;
     for (const std::string& name : alerts.failing) {
+        if (!runLasts(run)) {
+            return;
+        }
         m_view.showAlertBox(FailureAlertText(name));
     }
 }
 
+void MonitoringSession::fetchTaskList() {
+    RunInBackground(
+        *m_transfers, this,
+        [url = TaskListUrl(m_settings.apiBase), userName = m_strUserName,
+         password = m_strPassword, options = transferOptions()] {
+            return DownloadFile(url, kTaskListFile, userName, password, options);
+        },
+        [this, run = m_run](const FetchResult& answer) { onTaskListAnswer(run, answer); });
+}
+
+// Every task's report into its file, side by side.
 void MonitoringSession::DownloadReports() {
-    const int run = m_run;
-    RunInBackground<std::vector<FetchResult>>(
+    setPhase(SessionPhase::RefreshingReports);
+    RunInBackground(
+        *m_transfers, this,
         [jobs = PlanReportDownloads(g_taskList, m_settings.apiBase), userName = m_strUserName,
-         password = m_strPassword,
-         options = transferOptions()] { return DownloadFiles(jobs, userName, password, options); });
-    if (run == m_run) {
-        emit reportsRefreshed();
+         password = m_strPassword, options = transferOptions()] {
+            DownloadFiles(jobs, userName, password, options);
+            return true;
+        },
+        [this, run = m_run](bool) { onReportsAnswer(run); });
+}
+
+FetchOptions MonitoringSession::transferOptions() const {
+    return {.stop = m_transferStop.get_token()};
+}
+
+int MonitoringSession::beginRun() {
+    m_transferStop = std::stop_source();
+    return ++m_run;
+}
+
+void MonitoringSession::endRun() {
+    m_transferStop.request_stop();
+    ++m_run;
+}
+
+// --- Phase and state ----------------------------------------------------------------------
+
+void MonitoringSession::setPhase(SessionPhase phase) {
+    if (phase == m_phase) {
+        return;
+    }
+    const bool wasMonitoring = isMonitoring();
+    m_phase = phase;
+    emit phaseChanged(phase);
+    if (wasMonitoring != isMonitoring()) {
+        emit monitoringChanged(isMonitoring());
     }
 }
 
-FetchResult MonitoringSession::FetchTaskList() {
-    return RunInBackground<FetchResult>([url = TaskListUrl(m_settings.apiBase),
-                                         userName = m_strUserName, password = m_strPassword,
-                                         options = transferOptions()] {
-        return DownloadFile(url, kTaskListFile, userName, password, options);
-    });
+void MonitoringSession::becomeIdle() {
+    setPhase(SessionPhase::Monitoring);
+    queueHeldBackTicks();
 }
+
+void MonitoringSession::enterStoppedState() {
+    m_heldBackTicks.clear();
+    setPhase(SessionPhase::Stopped);
+    m_state.stopped();
+    emit stateChanged();
+}
+
+void MonitoringSession::forgetAccount() {
+    m_strUserName.clear();
+    m_strPassword.clear();
+    m_view.accountChanged();
+}
+
+void MonitoringSession::recordGoodRefresh() {
+    m_state.refreshSucceeded(static_cast<int>(g_taskList.size()), m_failingTaskCount,
+                             MonitoringState::Clock::now());
+    emit stateChanged();
+}
+
+// A good answer that holds no task list counts, as at a start, as a refused account.
+void MonitoringSession::recordFailedRefresh(const FetchResult& answer) {
+    m_state.refreshFailed(answer.ok() ? FetchOutcome::Rejected : answer.outcome, answer.httpStatus,
+                          !g_taskList.empty(), MonitoringState::Clock::now(), answer.oversized);
+    emit stateChanged();
+}
+
+// --- Held-back ticks ----------------------------------------------------------------------
+
+bool MonitoringSession::holdsTicksBack() const {
+    return m_modalDepth > 0 || m_phase == SessionPhase::Starting ||
+           m_phase == SessionPhase::RefreshingTaskList ||
+           m_phase == SessionPhase::RefreshingReports;
+}
+
+// They run from the event loop, once the stack of whatever ended has unwound.
+void MonitoringSession::queueHeldBackTicks() {
+    if (m_heldBackTicks.empty() || m_heldBackRunQueued) {
+        return;
+    }
+    m_heldBackRunQueued = true;
+    QMetaObject::invokeMethod(this, &MonitoringSession::runHeldBackTicks, Qt::QueuedConnection);
+}
+
+// One held-back tick at a time, the task list's first: the next runs when this one is done.
+void MonitoringSession::runHeldBackTicks() {
+    m_heldBackRunQueued = false;
+    if (holdsTicksBack() || m_heldBackTicks.empty()) {
+        return;
+    }
+    const int timerId = *m_heldBackTicks.begin();
+    m_heldBackTicks.erase(m_heldBackTicks.begin());
+    OnTimer(timerId);
+    if (!holdsTicksBack()) {
+        queueHeldBackTicks();
+    }
+}
+
+// --- Timers and wake-ups ------------------------------------------------------------------
 
 QTimer& MonitoringSession::timer(int timerId) {
     return timerId == kRefreshTaskListTimer ? m_taskListTimer : m_reportsTimer;
@@ -318,63 +499,10 @@ void MonitoringSession::WatchNetwork() {
 }
 
 // After a sleep or a network outage the view is stale: refresh now instead of at the next tick
-// (held back, as any tick, while a handler or a box is open).
+// (held back, as any tick, while a transfer runs or a box is open).
 void MonitoringSession::OnResume() {
-    if (m_monitoring) {
+    if (isMonitoring()) {
         RefreshNow();
-    }
-}
-
-void MonitoringSession::setMonitoring(bool monitoring) {
-    m_monitoring = monitoring;
-    emit monitoringChanged(monitoring);
-}
-
-void MonitoringSession::forgetAccount() {
-    m_strUserName.clear();
-    m_strPassword.clear();
-    m_view.accountChanged();
-}
-
-void MonitoringSession::enterStoppedState() {
-    setMonitoring(false);
-    m_state.stopped();
-    emit stateChanged();
-}
-
-void MonitoringSession::recordGoodRefresh() {
-    m_state.refreshSucceeded(static_cast<int>(g_taskList.size()), m_failingTaskCount,
-                             MonitoringState::Clock::now());
-    emit stateChanged();
-}
-
-// A good answer that holds no task list counts, as at a start, as a refused account.
-void MonitoringSession::recordFailedRefresh(const FetchResult& answer) {
-    m_state.refreshFailed(answer.ok() ? FetchOutcome::Rejected : answer.outcome, answer.httpStatus,
-                          !g_taskList.empty(), MonitoringState::Clock::now(), answer.oversized);
-    emit stateChanged();
-}
-
-MonitoringSession::HandlerScope::HandlerScope(MonitoringSession& session) : session_(session) {
-    ++session_.m_handlerDepth;
-}
-
-MonitoringSession::HandlerScope::~HandlerScope() {
-    if (--session_.m_handlerDepth == 0 && !session_.m_heldBackTicks.empty()) {
-        // Run them from the event loop, once this handler's stack has unwound.
-        QMetaObject::invokeMethod(
-            &session_, [session = &session_] { session->runHeldBackTicks(); },
-            Qt::QueuedConnection);
-    }
-}
-
-void MonitoringSession::runHeldBackTicks() {
-    if (m_handlerDepth > 0) {
-        return;  // the scope that ends the running handler queues this again
-    }
-    const std::set<int> ticks = std::exchange(m_heldBackTicks, {});
-    for (const int timerId : ticks) {
-        OnTimer(timerId);
     }
 }
 

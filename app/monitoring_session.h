@@ -1,5 +1,6 @@
 // The monitoring session: the account, the task list, the last outcome, the two refresh timers,
-// the ticks held back while a handler runs, and the transfers in flight. The main window drives
+// one phase that every event moves through, the ticks held back while a transfer runs or a
+// modal interaction is open, and the transfers in flight. The main window drives
 // it (start, stop, settings) and shows what it tells; it needs no widgets of its own.
 #pragma once
 
@@ -11,8 +12,10 @@
 #include "settings/app_settings.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <memory>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -23,15 +26,30 @@ namespace zarvo {
 // The program's task list, from the last task-list document read; the session fills it.
 extern std::vector<task> g_taskList;
 
-// How a start by the user ended.
+// How a start ended.
 enum class StartOutcome {
     EmptyFields,   // a field was empty; nothing was fetched
-    Started,       // the task list was read; the reports are still to be fetched
+    Started,       // the task list was read; the reports are being fetched
     Rejected,      // the service refused the account, or sent no task list
     Unreachable,   // no answer
     ServiceError,  // an answer that was no good task list
     Ended,         // stopped, or the program ends, while the task list was fetched
 };
+
+// Where the session stands. Every event (a start, an answer, a tick, 立即刷新, a stop, the exit,
+// a modal interaction opening or closing) moves it through one function of its own.
+enum class SessionPhase {
+    Stopped,             // no monitoring: ticks do nothing until the next start
+    Starting,            // a start (the user's or the automatic one) waits for the task list
+    Monitoring,          // monitoring, no transfer running
+    RefreshingTaskList,  // a tick's task list is being fetched or read
+    RefreshingReports,   // every task's report is being fetched
+    Exiting,             // the program ends: nothing more is fetched or shown
+};
+
+// Who asked for a start: the user gets a message when it fails; the automatic start at
+// start-up ends quietly and goes on monitoring, with the state telling what happened.
+enum class StartKind { User, Automatic };
 
 // What shows the task list and its alerts, and tells the user how a start went. The session
 // calls it in the order of the steps of the handler that runs, on the session's own thread.
@@ -78,43 +96,31 @@ public:
     // start afresh with the new one.
     void applySettings(const AppSettings& settings);
 
-    // Marks a handler as running. Timer ticks that arrive meanwhile, also from inside a message
-    // box the handler opens, are held back and run once each after the outermost handler ends.
-    class HandlerScope {
-    public:
-        explicit HandlerScope(MonitoringSession& session);
-        ~HandlerScope();
-        HandlerScope(const HandlerScope&) = delete;
-        HandlerScope& operator=(const HandlerScope&) = delete;
+    // Events. Each returns at once; transfers run off this thread and their answers come back
+    // as continuations on it.
 
-    private:
-        MonitoringSession& session_;
-    };
-
-    // A start with the account as it stands: both timers, the task list, the tree. A good start
-    // leaves the session monitoring, with the reports still to be fetched; after a failed one
-    // the view has told the user why and the session is stopped. A refused account is
-    // forgotten.
-    StartOutcome start();
-    // The start with the remembered account at start-up: it ends quietly whatever the answer,
-    // monitoring, with the state telling what happened.
-    void autoStart();
-    // Ends the running transfers and the timers; the session is stopped.
-    void stop();
-    // Ends the current run: the transfers stop and the handler that waits for them goes no
-    // further, so nothing half-done shows.
-    void endRun();
-
-    // A tick of timer `timerId`: held back while a handler runs, nothing while stopped.
+    // A start with the account as it stands: both timers, the task list, the tree, then the
+    // reports. Ignored while a start or monitoring runs. startFinished tells how it ended; after
+    // a failed user start the view has told the user why and the session is stopped, and a
+    // refused account is forgotten.
+    void start(StartKind kind = StartKind::User);
+    // The start with the remembered account at start-up: the same path, ending quietly.
+    void autoStart() { start(StartKind::Automatic); }
+    // A tick of timer `timerId`: held back while a transfer runs or a modal interaction is
+    // open (each held-back timer runs once afterwards), nothing while stopped.
     void OnTimer(int timerId);
-    // Fetches the task list; the tree is rebuilt only from a good one.
-    int RefreshTaskList();
-    // Reads "list.zv" into g_taskList and the view, with the alerts the settings ask for.
-    int ParseTaskList();
-    // Fetches every task's report into its file, side by side, while the window answers.
-    void DownloadReports();
     // The task list and then the reports, now, through the same path as the timer ticks.
     void RefreshNow();
+    // Ends any run at once and the timers; nothing of that run is stored or shown afterwards.
+    void stop();
+    // The program ends: every transfer stops, nothing more is fetched or shown.
+    void requestExit();
+    // A modal interaction opened or closed (see ModalTracker).
+    void modalOpened();
+    void modalClosed();
+
+    // Reads "list.zv" into g_taskList and the view, with the alerts the settings ask for.
+    int ParseTaskList();
 
     void startTimers();
     void stopTimers();
@@ -132,11 +138,20 @@ public:
     void WatchNetwork();
 
     const MonitoringState& state() const { return m_state; }
-    bool isMonitoring() const { return m_monitoring; }
+    SessionPhase phase() const { return m_phase; }
+    // Monitoring or starting: what the buttons show.
+    bool isMonitoring() const;
+    // No transfer runs and no held-back tick waits: what tests wait for.
+    bool isSettled() const;
+    int openModalCount() const { return m_modalDepth; }
 
 signals:
-    // Monitoring began or ended: what the buttons show.
+    // Monitoring (or a start) began, or ended: what the buttons show.
     void monitoringChanged(bool monitoring);
+    // The phase changed.
+    void phaseChanged(SessionPhase phase);
+    // A start ended, with its outcome.
+    void startFinished(StartOutcome outcome);
     // The monitoring state changed its text or its look.
     void stateChanged();
     // The task list was read anew into g_taskList and the view.
@@ -145,11 +160,21 @@ signals:
     void reportsRefreshed();
 
 private:
-    // The task list fetched into its file while the window goes on answering.
-    FetchResult FetchTaskList();
+    // Answers of the transfers of run `run`.
+    void onTaskListAnswer(int run, const FetchResult& answer);
+    void onReportsAnswer(int run);
+    void finishStart(const FetchResult& answer);
+    void finishTaskListRefresh(const FetchResult& answer);
+    void fetchTaskList();
+    void DownloadReports();
     FetchOptions transferOptions() const;
+    // Each start begins a run; a stop or the exit ends it. An answer of an ended run is dropped.
     int beginRun();
-    void setMonitoring(bool monitoring);
+    void endRun();
+    bool runLasts(int run) const { return run == m_run && m_phase != SessionPhase::Exiting; }
+    void setPhase(SessionPhase phase);
+    // Back to monitoring after a transfer, with the held-back ticks queued to run.
+    void becomeIdle();
     void enterStoppedState();
     // Empties the account, as after a refusal.
     void forgetAccount();
@@ -157,15 +182,18 @@ private:
     void recordGoodRefresh();
     void recordFailedRefresh(const FetchResult& answer);
     void notifyRefreshAlerts(const RefreshAlerts& alerts);
+    bool holdsTicksBack() const;
+    void queueHeldBackTicks();
     void runHeldBackTicks();
     QTimer& timer(int timerId);
     const QTimer& timer(int timerId) const;
 
     MonitoringView& m_view;
     AppSettings m_settings;
+    SessionPhase m_phase = SessionPhase::Stopped;
+    StartKind m_startKind = StartKind::User;
     QTimer m_taskListTimer;
     QTimer m_reportsTimer;
-    bool m_monitoring = false;
     int m_failingTaskCount = 0;  // failing tasks of the last task list read
     MonitoringState m_state;
     AlertHistory m_alertHistory;
@@ -173,8 +201,11 @@ private:
     std::stop_source m_transferStop;
     ResumeDetector m_resumeDetector;
     QTimer m_resumeTimer;
-    int m_handlerDepth = 0;
+    int m_modalDepth = 0;
     std::set<int> m_heldBackTicks;
+    bool m_heldBackRunQueued = false;
+    // The transfers' threads; destroyed (and so waited for, once told to stop) before the rest.
+    std::unique_ptr<QThreadPool> m_transfers;
 };
 
 }  // namespace zarvo

@@ -12,7 +12,6 @@ void InitReportColumns(CZarvoDlg& dialog) {
 }
 
 void CZarvoDlg::OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem) {
-    HandlerScope scope(m_session);
     const std::string text =
         newItem ? newItem->data(0, kItemBytesRole).toByteArray().toStdString() : std::string();
     if (text == m_session.m_strUserName) {

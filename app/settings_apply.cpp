@@ -1,13 +1,13 @@
 // The settings dialog opened from the main window, and new settings taken into use.
+#include "app/modal_guard.h"
 #include "app/settings_dlg.h"
 #include "app/zarvo_dlg.h"
 
 namespace zarvo {
 
 void CZarvoDlg::OnSettings() {
-    HandlerScope scope(m_session);
     CSettingsDlg dialog(*this);
-    dialog.exec();
+    RunModal([&dialog] { return dialog.exec(); });
 }
 
 void CZarvoDlg::ApplySettings(const AppSettings& settings) {

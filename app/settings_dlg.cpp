@@ -2,6 +2,8 @@
 
 #include "app/background_work.h"
 
+#include <QPointer>
+
 #include "app/message_box.h"
 #include "app/zarvo_dlg.h"
 #include "monitor/connection_check.h"
@@ -182,15 +184,15 @@ void CSettingsDlg::testConnection() {
     if (button) {
         button->setEnabled(false);  // one trial at a time; the window answers meanwhile
     }
-    const ConnectionCheck check =
-        RunInBackground<ConnectionCheck>([apiBase = enteredSettings().apiBase, userName, password] {
-            return CheckConnection(apiBase, userName, password);
-        });
-    if (button) {
-        button->setEnabled(true);
-    }
-    QApplication::restoreOverrideCursor();
-    labelConnectionResult_->setText(Utf8(ConnectionCheckText(check)));
+    QtConcurrent::run([apiBase = enteredSettings().apiBase, userName, password] {
+        return CheckConnection(apiBase, userName, password);
+    }).then(this, [this, button = QPointer<QPushButton>(button)](const ConnectionCheck& check) {
+        if (button) {
+            button->setEnabled(true);
+        }
+        QApplication::restoreOverrideCursor();
+        labelConnectionResult_->setText(Utf8(ConnectionCheckText(check)));
+    });
 }
 
 void CSettingsDlg::accept() {

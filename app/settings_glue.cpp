@@ -32,7 +32,6 @@ void CZarvoDlg::LoadUserInfo() {
 // Registers the running program itself, wherever it lies, so that the entry never names a
 // program that does not exist, to start in the current working directory, where user.ini is.
 void CZarvoDlg::OnBnClickedAutoRun() {
-    HandlerScope scope(m_session);
     std::error_code error;
     const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
     const bool registered =

@@ -2,6 +2,7 @@
 #include "app/about_dlg.h"
 #include "app/chart_entry.h"
 #include "app/message_box.h"
+#include "app/modal_guard.h"
 #include "app/tray_icon.h"
 #include "app/zarvo_dlg.h"
 #include "settings/credential_store.h"
@@ -125,20 +126,19 @@ void CZarvoDlg::OnBnClickedCancel() {
 }
 
 void CZarvoDlg::ConfirmExit() {
-    HandlerScope scope(m_session);
     const auto answer =
         MessageBox::show(this, {QStringLiteral("确定退出吗?"), QStringLiteral("请确认！"),
                                 MessageBox::Buttons::YesNo, MessageBox::Icon::Question, false});
     if (answer != MessageBox::Yes) {
         return;
     }
-    m_session.endRun();
+    m_session.requestExit();
+    m_splash.reset();
     if (!m_chkRemember->isChecked()) {
         std::error_code ignored;
         std::filesystem::remove(kCredentialFile, ignored);
     }
     OnDestroy();
-    m_session.stopTimers();
     hide();
     emit exitConfirmed(0);
     QCoreApplication::exit(0);
@@ -152,7 +152,7 @@ void CZarvoDlg::OnDestroy() {
 void CZarvoDlg::OnSysCommand(unsigned commandId) {
     if ((commandId & 0xFFF0) == kAboutCommand) {
         CAboutDlg about(this);
-        about.exec();
+        RunModal([&about] { return about.exec(); });
     }
 }
 

@@ -62,6 +62,8 @@ void CZarvoDlg::wireControls() {
     connect(&m_session, &MonitoringSession::monitoringChanged, this,
             &CZarvoDlg::setMonitoringButtons);
     connect(&m_session, &MonitoringSession::stateChanged, this, &CZarvoDlg::showMonitoringState);
+    connect(&m_session, &MonitoringSession::phaseChanged, this, &CZarvoDlg::showStartProgress);
+    connect(&m_session, &MonitoringSession::startFinished, this, &CZarvoDlg::onStartFinished);
 }
 
 void CZarvoDlg::UpdateData(bool saveAndValidate) {

@@ -100,8 +100,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    using HandlerScope = MonitoringSession::HandlerScope;
-
     // The task tree and the alerts as the session reads the task list (app/task_tree.cpp).
     void addTaskItem(const task& record, TaskImage image) override;
     void showAlertBox(const std::string& message) override;
@@ -113,6 +111,9 @@ private:
 
     void wireControls();
     void setMonitoringButtons(bool monitoring);
+    // The splash stands while a start waits for its task list.
+    void showStartProgress(SessionPhase phase);
+    void onStartFinished(StartOutcome outcome);
     void buildTrayMenu();
     // The monitoring state, shown in the status caption and the tray icon.
     void showMonitoringState();
@@ -129,6 +130,7 @@ private:
 
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     std::unique_ptr<QMenu> m_trayMenu;
+    std::unique_ptr<QWidget> m_splash;
     // Task items read but not yet in the tree: they go in by the batch, which is far cheaper
     // than one by one, and always before an alert box comes up.
     std::vector<std::unique_ptr<QTreeWidgetItem>> m_pendingItems;

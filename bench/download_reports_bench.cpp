@@ -6,6 +6,7 @@
 #include "monitor/fetch.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
+#include "tests/support/settle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,8 +95,8 @@ void FetchLoop(benchmark::State& state, MakeFetchAll makeFetchAll) {
     state.SetItemsProcessed(state.iterations() * kTaskCount);
 }
 
-// The program's way: the monitoring session's DownloadReports, that is DownloadFiles over the
-// planned jobs.
+// The program's way: a tick of the reports timer of a started session, that is DownloadFiles
+// over the planned jobs.
 void BM_DownloadReports(benchmark::State& state) {
     std::unique_ptr<CZarvoDlg> dialog;
     FetchLoop(state, [&] {
@@ -103,7 +104,12 @@ void BM_DownloadReports(benchmark::State& state) {
         dialog = std::make_unique<CZarvoDlg>(LoadAppSettings());
         dialog->session().m_strUserName = kUser;
         dialog->session().m_strPassword = kPassword;
-        return [&] { dialog->session().DownloadReports(); };
+        dialog->session().start();
+        test::Settle(*dialog);
+        return [&] {
+            dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+            test::Settle(*dialog);
+        };
     });
 }
 

@@ -5,6 +5,7 @@
 #include "app/zarvo_dlg.h"
 #include "bench/bench_support.h"
 #include "demo/demo_service.h"
+#include "tests/support/settle.h"
 #include "monitor/fetch.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
@@ -91,6 +92,7 @@ void BM_StartLongestGap(benchmark::State& state) {
     for (auto _ : state) {
         GapProbe probe;
         session.dialog->OnBnClickedStart();
+        test::Settle(*session.dialog);
         const double gap = probe.longestMs();
         state.SetIterationTime(gap / 1000);
         g_longestGapMs = gap;
@@ -127,6 +129,7 @@ void BM_StopDuringStart(benchmark::State& state) {
             session.dialog->stopButton()->click();
         });
         session.dialog->OnBnClickedStart();
+        test::Settle(*session.dialog);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
         state.SetIterationTime(ms / 1000);
         g_stopMs = std::max(g_stopMs, ms);

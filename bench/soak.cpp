@@ -13,6 +13,7 @@
 #include "monitor/task_list.h"
 #include "settings/credential_store.h"
 #include "tests/support/clock_text.h"
+#include "tests/support/settle.h"
 #include "tests/support/temp_workdir.h"
 
 #include <QApplication>
@@ -203,6 +204,7 @@ private:
         QObject::connect(&dialog_->session(), &MonitoringSession::reportsRefreshed,
                          [this] { onReports(); });
         dialog_->OnInitDialog();
+        zarvo::test::Settle(*dialog_);
         processEvents();
         checks_.expect(dialog_->session().isMonitoring(),
                        "the remembered account did not start monitoring");
@@ -214,8 +216,10 @@ private:
         ticksInsideBoxFired_ = false;
         reportsStep_ = refresh % kReportsEvery == 0;
         dialog_->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+        zarvo::test::Settle(*dialog_);
         if (reportsStep_) {
             dialog_->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+            zarvo::test::Settle(*dialog_);
         }
         processEvents();
         ++states_[StateKind(*dialog_)];

@@ -194,6 +194,7 @@ TEST(AlertsFromTheServiceTest, StartSendsOneNotificationNamingTheFailingTasks) {
     h.dialog->ApplySettings(settings);
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
     ASSERT_EQ(recorder.bodies().size(), 1u);
     const std::string body = recorder.bodies().front();

@@ -110,6 +110,7 @@ class ChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dialog.OnInitDialog();
+        Settle(dialog);
         dialog.show();
         boxes.clear();
     }
@@ -471,9 +472,11 @@ class ChartFollowsServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         h.dialog->OnInitDialog();
+        Settle(*h.dialog);
         h.dialog->show();
         h.typeAccount("demo", "demo123");
         h.dialog->OnBnClickedStart();
+        Settle(*h.dialog);
         QTreeWidget* tree = h.dialog->m_treeTasks;
         QTreeWidgetItem* item = tree->topLevelItem(0)->child(0);
         DoubleClick(*tree, tree->visualItemRect(item).center());
@@ -505,6 +508,7 @@ TEST_F(ChartFollowsServiceTest, RedrawsOnlyWhenARefreshChangedTheFile) {
 
     h.service.setFault(demo::Fault::NonXml);
     h.dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+    Settle(*h.dialog);
     EXPECT_EQ(window->drawCount(), 2);
     EXPECT_TRUE(ShowsNoData(*window));
 }
@@ -520,20 +524,24 @@ TEST_F(ChartFollowsServiceTest, TaskGoneFromTheAccountKeepsTheLastDataAndSaysSo)
                                                  .contentType = "application/xml",
                                                  .taskListOnly = true});
     h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(*h.dialog);
     ASSERT_TRUE(g_taskList.empty());
     EXPECT_TRUE(showsGoneNotice());
     EXPECT_EQ(window->series().dates, dates);
     WriteFile("101.zv", "<report/>");
     h.dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+    Settle(*h.dialog);
     EXPECT_EQ(window->series().dates, dates);
     EXPECT_FALSE(ShowsNoData(*window));
 
     // Back in the account, the chart follows its report file again.
     h.service.setCannedAnswer(std::nullopt);
     h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(*h.dialog);
     EXPECT_FALSE(showsGoneNotice());
     EXPECT_TRUE(ShowsNoData(*window));
     h.dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+    Settle(*h.dialog);
     EXPECT_EQ(window->series().dates, dates);
     EXPECT_FALSE(ShowsNoData(*window));
 }

@@ -5,6 +5,7 @@
 // text says what happened.
 #include "monitor/task_list.h"
 #include "settings/credential_store.h"
+#include "tests/support/settle.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/clock_text.h"
 #include "tests/support/scoped_env.h"
@@ -79,6 +80,7 @@ public:
         }
         dialog = std::make_unique<CZarvoDlg>(AppSettings{.apiBase = service.baseUrl()});
         dialog->OnInitDialog();
+        Settle(*dialog);
     }
 
     ~SandboxHarness() { dialog.reset(); }
@@ -87,6 +89,7 @@ public:
         dialog->userNameEdit()->setText("demo");
         dialog->passwordEdit()->setText("demo123");
         dialog->OnBnClickedStart();
+        Settle(*dialog);
     }
 
     // Nothing outside work/ was written, created or removed.
@@ -166,8 +169,10 @@ TEST_P(BrokenTransferTest, KeepsTheLastGoodDocumentsAndSaysWhatHappened) {
     GetParam().apply(h.service);
 
     h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(*h.dialog);
     if (GetParam().reportsToo) {
         h.dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+        Settle(*h.dialog);
     }
     QCoreApplication::processEvents();
 
@@ -269,7 +274,9 @@ TEST_P(HostileListTest, ReadsWhatIsThereAndWritesOnlyInTheWorkingDirectory) {
     // The automatic start with the remembered account, then a refresh of both.
     SandboxHarness h(std::move(config), true, canned);
     h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(*h.dialog);
     h.dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+    Settle(*h.dialog);
     QCoreApplication::processEvents();
 
     EXPECT_EQ(h.stateText(), c.state);
@@ -312,7 +319,13 @@ TEST(ManyFailingTasksTest, AlertsComeInOrderAndTheProgramStaysResponsive) {
     std::vector<int> treeSizeAtBox;
     int boxesWithoutEvents = 0;
     std::size_t taskListRequestsDuringAlerts = 0;
+    std::string stateAfterStart;
+    QObject::connect(&h.dialog->session(), &MonitoringSession::startFinished,
+                     [&] { stateAfterStart = h.stateText(); });
     h.boxes.whileOpen([&](const ShownBox&) {
+        if (h.dialog->session().phase() != SessionPhase::Starting) {
+            return;  // the alerts of the held-back refresh after the start
+        }
         treeSizeAtBox.push_back(h.dialog->m_treeTasks->topLevelItem(0)->childCount());
         if (treeSizeAtBox.size() == 1) {
             h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);  // held back
@@ -333,19 +346,18 @@ TEST(ManyFailingTasksTest, AlertsComeInOrderAndTheProgramStaysResponsive) {
         expected.push_back(FailureAlertText("任务 " + std::to_string(n)));
         tasksBefore.push_back(n - 1);
     }
-    EXPECT_THAT(h.boxes.texts(), ElementsAreArray(expected));
+    // The tick held back during the alerts ran once they were over: the same alerts again.
+    EXPECT_EQ(h.taskListRequests(), 2u);
+    std::vector<std::string> startAlerts = h.boxes.texts();
+    ASSERT_EQ(startAlerts.size(), 2u * kTasks);
+    startAlerts.resize(kTasks);
+    EXPECT_THAT(startAlerts, ElementsAreArray(expected));
     EXPECT_THAT(treeSizeAtBox, ElementsAreArray(tasksBefore));
     EXPECT_EQ(boxesWithoutEvents, 0);
     EXPECT_EQ(taskListRequestsDuringAlerts, 1u);
+    EXPECT_EQ(stateAfterStart, "10000 个监控项目异常");
     EXPECT_EQ(h.stateText(), "10000 个监控项目异常");
     h.expectNothingWrittenOutside();
-
-    // The tick held back during the alerts runs once they are over.
-    h.boxes.whileOpen(nullptr);
-    h.boxes.clear();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(h.taskListRequests(), 2u);
-    EXPECT_EQ(h.boxes.texts().size(), static_cast<std::size_t>(kTasks));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // a recording view stands where the tree and the alert boxes would be.
 #include "app/monitoring_session.h"
 #include "demo/demo_service.h"
+#include "app/modal_guard.h"
+#include "tests/support/settle.h"
 #include "tests/support/temp_workdir.h"
 
 #include <QApplication>
@@ -63,10 +65,18 @@ public:
         session = std::make_unique<MonitoringSession>(settings, view);
     }
 
+    // A start by the user, waited for to its end (the reports included).
     StartOutcome start(const std::string& user, const std::string& password) {
         session->m_strUserName = user;
         session->m_strPassword = password;
-        return session->start();
+        std::optional<StartOutcome> outcome;
+        const auto connection = QObject::connect(
+            session.get(), &MonitoringSession::startFinished,
+            [&outcome](StartOutcome finished) { outcome = finished; });
+        session->start();
+        Settle(*session);
+        QObject::disconnect(connection);
+        return outcome.value_or(StartOutcome::Ended);
     }
 
     std::size_t requestsFor(std::string_view suffix) const {
@@ -118,7 +128,7 @@ TEST(MonitoringSessionTest, StartReadsTheTaskListIntoTheViewWithTheAlertsInDocum
     EXPECT_EQ(g_taskList.size(), 12u);
     EXPECT_TRUE(h.session->isMonitoring());
     EXPECT_EQ(h.session->state().text(), "2 个监控项目异常");
-    EXPECT_EQ(h.requestsFor("/report.xml"), 0u);  // the window fetches them after its own steps
+    EXPECT_EQ(h.requestsFor("/report.xml"), 12u);  // the start ends with every report
     EXPECT_THAT(QApplication::allWidgets(), IsEmpty());
 }
 
@@ -198,6 +208,7 @@ TEST(MonitoringSessionTest, AutomaticStartIsQuietAndFetchesTheReportsOfAGoodList
                          [&] { reportsRefreshed = true; });
 
         h.session->autoStart();
+        Settle(*h.session);
 
         EXPECT_EQ(h.view.steps,
                   good ? Concat({"root"}, kDemoTaskSteps) : std::vector<std::string>{"root"});
@@ -226,23 +237,23 @@ TEST(MonitoringSessionTest, StopDuringAStartEndsItWithNothingShownAndTheFileKept
     EXPECT_EQ(h.session->state().text(), "未开始监控");
 }
 
-// Ticks that come while a handler runs (or a box of it is open) run once each after it ends.
-TEST(MonitoringSessionTest, TicksDuringAHandlerRunOnceAfterIt) {
+// Ticks that come while a box is open run once each after it closes.
+TEST(MonitoringSessionTest, TicksWhileABoxIsOpenRunOnceAfterIt) {
     SessionHarness h;
     ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
     {
-        MonitoringSession::HandlerScope handler(*h.session);
+        const ModalTracker::Scope box;
         for (int i = 0; i < 3; ++i) {
             h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);
             h.session->fireTimer(MonitoringSession::kRefreshReportsTimer);
         }
         ProcessQueuedWork();
         EXPECT_EQ(h.taskListRequests(), 1u);
-        EXPECT_EQ(h.requestsFor("/report.xml"), 0u);
+        EXPECT_EQ(h.requestsFor("/report.xml"), 12u);
     }
-    ProcessQueuedWork();
+    Settle(*h.session);
     EXPECT_EQ(h.taskListRequests(), 2u);
-    EXPECT_EQ(h.requestsFor("/report.xml"), 12u);
+    EXPECT_EQ(h.requestsFor("/report.xml"), 24u);
 }
 
 // A stop forgets the ticks held back before it.
@@ -250,7 +261,7 @@ TEST(MonitoringSessionTest, StopDropsTheHeldBackTicks) {
     SessionHarness h;
     ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
     {
-        MonitoringSession::HandlerScope handler(*h.session);
+        const ModalTracker::Scope box;
         h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);
         h.session->stop();
     }
@@ -266,6 +277,7 @@ TEST(MonitoringSessionTest, AFailedRefreshKeepsTheTasksAndSaysSinceWhen) {
     h.service.setCannedAnswer(demo::CannedAnswer{.status = 500, .body = "down"});
 
     h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(*h.session);
 
     EXPECT_THAT(h.view.steps, IsEmpty());
     EXPECT_EQ(g_taskList.size(), 12u);
@@ -327,6 +339,7 @@ TEST(MonitoringSessionTest, OnlyOnChangeAlertsATaskOnceWhileItKeepsFailing) {
     h.view.steps.clear();
 
     h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(*h.session);
 
     EXPECT_EQ(std::count_if(h.view.steps.begin(), h.view.steps.end(),
                             [](const std::string& step) { return step.starts_with("box "); }),

@@ -110,9 +110,11 @@ protected:
     void typeAndStart() {
         h.typeAccount("demo", "demo123");
         h.dialog->OnBnClickedStart();
+        Settle(*h.dialog);
     }
     void startWell() {
         h.dialog->OnInitDialog();
+        Settle(*h.dialog);
         typeAndStart();
         ASSERT_EQ(h.taskItems().size(), 12u);
         h.boxes.clear();
@@ -123,6 +125,7 @@ protected:
 TEST_P(AnswerTest, StartByTheUser) {
     const Answer& answer = GetParam();
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     WriteFile("list.zv", kPreviousDocument);
     answer.apply(h.service);
 
@@ -157,7 +160,9 @@ TEST_P(AnswerTest, StartByTheUser) {
     const auto requests = h.service.requestCount();
     h.boxes.clear();
     h.dialog->session().fireTimer(1);
+    Settle(*h.dialog);
     h.dialog->session().fireTimer(2);
+    Settle(*h.dialog);
     DialogHarness::processEvents();
     EXPECT_EQ(h.service.requestCount(), requests);
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
@@ -173,6 +178,7 @@ TEST_P(AnswerTest, AutomaticStartIsQuietAndTheStateSaysWhatHappened) {
     answer.apply(h.service);
 
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
 
     EXPECT_TRUE(IsMonitoring(*h.dialog));
     EXPECT_EQ(ReadFile(kCredentialFile), storedAccount);
@@ -202,6 +208,7 @@ TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
     answer.apply(h.service);
 
     h.dialog->session().fireTimer(1);
+    Settle(*h.dialog);
 
     EXPECT_TRUE(IsMonitoring(*h.dialog));
     EXPECT_EQ(h.taskItems().size(), 12u);
@@ -223,10 +230,12 @@ TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
     // A second failure keeps the time of the first; the next good refresh clears the state.
     const std::string firstText = h.dialog->session().state().text();
     h.dialog->session().fireTimer(1);
+    Settle(*h.dialog);
     EXPECT_EQ(h.dialog->session().state().text(), firstText);
     h.service.setFault(demo::Fault::None);
     h.service.setCannedAnswer(std::nullopt);
     h.dialog->session().fireTimer(1);
+    Settle(*h.dialog);
     ExpectStateShown(*h.dialog, "2 个监控项目异常", TrayLook::Failing);
     EXPECT_EQ(h.taskItems().size(), 12u);
 }
@@ -241,6 +250,7 @@ TEST_P(AnswerTest, ReportsRefreshKeepsTheLastGoodReports) {
     answer.apply(h.service);
 
     h.dialog->session().fireTimer(2);
+    Settle(*h.dialog);
 
     EXPECT_EQ(h.requestsFor("/report.xml"), 24u);
     EXPECT_EQ(h.dialog->m_listReport->rows().rows(), rows);
@@ -261,6 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnswerTest, ::testing::ValuesIn(Answers()),
 TEST(TrayMenuTest, RefreshNowRunsBothRefreshesAndIsDisabledWhenStopped) {
     DialogHarness h;
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     QMenu* menu = h.dialog->trayMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(h.dialog->trayIcon()->contextMenu(), menu);
@@ -283,6 +294,7 @@ TEST(TrayMenuTest, RefreshNowRunsBothRefreshesAndIsDisabledWhenStopped) {
         }
     });
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_TRUE(refresh->isEnabled());
     EXPECT_EQ(listRequestsInsideAlert, 1u);
     h.boxes.whileOpen(nullptr);
@@ -300,6 +312,7 @@ TEST(TrayMenuTest, RefreshNowRunsBothRefreshesAndIsDisabledWhenStopped) {
 TEST(TrayMenuTest, ExitEntryAsksFirst) {
     DialogHarness h;
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.boxes.setAnswer(MessageBox::No);
     h.dialog->trayMenu()->findChild<QAction*>("actionTrayExit")->trigger();
     EXPECT_THAT(h.boxes.texts(), ElementsAre("确定退出吗?"));
@@ -313,8 +326,10 @@ TEST(TrayMenuTest, AllPassingShowsTheCountAndTheUnchangedIcon) {
     }
     DialogHarness h(config);
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
     ExpectStateShown(*h.dialog, "全部正常（12 个监控项目）", TrayLook::Normal);
 }

@@ -25,6 +25,7 @@ class MonitoringTest : public ::testing::Test {
 protected:
     void SetUp() override {
         h.dialog->OnInitDialog();
+        Settle(*h.dialog);
         h.boxes.clear();
     }
     DialogHarness h;
@@ -33,6 +34,7 @@ protected:
 TEST_F(MonitoringTest, StartWithGoodAccountShowsTasksAlertsAndFetchesReports) {
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
 
     EXPECT_TRUE(IsMonitoring(*h.dialog));
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
@@ -62,6 +64,7 @@ TEST_F(MonitoringTest, AccountIsRememberedOnlyWhenTheBoxIsChecked) {
         h.dialog->OnBnClickedStop();
         h.typeAccount("demo", "demo123");
         h.dialog->OnBnClickedStart();
+        Settle(*h.dialog);
         ASSERT_EQ(std::filesystem::exists(kCredentialFile), checked);
         if (checked) {
             const StoredAccount stored = LoadAccount(kCredentialFile);
@@ -99,6 +102,7 @@ TEST_F(MonitoringTest, EmptyFieldIsRefusedWithoutARequest) {
         const auto requestsBefore = h.service.requestCount();
         h.typeAccount(c.user, c.password);
         h.dialog->OnBnClickedStart();
+        Settle(*h.dialog);
         EXPECT_THAT(h.boxes.texts(), ElementsAre(kEmptyFields));
         EXPECT_EQ(h.boxes.boxes()[0].caption, "Zarvo");
         EXPECT_EQ(h.service.requestCount(), requestsBefore);
@@ -111,6 +115,7 @@ TEST_F(MonitoringTest, EmptyFieldIsRefusedWithoutARequest) {
 TEST_F(MonitoringTest, BlankUserNameIsSentAndTheServiceDecides) {
     h.typeAccount("   ", "x");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kRejected));
 }
@@ -118,6 +123,7 @@ TEST_F(MonitoringTest, BlankUserNameIsSentAndTheServiceDecides) {
 TEST_F(MonitoringTest, RejectedAccountEmptiesTheFieldsAndLeavesOneRoot) {
     h.typeAccount("demo", "wrong");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
 
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kRejected));
     EXPECT_EQ(h.boxes.boxes()[0].caption, "Zarvo");
@@ -136,8 +142,10 @@ TEST_F(MonitoringTest, RejectedAccountEmptiesTheFieldsAndLeavesOneRoot) {
 TEST_F(MonitoringTest, StartAfterARejectedStartEndsWithExactlyOneRoot) {
     h.typeAccount("demo", "wrong");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
     EXPECT_EQ(h.taskItems().size(), 12u);
 }
@@ -146,6 +154,7 @@ TEST_F(MonitoringTest, UnreachableServiceKeepsWhatWasTyped) {
     h.service.stop();
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
 
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kNoConnection));
     EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
@@ -158,6 +167,7 @@ TEST_F(MonitoringTest, TransferCutShortIsAConnectionFailureNotARejection) {
     h.service.setFault(demo::Fault::CutShort);
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kNoConnection));
     EXPECT_EQ(h.dialog->passwordEdit()->text(), "demo123");
 }
@@ -166,6 +176,7 @@ TEST_F(MonitoringTest, NonXmlAnswerIsARejectedLogin) {
     h.service.setFault(demo::Fault::NonXml);
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kRejected));
     EXPECT_TRUE(h.dialog->passwordEdit()->text().isEmpty());
 }
@@ -173,6 +184,7 @@ TEST_F(MonitoringTest, NonXmlAnswerIsARejectedLogin) {
 TEST_F(MonitoringTest, StopEmptiesTreeAndReportListAndStopsTimers) {
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     h.dialog->m_treeTasks->setCurrentItem(h.dialog->m_treeTasks->topLevelItem(0)->child(0));
     ASSERT_GT(h.dialog->m_listReport->rows().size(), 0u);
 
@@ -190,6 +202,7 @@ TEST_F(MonitoringTest, StopEmptiesTreeAndReportListAndStopsTimers) {
 TEST_F(MonitoringTest, TimersHaveTheirPeriods) {
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_EQ(h.dialog->session().timerInterval(1), 300000);
     EXPECT_EQ(h.dialog->session().timerInterval(2), 1800000);
 }
@@ -199,10 +212,13 @@ TEST_F(MonitoringTest, TimersHaveTheirPeriods) {
 TEST_F(MonitoringTest, TaskListTickAfterARefusedStartDoesNothing) {
     h.typeAccount("demo", "");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     h.boxes.clear();
 
     h.dialog->session().fireTimer(1);
+    Settle(*h.dialog);
     h.dialog->session().fireTimer(2);
+    Settle(*h.dialog);
 
     EXPECT_EQ(h.service.requestCount(), 0u);
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
@@ -213,9 +229,11 @@ TEST_F(MonitoringTest, TaskListTickAfterARefusedStartDoesNothing) {
 TEST_F(MonitoringTest, TaskListTickRebuildsTheTreeWithFreshAlerts) {
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     h.boxes.clear();
 
     h.dialog->session().fireTimer(1);
+    Settle(*h.dialog);
 
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
     EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
@@ -226,12 +244,14 @@ TEST_F(MonitoringTest, TaskListTickRebuildsTheTreeWithFreshAlerts) {
 TEST_F(MonitoringTest, ReportsTickFetchesReportsButLeavesTheRowsShown) {
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     h.dialog->m_treeTasks->setCurrentItem(h.dialog->m_treeTasks->topLevelItem(0)->child(0));
     const auto rowsBefore = h.dialog->m_listReport->rows().rows();
     const auto reportRequests = h.requestsFor("/report.xml");
     std::filesystem::remove("10001.zv");
 
     h.dialog->session().fireTimer(2);
+    Settle(*h.dialog);
 
     EXPECT_EQ(h.requestsFor("/report.xml"), reportRequests + 12);
     EXPECT_TRUE(std::filesystem::exists("10001.zv"));
@@ -241,37 +261,40 @@ TEST_F(MonitoringTest, ReportsTickFetchesReportsButLeavesTheRowsShown) {
 TEST_F(MonitoringTest, TickDuringAnOpenAlertIsHeldBackAndRunsOnceAfterwards) {
     h.typeAccount("demo", "demo123");
     std::size_t listRequestsInsideAlert = 0;
-    int ticksFired = 0;
+    bool ticksFired = false;
     h.boxes.whileOpen([&](const ShownBox&) {
-        if (ticksFired < 3) {
-            ++ticksFired;
-            h.dialog->session().fireTimer(
-                1);  // three ticks of the same timer while the alert is open
+        if (!ticksFired) {
+            ticksFired = true;
+            for (int i = 0; i < 3; ++i) {  // three ticks of the same timer while the alert is open
+                h.dialog->session().fireTimer(1);
+            }
             listRequestsInsideAlert = h.requestsFor("/site/task/list.xml");
         }
     });
 
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
 
-    EXPECT_EQ(listRequestsInsideAlert, 1u);  // no refresh inside the open alert
-    EXPECT_EQ(h.boxes.boxes().size(), 2u);   // and no alerts stacked from a second parse
-    h.boxes.whileOpen(nullptr);
-
-    DialogHarness::processEvents();
-
+    EXPECT_EQ(listRequestsInsideAlert, 1u);                // no refresh inside the open alert
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 2u);  // held-back ticks ran once
-    EXPECT_EQ(h.boxes.boxes().size(), 4u);
+    EXPECT_EQ(h.boxes.boxes().size(), 4u);  // the start's alerts, then the refresh's, unstacked
     EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
 }
 
 TEST_F(MonitoringTest, StopDropsTicksHeldBack) {
     h.typeAccount("demo", "demo123");
-    h.boxes.whileOpen([&](const ShownBox&) { h.dialog->session().fireTimer(1); });
+    // Stop pressed from the tray while the first alert of the start is open, after a tick came.
+    h.boxes.whileOpen([&](const ShownBox&) {
+        h.dialog->session().fireTimer(1);
+        h.dialog->OnBnClickedStop();
+    });
     h.dialog->OnBnClickedStart();
-    h.boxes.whileOpen(nullptr);
-    h.dialog->OnBnClickedStop();
+    Settle(*h.dialog);
     DialogHarness::processEvents();
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
+    EXPECT_EQ(h.boxes.boxes().size(), 1u);  // the stopped start's other alert stays away
+    EXPECT_TRUE(IsStopped(*h.dialog));
+    EXPECT_EQ(h.requestsFor("/report.xml"), 0u);
 }
 
 TEST_F(MonitoringTest, AlertComesWhileEarlierTasksAreAlreadyInTheTree) {
@@ -283,6 +306,7 @@ TEST_F(MonitoringTest, AlertComesWhileEarlierTasksAreAlreadyInTheTree) {
         listAtAlert.push_back(g_taskList.size());
     });
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     // 10002 is the second task, 10007 the seventh.
     EXPECT_THAT(itemsAtAlert, ElementsAre(1u, 6u));
     EXPECT_THAT(listAtAlert, ElementsAre(1u, 6u));
@@ -296,6 +320,7 @@ protected:
 TEST_F(AutoLoginTest, RememberedAccountStartsMonitoringAtInitialisation) {
     ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "demo123"));
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
 
     EXPECT_TRUE(IsMonitoring(*h.dialog));
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
@@ -310,6 +335,7 @@ TEST_F(AutoLoginTest, RememberedAccountStartsMonitoringAtInitialisation) {
 TEST_F(AutoLoginTest, RememberedAccountThatIsRejectedStaysQuietInMonitoringState) {
     ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "changed-since"));
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
 
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
     EXPECT_TRUE(IsMonitoring(*h.dialog));
@@ -321,12 +347,14 @@ TEST_F(AutoLoginTest, RememberedAccountThatIsRejectedStaysQuietInMonitoringState
 TEST_F(AutoLoginTest, RememberedNameWithEmptyPasswordStillStarts) {
     ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", ""));
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
     EXPECT_TRUE(IsMonitoring(*h.dialog));
 }
 
 TEST_F(AutoLoginTest, NoRememberedAccountMeansNoRequestAndIdleTicks) {
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     EXPECT_EQ(h.service.requestCount(), 0u);
     EXPECT_TRUE(IsStopped(*h.dialog));
     EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);

@@ -51,6 +51,7 @@ void Later(std::chrono::milliseconds delay, std::function<void()> action) {
 TEST(ResponsiveTest, WindowAndSplashRepaintWhileTheTaskListIsFetched) {
     DialogHarness h;
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.dialog->show();
     h.service.setDelayMs(1500);
     h.typeAccount("demo", "demo123");
@@ -71,6 +72,7 @@ TEST(ResponsiveTest, WindowAndSplashRepaintWhileTheTaskListIsFetched) {
     });
 
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     startReturned = true;
 
     EXPECT_EQ(requestsWhilePainting, 1u);  // only the task list had been asked for
@@ -86,6 +88,7 @@ TEST(ResponsiveTest, StopOrExitDuringAStartEndsItWithNothingHalfDone) {
         SCOPED_TRACE(exit ? "exit" : "stop");
         DialogHarness h;
         h.dialog->OnInitDialog();
+        Settle(*h.dialog);
         WriteFile("list.zv", kPreviousDocument);
         h.service.setFault(demo::Fault::Silent);
         h.typeAccount("demo", "demo123");
@@ -99,6 +102,7 @@ TEST(ResponsiveTest, StopOrExitDuringAStartEndsItWithNothingHalfDone) {
 
         testing::internal::CaptureStderr();
         h.dialog->OnBnClickedStart();
+        Settle(*h.dialog);
         const std::string errors = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(errors, "");  // ended by the stop, not by a time-out
@@ -119,6 +123,7 @@ TEST(ResponsiveTest, StopOrExitDuringAStartEndsItWithNothingHalfDone) {
 TEST(ResponsiveTest, StopWhileTheReportsAreFetchedKeepsEveryReportFile) {
     DialogHarness h;
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     WriteFile("10001.zv", "earlier report");
     h.typeAccount("demo", "demo123");
     bool reportsRefreshed = false;
@@ -132,6 +137,7 @@ TEST(ResponsiveTest, StopWhileTheReportsAreFetchedKeepsEveryReportFile) {
 
     testing::internal::CaptureStderr();
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     EXPECT_FALSE(reportsRefreshed);
@@ -144,8 +150,10 @@ TEST(ResponsiveTest, StopWhileTheReportsAreFetchedKeepsEveryReportFile) {
 TEST(ResponsiveTest, TicksDuringARunningRefreshRunOnceAfterIt) {
     DialogHarness h;
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     h.boxes.clear();
     h.service.setDelayMs(400);
     std::size_t listRequestsDuringRefresh = 0;
@@ -158,9 +166,10 @@ TEST(ResponsiveTest, TicksDuringARunningRefreshRunOnceAfterIt) {
     });
 
     h.dialog->session().fireTimer(1);
+    Settle(*h.dialog);
 
     EXPECT_EQ(listRequestsDuringRefresh, 2u);  // the start's and the running refresh's
-    EXPECT_EQ(h.boxes.boxes().size(), 2u);
+    EXPECT_EQ(h.boxes.boxes().size(), 4u);  // the running refresh's, then the held-back one's
     h.service.setDelayMs(0);
     for (int i = 0; i < 50 && h.requestsFor("/report.xml") < 24u; ++i) {
         DialogHarness::processEvents();
@@ -173,8 +182,10 @@ TEST(ResponsiveTest, TicksDuringARunningRefreshRunOnceAfterIt) {
 TEST(ResponsiveTest, WakeUpFromSleepRefreshesAtOnce) {
     DialogHarness h;
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     const auto wall = ResumeDetector::WallClock::now();
     const auto monotonic = ResumeDetector::MonotonicClock::now();
 
@@ -183,6 +194,7 @@ TEST(ResponsiveTest, WakeUpFromSleepRefreshesAtOnce) {
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
 
     h.dialog->session().CheckForResume(wall + 2h, monotonic + 30s);  // slept for two hours
+    Settle(*h.dialog);
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 2u);
     EXPECT_EQ(h.requestsFor("/report.xml"), 24u);
 

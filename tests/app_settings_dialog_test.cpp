@@ -177,6 +177,7 @@ TEST_F(SettingsDialogTest, NewAddressIsUsedFromTheNextTransferOn) {
     h.dialog->ApplySettings(unreachable_);
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_THAT(h.boxes.texts(), ElementsAre("无法连接监控宝服务器，请检查网络连接！"));
     h.boxes.clear();
 
@@ -184,6 +185,7 @@ TEST_F(SettingsDialogTest, NewAddressIsUsedFromTheNextTransferOn) {
     typeAddress(*dialog, h.service.baseUrl() + "/");
     clickOk(*dialog);
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_EQ(h.taskItems().size(), 12u);
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
     EXPECT_EQ(LoadAppSettings(settingsFile(), nullptr).apiBase, h.service.baseUrl());
@@ -193,6 +195,7 @@ TEST_F(SettingsDialogTest, ChangedIntervalsRestartRunningTimersOnly) {
     using Session = MonitoringSession;
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     ASSERT_TRUE(h.dialog->session().isTimerRunning(Session::kRefreshTaskListTimer));
     ASSERT_EQ(h.dialog->session().timerInterval(Session::kRefreshTaskListTimer), 300'000);
 
@@ -212,6 +215,7 @@ TEST_F(SettingsDialogTest, ChangedIntervalsRestartRunningTimersOnly) {
     EXPECT_FALSE(h.dialog->session().isTimerRunning(Session::kRefreshTaskListTimer));
     EXPECT_FALSE(h.dialog->session().isTimerRunning(Session::kRefreshReportsTimer));
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_EQ(h.dialog->session().timerInterval(Session::kRefreshTaskListTimer), 180'000);
 }
 
@@ -319,6 +323,7 @@ TEST_F(SettingsDialogTest, CancelChangesNothing) {
 
 TEST_F(SettingsDialogTest, ContextMenuOpensTheDialogModally) {
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.dialog->show();
     auto* action = h.dialog->findChild<QAction*>("actionSettings");
     ASSERT_NE(action, nullptr);

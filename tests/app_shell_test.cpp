@@ -126,6 +126,7 @@ protected:
 TEST_F(ShellTest, InitialisationLoadsTheAccountButAlwaysChecksTheBox) {
     std::ofstream(kCredentialFile) << "[UserInfo]\nFlag=0\n";  // no user name: no automatic start
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     EXPECT_TRUE(h.dialog->rememberBox()->isChecked());
     EXPECT_TRUE(h.dialog->startButton()->isEnabled());
     EXPECT_FALSE(h.dialog->stopButton()->isEnabled());
@@ -138,16 +139,19 @@ TEST_F(ShellTest, InitialisationLoadsTheAccountButAlwaysChecksTheBox) {
 
 TEST_F(ShellTest, EnterInAnEditPressesStart) {
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.dialog->show();
     h.typeAccount("demo", "demo123");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(h.dialog->passwordEdit(), &enter);
+    Settle(*h.dialog);
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
     EXPECT_FALSE(h.dialog->startButton()->isEnabled());
 }
 
 TEST_F(ShellTest, EveryWayOfClosingAsksFirstAndNoLeavesEverythingAsItWas) {
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.dialog->show();
     bool exited = false;
     QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exited = true; });
@@ -178,6 +182,7 @@ TEST_F(ShellTest, ConfirmedExitForgetsTheAccountOnlyWhenTheBoxIsUnchecked) {
         ASSERT_TRUE(SaveAccount(kCredentialFile, "someone", "pw"));
         local.service.stop();  // the automatic start may fail; only the exit matters here
         local.dialog->OnInitDialog();
+        Settle(*local.dialog);
         local.dialog->rememberBox()->setChecked(checked);
         local.boxes.setAnswer(MessageBox::Yes);
         bool exited = false;
@@ -194,6 +199,7 @@ TEST_F(ShellTest, ConfirmedExitForgetsTheAccountOnlyWhenTheBoxIsUnchecked) {
 
 TEST_F(ShellTest, ConfirmedExitWithoutAnAccountFileIsNoError) {
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.dialog->rememberBox()->setChecked(false);
     h.boxes.setAnswer(MessageBox::Yes);
     bool exited = false;
@@ -204,6 +210,7 @@ TEST_F(ShellTest, ConfirmedExitWithoutAnAccountFileIsNoError) {
 
 TEST_F(ShellTest, LeftClickOnTheTrayIconShowsTheWindowOtherClicksDoNothing) {
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     const struct {
         QSystemTrayIcon::ActivationReason reason;
         bool shows;
@@ -224,6 +231,7 @@ TEST_F(ShellTest, LeftClickOnTheTrayIconShowsTheWindowOtherClicksDoNothing) {
 TEST_F(ShellTest, HideWithoutANotificationAreaMinimizesInstead) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // the offscreen platform has none
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.dialog->show();
     h.dialog->OnBnClickedHide();
     EXPECT_TRUE(h.dialog->isVisible());
@@ -235,6 +243,7 @@ TEST_F(ShellTest, HideWithoutANotificationAreaMinimizesInstead) {
 
 TEST_F(ShellTest, FocusLeavesADisabledButtonForTheUserNameSoEnterCannotHide) {
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.dialog->show();
     QApplication::setActiveWindow(h.dialog.get());
     h.typeAccount("demo", "demo123");
@@ -257,6 +266,7 @@ TEST_F(ShellTest, FocusLeavesADisabledButtonForTheUserNameSoEnterCannotHide) {
 
 TEST_F(ShellTest, AboutBoxOpensFreshFromTheContextMenu) {
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.dialog->show();
     auto* action = h.dialog->findChild<QAction*>("actionAbout");
     ASSERT_NE(action, nullptr);

@@ -6,6 +6,7 @@
 #include "demo/demo_service.h"
 #include "monitor/task_list.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/settle.h"
 #include "tests/support/task_items.h"
 #include "tests/support/temp_workdir.h"
 

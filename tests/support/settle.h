@@ -1,0 +1,34 @@
+// Waiting, in tests, for what the session does off the user-interface thread: the event loop
+// turns until no transfer runs and no held-back tick waits.
+#pragma once
+
+#include "app/monitoring_session.h"
+#include "app/zarvo_dlg.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace zarvo::test {
+
+// Turns the event loop until `session` is settled or `limit` has passed; true when settled.
+inline bool Settle(MonitoringSession& session,
+                   std::chrono::milliseconds limit = std::chrono::seconds(100)) {
+    const QDeadlineTimer deadline(limit);
+    while (!session.isSettled() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    return session.isSettled();
+}
+
+inline bool Settle(CZarvoDlg& dialog, std::chrono::milliseconds limit = std::chrono::seconds(100)) {
+    return Settle(dialog.session(), limit);
+}
+
+}  // namespace zarvo::test
