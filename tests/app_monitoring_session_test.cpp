@@ -1,8 +1,8 @@
 // The monitoring session on its own, without a window: it is driven as the dialog drives it and
 // a recording view stands where the tree and the alert boxes would be.
+#include "app/modal_guard.h"
 #include "app/monitoring_session.h"
 #include "demo/demo_service.h"
-#include "app/modal_guard.h"
 #include "tests/support/settle.h"
 #include "tests/support/temp_workdir.h"
 
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -70,9 +71,9 @@ public:
         session->m_strUserName = user;
         session->m_strPassword = password;
         std::optional<StartOutcome> outcome;
-        const auto connection = QObject::connect(
-            session.get(), &MonitoringSession::startFinished,
-            [&outcome](StartOutcome finished) { outcome = finished; });
+        const auto connection =
+            QObject::connect(session.get(), &MonitoringSession::startFinished,
+                             [&outcome](StartOutcome finished) { outcome = finished; });
         session->start();
         Settle(*session);
         QObject::disconnect(connection);
@@ -358,6 +359,149 @@ TEST(MonitoringSessionTest, NewPeriodsRestartOnlyTheRunningTimers) {
     EXPECT_TRUE(h.session->isTimerRunning(MonitoringSession::kRefreshTaskListTimer));
     EXPECT_EQ(h.session->timerInterval(MonitoringSession::kRefreshTaskListTimer), 7 * 60'000);
     EXPECT_EQ(h.session->timerInterval(MonitoringSession::kRefreshReportsTimer), 45 * 60'000);
+}
+
+// The session's phases as a table: events go in one after the other, without the event loop
+// turning in between, so no answer can come back before an "answers" step lets it.
+TEST(MonitoringSessionTest, EventsMoveThePhaseAsTheTableSays) {
+    enum class Event {
+        Start,
+        AutoStart,
+        TickList,
+        TickReports,
+        RefreshNow,
+        BoxOpens,
+        BoxCloses,
+        Stop,
+        Exit,
+        Answers,  // the event loop turns until the transfers and held-back ticks are done
+    };
+    constexpr std::size_t kAny = SIZE_MAX;
+    struct Step {
+        Event event;
+        SessionPhase phase;
+        std::size_t listRequests = kAny;  // checked after "answers" steps
+        std::size_t reportRequests = kAny;
+    };
+    using P = SessionPhase;
+    using E = Event;
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"a start, then a tick",
+         {{E::Start, P::Starting},
+          {E::Answers, P::Monitoring, 1, 12},
+          {E::TickList, P::RefreshingTaskList},
+          {E::Answers, P::Monitoring, 2, 12},
+          {E::TickReports, P::RefreshingReports},
+          {E::Answers, P::Monitoring, 2, 24}}},
+        {"ticks during a start run once each after it",
+         {{E::Start, P::Starting},
+          {E::TickList, P::Starting},
+          {E::TickList, P::Starting},
+          {E::TickReports, P::Starting},
+          {E::Answers, P::Monitoring, 2, 24}}},
+        {"a box holds ticks and 立即刷新 back until it closes",
+         {{E::Start, P::Starting},
+          {E::Answers, P::Monitoring, 1, 12},
+          {E::BoxOpens, P::Monitoring},
+          {E::RefreshNow, P::Monitoring},
+          {E::TickList, P::Monitoring},
+          {E::Answers, P::Monitoring, 1, 12},
+          {E::BoxCloses, P::Monitoring},
+          {E::Answers, P::Monitoring, 2, 24}}},
+        {"only the last box to close lets them run",
+         {{E::Start, P::Starting},
+          {E::Answers, P::Monitoring, 1, 12},
+          {E::BoxOpens, P::Monitoring},
+          {E::BoxOpens, P::Monitoring},
+          {E::TickList, P::Monitoring},
+          {E::BoxCloses, P::Monitoring},
+          {E::Answers, P::Monitoring, 1, 12},
+          {E::BoxCloses, P::Monitoring},
+          {E::Answers, P::Monitoring, 2, 12}}},
+        {"a second start while one runs is ignored",
+         {{E::Start, P::Starting}, {E::Start, P::Starting}, {E::Answers, P::Monitoring, 1, 12}}},
+        {"stop ends a start and drops its held-back ticks",
+         {{E::Start, P::Starting},
+          {E::TickList, P::Starting},
+          {E::Stop, P::Stopped},
+          {E::Answers, P::Stopped, kAny, 0},
+          {E::TickList, P::Stopped},
+          {E::RefreshNow, P::Stopped},
+          {E::Answers, P::Stopped, kAny, 0}}},
+        {"the automatic start takes the same path",
+         {{E::AutoStart, P::Starting},
+          {E::Start, P::Starting},
+          {E::Answers, P::Monitoring, 1, 12},
+          {E::Stop, P::Stopped},
+          {E::Start, P::Starting},
+          {E::Answers, P::Monitoring, 2, 24}}},
+        {"the exit ends every run for good",
+         {{E::Start, P::Starting},
+          {E::Answers, P::Monitoring, 1, 12},
+          {E::TickList, P::RefreshingTaskList},
+          {E::Exit, P::Exiting},
+          {E::Answers, P::Exiting},
+          {E::TickList, P::Exiting},
+          {E::Start, P::Exiting},
+          {E::Stop, P::Exiting},
+          {E::Answers, P::Exiting, kAny, 12}}},
+        {"while stopped ticks do nothing",
+         {{E::TickList, P::Stopped}, {E::RefreshNow, P::Stopped}, {E::Answers, P::Stopped, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionHarness h(AppSettings{.alertStyle = AlertStyle::Notification});
+        h.session->m_strUserName = "demo";
+        h.session->m_strPassword = "demo123";
+        std::vector<std::unique_ptr<ModalTracker::Scope>> openBoxes;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            const Step& step = c.steps[i];
+            switch (step.event) {
+                case E::Start:
+                    h.session->start();
+                    break;
+                case E::AutoStart:
+                    h.session->autoStart();
+                    break;
+                case E::TickList:
+                    h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);
+                    break;
+                case E::TickReports:
+                    h.session->fireTimer(MonitoringSession::kRefreshReportsTimer);
+                    break;
+                case E::RefreshNow:
+                    h.session->RefreshNow();
+                    break;
+                case E::BoxOpens:
+                    openBoxes.push_back(std::make_unique<ModalTracker::Scope>());
+                    break;
+                case E::BoxCloses:
+                    openBoxes.pop_back();
+                    break;
+                case E::Stop:
+                    h.session->stop();
+                    break;
+                case E::Exit:
+                    h.session->requestExit();
+                    break;
+                case E::Answers:
+                    Settle(*h.session, 10s);
+                    break;
+            }
+            EXPECT_EQ(h.session->phase(), step.phase);
+            if (step.listRequests != kAny) {
+                EXPECT_EQ(h.taskListRequests(), step.listRequests);
+            }
+            if (step.reportRequests != kAny) {
+                EXPECT_EQ(h.requestsFor("/report.xml"), step.reportRequests);
+            }
+        }
+    }
 }
 
 }  // namespace
