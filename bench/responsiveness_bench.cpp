@@ -1,14 +1,15 @@
 // How long the event loop goes without a turn while a start runs (a 5 ms probe timer), against
 // the demo service answering every request after 500 ms, beside the same work done blocking on
-// the user-interface thread; and how soon Stop ends a start against a service that never answers.
+// the user-interface thread; and how soon Stop, or a confirmed exit, ends a start against a
+// service that never answers.
 #include "app/message_box.h"
 #include "app/zarvo_dlg.h"
 #include "bench/bench_support.h"
 #include "demo/demo_service.h"
-#include "tests/support/settle.h"
 #include "monitor/fetch.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
+#include "tests/support/settle.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -29,13 +30,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kTaskCount = 200;
 constexpr int kDelayMs = 500;
-constexpr double kLongestGapTargetMs = 50;
+constexpr double kLongestGapTargetMs = 16;  // one frame
 constexpr double kStopTargetMs = 100;
 constexpr const char* kUser = "bench";
 constexpr const char* kPassword = "bench-pass";
 
 double g_longestGapMs = 0;
 double g_stopMs = 0;
+double g_exitMs = 0;
 
 // Records the longest time between two turns of the event loop while it runs.
 class GapProbe {
@@ -136,12 +138,38 @@ void BM_StopDuringStart(benchmark::State& state) {
     }
 }
 
+// From the confirmed exit to the end of the application's event loop, during a start whose
+// service never answers; the window is destroyed with its session, as at the program's end.
+void BM_ExitDuringStart(benchmark::State& state) {
+    for (auto _ : state) {
+        auto session = std::make_unique<Session>();
+        session->service.setFault(demo::Fault::Silent);
+        Clock::time_point confirmed;
+        QTimer::singleShot(200, [&] {
+            MessageBox::setHandler([](const MessageBox::Request&) { return MessageBox::Yes; });
+            confirmed = Clock::now();
+            session->dialog->ConfirmExit();
+        });
+        QTimer::singleShot(0, [&] { session->dialog->OnBnClickedStart(); });
+        const int code = QCoreApplication::exec();
+        session->dialog.reset();
+        const double ms =
+            std::chrono::duration<double, std::milli>(Clock::now() - confirmed).count();
+        if (code != 0) {
+            state.SkipWithError("the exit did not end the event loop with code 0");
+        }
+        state.SetIterationTime(ms / 1000);
+        g_exitMs = std::max(g_exitMs, ms);
+    }
+}
+
 BENCHMARK(BM_StartLongestGap)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockingStartLongestGap)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StopDuringStart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExitDuringStart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zarvo::bench
@@ -165,6 +193,13 @@ int main(int argc, char** argv) {
         std::printf("SUMMARY Stop during a start, slowest of 5: %.1f ms (target <= %.0f ms): %s\n",
                     zarvo::bench::g_stopMs, zarvo::bench::kStopTargetMs,
                     verdict(zarvo::bench::g_stopMs, zarvo::bench::kStopTargetMs));
+    }
+    if (zarvo::bench::g_exitMs > 0) {
+        std::printf(
+            "SUMMARY confirmed exit during a start, slowest of 5: %.1f ms (target <= %.0f ms): "
+            "%s\n",
+            zarvo::bench::g_exitMs, zarvo::bench::kStopTargetMs,
+            verdict(zarvo::bench::g_exitMs, zarvo::bench::kStopTargetMs));
     }
     return code;
 }
