@@ -5,11 +5,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <string_view>
 #include <variant>
 
 namespace zarvo {
@@ -17,6 +16,10 @@ namespace zarvo {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// How long after a transfer's deadline libcurl's own time-out ends it, if the progress calls
+// that check the deadline have not (they come at least once a second).
+constexpr long kDeadlineBackstopMs = 2'000;
 
 // Where a transfer's body goes, how much of it there may be, when a byte last arrived and by
 // when the whole transfer must have ended.
@@ -57,10 +60,9 @@ size_t ReadHeaderLine(char*, size_t size, size_t count, void* userData) {
     return size * count;
 }
 
-// Called by libcurl at least once a second while a transfer runs, from connecting on: ends it
-// when its deadline has passed, or when nothing has arrived for the stall limit. libcurl's own
-// low-speed rule would also end a link that is slow but still moving, and its time-out could not
-// be told apart from a connect time-out.
+// Called by libcurl at least once a second while a transfer runs: ends it when its deadline has
+// passed, or when nothing has arrived for the stall limit. libcurl's own low-speed rule would
+// also end a link that is slow but still moving.
 int CheckLimits(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* sink = static_cast<BodySink*>(userData);
     const SteadyClock::time_point now = SteadyClock::now();
@@ -109,6 +111,12 @@ void ConfigureTransfer(CURL* handle, const FetchJob& job, const std::string& use
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t{options.maxBytes});
+    // libcurl's own time-out ends the transfer a little after its deadline, should no progress
+    // call come by then; its code 28 is told apart from a connect time-out by the time
+    // (FinishTransfer).
+    if (options.totalTimeoutMs > 0) {
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs + kDeadlineBackstopMs);
+    }
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
 
@@ -170,7 +178,9 @@ FetchResult TimedOutResult(const Transfer& transfer, long totalTimeoutMs) {
 
 // Judges an ended transfer, reports what went wrong, and stores a good body in its file.
 FetchResult FinishTransfer(Transfer& transfer, int code, long totalTimeoutMs) {
-    if (transfer.sink.timedOut) {
+    const bool pastDeadline = code == CURLE_OPERATION_TIMEDOUT && !transfer.sink.stalled &&
+                              SteadyClock::now() >= transfer.sink.deadline;
+    if (transfer.sink.timedOut || pastDeadline) {
         return TimedOutResult(transfer, totalTimeoutMs);
     }
     if (transfer.sink.writeFailed) {
