@@ -174,7 +174,10 @@ bool CSettingsDlg::checkApiBase() {
 }
 
 void CSettingsDlg::testConnection() {
-    if (isTestingConnection() || !checkApiBase()) {
+    if (isTestingConnection()) {
+        return;
+    }
+    if (!checkApiBase()) {
         labelConnectionResult_->clear();
         return;
     }
@@ -211,7 +214,6 @@ void CSettingsDlg::connectionChecked(int checkId, const ConnectionCheck& check) 
     }
     endConnectionCheck();
     labelConnectionResult_->setText(Utf8(ConnectionCheckText(check)));
-    emit connectionTested();
 }
 
 // Asks the trial connection to stop, which ends its transfer at once, and waits for its thread.

@@ -43,10 +43,6 @@ public:
     // The settings as the fields show them now.
     AppSettings enteredSettings() const;
 
-signals:
-    // The outcome of a trial connection is on show.
-    void connectionTested();
-
 private:
     void connectionChecked(int checkId, const ConnectionCheck& check);
     void stopConnectionCheck();
