@@ -141,6 +141,13 @@ void DesktopNotifier::ownerChanged(const QString& newOwner) {
     bodyMarkup_.reset();
     if (!newOwner.isEmpty()) {
         askCapabilities();
+        return;
+    }
+    // The service went away before it could take what waits for it.
+    std::vector<Waiting> waiting;
+    waiting.swap(waiting_);
+    for (const Waiting& item : waiting) {
+        ShowOnTray(item.notification, item.tray.data());
     }
 }
 
