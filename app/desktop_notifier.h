@@ -1,36 +1,83 @@
 // Desktop notifications over D-Bus (org.freedesktop.Notifications), with the tray icon's
-// message as the fallback where no notification service is on the bus.
+// message as the fallback where no notification service is on the bus. Nothing here waits for
+// the notification service: a busy or hung one never holds up the window.
 #pragma once
 
 #include <QDBusConnection>
 #include <QImage>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
+class QDBusServiceWatcher;
 class QSystemTrayIcon;
 
 namespace zarvo {
 
 struct DesktopNotification {
     QString summary;
-    QString body;
+    QString body;  // plain text
     QImage image;  // sent as the notification's image; none when null
 };
 
-// Asks the notification service on `bus` to show `notification`. Returns false when there is
-// no bus, no service, or the service does not answer within `timeoutMs`.
-bool SendDesktopNotification(const DesktopNotification& notification,
-                             const QDBusConnection& bus = QDBusConnection::sessionBus(),
-                             int timeoutMs = 5'000);
-
 // Where a notification was shown.
 enum class NotificationRoute {
-    Bus,   // by the notification service
+    Bus,   // handed to the notification service
     Tray,  // as the tray icon's message
     None,  // nowhere: neither a service nor a notification area
 };
 
-// Shows `notification` through the notification service, or else as the message of `tray`
-// (which may be null) when a notification area shows it.
+// `text` with '&', '<' and '>' written as entities, for a service that reads bodies as markup.
+QString EscapeBodyMarkup(const QString& text);
+
+// Sends notifications to the notification service of one bus for the program's run. It asks
+// each owner of the service's name once, without waiting, whether it reads bodies as markup
+// ("body-markup"), and asks again when the name changes hands; bodies are escaped for a service
+// that does and sent as they are to one that does not.
+class DesktopNotifier : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopNotifier(const QDBusConnection& bus = QDBusConnection::sessionBus(),
+                             QObject* parent = nullptr);
+    ~DesktopNotifier() override;
+
+    // Hands `notification` to the notification service when the bus daemon says the service's
+    // name has an owner, without waiting for the service (until its capabilities are known the
+    // notification waits here); an error answer later shows it as the message of `tray`. With no
+    // service it is shown as the message of `tray` (which may be null) when a notification area
+    // shows it.
+    NotificationRoute show(const DesktopNotification& notification, QSystemTrayIcon* tray);
+
+    // Whether the current owner reads bodies as markup; nothing while not yet known.
+    std::optional<bool> bodyMarkup() const { return bodyMarkup_; }
+
+signals:
+    // The current owner's capabilities are known (or its answer failed: no markup).
+    void capabilitiesKnown();
+
+private:
+    struct Waiting {
+        DesktopNotification notification;
+        QPointer<QSystemTrayIcon> tray;
+    };
+
+    void ownerChanged(const QString& newOwner);
+    void askCapabilities();
+    void capabilitiesAnswered(const QStringList& capabilities);
+
+    QDBusConnection bus_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+    int owner_ = 0;  // counts the owners seen, so an answer of an earlier one is dropped
+    bool asking_ = false;
+    std::optional<bool> bodyMarkup_;
+    std::vector<Waiting> waiting_;
+};
+
+// Shows `notification` as DesktopNotifier::show does, on the session bus, without asking for
+// the service's capabilities: the body goes as plain text.
 NotificationRoute ShowDesktopNotification(const DesktopNotification& notification,
                                           QSystemTrayIcon* tray);
 

@@ -1,9 +1,5 @@
 #include "app/settings_dlg.h"
 
-#include "app/background_work.h"
-
-#include <QPointer>
-
 #include "app/message_box.h"
 #include "app/zarvo_dlg.h"
 #include "monitor/connection_check.h"
@@ -42,9 +38,9 @@ Widget* Named(Widget* widget, const char* objectName, const char* accessibleName
     return widget;
 }
 
-QSpinBox* MinutesBox(int minimum) {
+QSpinBox* NumberBox(int minimum, int maximum) {
     auto* box = new QSpinBox;
-    box->setRange(minimum, kMaxRefreshMinutes);
+    box->setRange(minimum, maximum);
     return box;
 }
 
@@ -86,10 +82,14 @@ void CSettingsDlg::buildFields() {
     comboAlertStyle_->addItem(QStringLiteral("两者"), static_cast<int>(AlertStyle::Both));
     chkOnlyOnChange_ = Named(new QCheckBox(QStringLiteral("仅在状态变化时提醒(&O)")),
                              "chkOnlyOnChange", "仅在状态变化时提醒");
-    spinTaskListMinutes_ =
-        Named(MinutesBox(kMinTaskListMinutes), "spinTaskListMinutes", "任务列表刷新间隔（分钟）");
-    spinReportsMinutes_ =
-        Named(MinutesBox(kMinReportsMinutes), "spinReportsMinutes", "报告刷新间隔（分钟）");
+    spinTaskListMinutes_ = Named(NumberBox(kMinTaskListMinutes, kMaxRefreshMinutes),
+                                 "spinTaskListMinutes", "任务列表刷新间隔（分钟）");
+    spinReportsMinutes_ = Named(NumberBox(kMinReportsMinutes, kMaxRefreshMinutes),
+                                "spinReportsMinutes", "报告刷新间隔（分钟）");
+    spinTimeoutSeconds_ = Named(NumberBox(kMinTimeoutSeconds, kMaxTimeoutSeconds),
+                                "spinTimeoutSeconds", "超时（秒）");
+    spinHistoryDays_ =
+        Named(NumberBox(kMinHistoryDays, kMaxHistoryDays), "spinHistoryDays", "事件保留天数");
     chkAutostart_ =
         Named(new QCheckBox(QStringLiteral("开机自动启动(&A)")), "chkAutostart", "开机自动启动");
 
@@ -109,6 +109,8 @@ void CSettingsDlg::buildFields() {
     form->addRow(QString(), chkOnlyOnChange_);
     form->addRow(QStringLiteral("任务列表刷新间隔（分钟）(&L):"), spinTaskListMinutes_);
     form->addRow(QStringLiteral("报告刷新间隔（分钟）(&R):"), spinReportsMinutes_);
+    form->addRow(QStringLiteral("超时（秒）(&I):"), spinTimeoutSeconds_);
+    form->addRow(QStringLiteral("事件保留天数(&D):"), spinHistoryDays_);
     form->addRow(QString(), chkAutostart_);
     form->addRow(connectionRow);
     // The labels' mnemonics lead to their fields.
@@ -140,6 +142,8 @@ void CSettingsDlg::showSettings(const AppSettings& settings) {
     chkOnlyOnChange_->setChecked(settings.alertOnlyOnChange);
     spinTaskListMinutes_->setValue(settings.taskListMinutes);
     spinReportsMinutes_->setValue(settings.reportsMinutes);
+    spinTimeoutSeconds_->setValue(settings.timeoutSeconds);
+    spinHistoryDays_->setValue(settings.historyDays);
 }
 
 // The settings in force with what the dialog shows put in; what it does not show (the scramble
@@ -151,6 +155,8 @@ AppSettings CSettingsDlg::enteredSettings() const {
     settings.alertOnlyOnChange = chkOnlyOnChange_->isChecked();
     settings.taskListMinutes = spinTaskListMinutes_->value();
     settings.reportsMinutes = spinReportsMinutes_->value();
+    settings.timeoutSeconds = spinTimeoutSeconds_->value();
+    settings.historyDays = spinHistoryDays_->value();
     return settings;
 }
 
@@ -168,6 +174,9 @@ bool CSettingsDlg::checkApiBase() {
 }
 
 void CSettingsDlg::testConnection() {
+    if (isTestingConnection()) {
+        return;
+    }
     if (!checkApiBase()) {
         labelConnectionResult_->clear();
         return;
@@ -180,19 +189,57 @@ void CSettingsDlg::testConnection() {
     }
     labelConnectionResult_->setText(QStringLiteral("正在连接…"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto* button = qobject_cast<QPushButton*>(sender());
-    if (button) {
-        button->setEnabled(false);  // one trial at a time; the window answers meanwhile
-    }
-    QtConcurrent::run([apiBase = enteredSettings().apiBase, userName, password] {
-        return CheckConnection(apiBase, userName, password);
-    }).then(this, [this, button = QPointer<QPushButton>(button)](const ConnectionCheck& check) {
-        if (button) {
-            button->setEnabled(true);
+    btnTestConnection_->setEnabled(false);  // one trial at a time; the window answers meanwhile
+    const AppSettings settings = enteredSettings();
+    const int checkId = ++connectionCheckId_;
+    connectionCheck_ = std::jthread([this, checkId, apiBase = settings.apiBase,
+                                     timeoutMs = settings.timeoutMs(), userName,
+                                     password](std::stop_token stop) {
+        ConnectionCheck check = CheckConnection(apiBase, userName, password,
+                                                {.totalTimeoutMs = timeoutMs, .stop = stop});
+        if (stop.stop_requested()) {
+            return;
         }
-        QApplication::restoreOverrideCursor();
-        labelConnectionResult_->setText(Utf8(ConnectionCheckText(check)));
+        // Posted to the dialog's thread; a dialog destroyed meanwhile drops it, as Qt drops the
+        // events posted to an object that goes.
+        QMetaObject::invokeMethod(
+            this, [this, checkId, check = std::move(check)] { connectionChecked(checkId, check); },
+            Qt::QueuedConnection);
     });
+}
+
+void CSettingsDlg::connectionChecked(int checkId, const ConnectionCheck& check) {
+    if (checkId != connectionCheckId_ || !isTestingConnection()) {
+        return;  // a trial that was stopped
+    }
+    endConnectionCheck();
+    labelConnectionResult_->setText(Utf8(ConnectionCheckText(check)));
+}
+
+// Asks the trial connection to stop, which ends its transfer at once, and waits for its thread.
+void CSettingsDlg::stopConnectionCheck() {
+    if (!isTestingConnection()) {
+        return;
+    }
+    ++connectionCheckId_;
+    connectionCheck_.request_stop();
+    endConnectionCheck();
+    labelConnectionResult_->clear();
+}
+
+void CSettingsDlg::endConnectionCheck() {
+    connectionCheck_.join();
+    btnTestConnection_->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+CSettingsDlg::~CSettingsDlg() {
+    stopConnectionCheck();
+}
+
+void CSettingsDlg::done(int result) {
+    stopConnectionCheck();
+    QDialog::done(result);
 }
 
 void CSettingsDlg::accept() {

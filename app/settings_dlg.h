@@ -1,12 +1,14 @@
-// The "设置…" dialog: the service address, the alert style, the refresh intervals and the start
-// at logon, with a trial connection to the service.
+// The "设置…" dialog: the service address, the alert style, the refresh intervals, the transfer
+// time-out, the days of history and the start at logon, with a trial connection to the service.
 #pragma once
 
+#include "monitor/connection_check.h"
 #include "settings/app_settings.h"
 
 #include <QDialog>
 
 #include <filesystem>
+#include <thread>
 
 class QCheckBox;
 class QComboBox;
@@ -25,17 +27,26 @@ public:
     // Shows `owner`'s settings; "确定" writes them to `settingsFile` and hands them to `owner`.
     explicit CSettingsDlg(CZarvoDlg& owner,
                           std::filesystem::path settingsFile = DefaultAppSettingsFile());
+    // Ends a trial connection still running, at once.
+    ~CSettingsDlg() override;
 
     // Validates, saves and applies; stays open with a message beside the address when the
     // address is not usable.
     void accept() override;
-    // Fetches the task list with the account typed in the main window and shows the outcome.
+    // Closing the dialog in any way ends a trial connection still running, at once.
+    void done(int result) override;
+    // Starts fetching the task list, on a thread of its own, with the account typed in the main
+    // window; the outcome is shown when it arrives. The window answers meanwhile.
     void testConnection();
+    bool isTestingConnection() const { return connectionCheck_.joinable(); }
 
     // The settings as the fields show them now.
     AppSettings enteredSettings() const;
 
 private:
+    void connectionChecked(int checkId, const ConnectionCheck& check);
+    void stopConnectionCheck();
+    void endConnectionCheck();
     void buildFields();
     void showSettings(const AppSettings& settings);
     bool checkApiBase();
@@ -51,9 +62,16 @@ private:
     QCheckBox* chkOnlyOnChange_ = nullptr;
     QSpinBox* spinTaskListMinutes_ = nullptr;
     QSpinBox* spinReportsMinutes_ = nullptr;
+    QSpinBox* spinTimeoutSeconds_ = nullptr;
+    QSpinBox* spinHistoryDays_ = nullptr;
     QCheckBox* chkAutostart_ = nullptr;
     QPushButton* btnTestConnection_ = nullptr;
     QLabel* labelConnectionResult_ = nullptr;
+
+    // The trial connection running, if any; its outcome comes back as a queued call tagged with
+    // its id, so one that was stopped meanwhile is dropped.
+    std::jthread connectionCheck_;
+    int connectionCheckId_ = 0;
 };
 
 }  // namespace zarvo

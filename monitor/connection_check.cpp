@@ -3,8 +3,10 @@
 #include "monitor/fetch.h"
 #include "monitor/task_list.h"
 
+#include <curl/curl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -21,10 +23,12 @@ public:
         std::string pattern =
             ((error ? std::filesystem::path("/tmp") : folder) / "zarvo-connection-XXXXXX").string();
         const int fd = ::mkstemp(pattern.data());
-        if (fd >= 0) {
-            ::close(fd);
-            path_ = pattern;
+        if (fd < 0) {
+            error_ = std::generic_category().message(errno);
+            return;
         }
+        ::close(fd);
+        path_ = pattern;
     }
     ~TemporaryFile() {
         if (!path_.empty()) {
@@ -36,9 +40,12 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     const std::string& path() const { return path_; }
+    // Why it could not be created.
+    const std::string& error() const { return error_; }
 
 private:
     std::string path_;
+    std::string error_;
 };
 
 // Counts the tasks of a task list; alerts are of no interest here.
@@ -55,39 +62,43 @@ private:
 }  // namespace
 
 ConnectionCheck CheckConnection(const std::string& apiBase, const std::string& userName,
-                                const std::string& password) {
+                                const std::string& password, const FetchOptions& options) {
     const TemporaryFile file;
     if (file.path().empty()) {
-        return {.outcome = ConnectionOutcome::Unreachable};
+        return {.answer = {.curlCode = CURLE_WRITE_ERROR,
+                           .outcome = FetchOutcome::LocalWriteFailed,
+                           .localError = file.error()}};
     }
-    const FetchResult answer = DownloadFile(TaskListUrl(apiBase), file.path(), userName, password);
-    switch (answer.outcome) {
-        case FetchOutcome::Unreachable:
-            return {.outcome = ConnectionOutcome::Unreachable};
-        case FetchOutcome::Rejected:
-            return {.outcome = ConnectionOutcome::Rejected};
-        case FetchOutcome::ServiceError:
-            return {.outcome = ConnectionOutcome::ServiceError, .httpStatus = answer.httpStatus};
-        case FetchOutcome::Ok:
-            break;
+    ConnectionCheck check{
+        .answer = DownloadFile(TaskListUrl(apiBase), file.path(), userName, password, options)};
+    if (!check.answer.ok() || options.stop.stop_requested()) {
+        return check;
     }
     TaskCounter counter;
     if (ReadTaskList(file.path(), counter) != 0) {
-        // A good answer without a task list: as at a start, the account was not accepted.
-        return {.outcome = ConnectionOutcome::Rejected};
+        check.answer.outcome = FetchOutcome::Rejected;
+        return check;
     }
-    return {.outcome = ConnectionOutcome::Ok, .taskCount = counter.count()};
+    check.taskCount = counter.count();
+    return check;
 }
 
 std::string ConnectionCheckText(const ConnectionCheck& check) {
-    switch (check.outcome) {
-        case ConnectionOutcome::Ok:
+    const FetchResult& answer = check.answer;
+    switch (answer.outcome) {
+        case FetchOutcome::Ok:
             return "连接成功，共 " + std::to_string(check.taskCount) + " 个监控项目";
-        case ConnectionOutcome::Rejected:
+        case FetchOutcome::Rejected:
             return "监控宝的用户名和密码不正确";
-        case ConnectionOutcome::ServiceError:
-            return "监控宝服务器返回错误 HTTP " + std::to_string(check.httpStatus);
-        case ConnectionOutcome::Unreachable:
+        case FetchOutcome::ServiceError:
+            return answer.oversized
+                       ? "监控宝服务器返回的文档过大"
+                       : "监控宝服务器返回错误 HTTP " + std::to_string(answer.httpStatus);
+        case FetchOutcome::TimedOut:
+            return "监控宝服务器响应超时";
+        case FetchOutcome::LocalWriteFailed:
+            return "无法保存监控宝的数据（" + answer.localError + "）";
+        case FetchOutcome::Unreachable:
             break;
     }
     return "无法连接监控宝服务器";

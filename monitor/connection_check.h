@@ -2,27 +2,26 @@
 // without touching the working copy of the task list.
 #pragma once
 
+#include "monitor/fetch.h"
+
 #include <string>
 
 namespace zarvo {
 
-enum class ConnectionOutcome {
-    Ok,            // the service sent a task list
-    Rejected,      // the service answered, but with no task list: the account was not accepted
-    ServiceError,  // the service answered with an error status
-    Unreachable,   // no answer
-};
-
 struct ConnectionCheck {
-    ConnectionOutcome outcome = ConnectionOutcome::Unreachable;
-    int taskCount = 0;    // with Ok
-    long httpStatus = 0;  // with ServiceError
+    // How the trial fetch ended. A good answer without a task list is Rejected: the account was
+    // not accepted.
+    FetchResult answer;
+    int taskCount = 0;  // with Ok
+
+    FetchOutcome outcome() const { return answer.outcome; }
 };
 
 // Fetches the task list under `apiBase` with the account into a temporary file of its own
-// (removed afterwards) and counts its tasks.
+// (removed afterwards) and counts its tasks. `options` bound the fetch; a stop requested through
+// them ends it at once (Unreachable, CURLE_ABORTED_BY_CALLBACK) without reading anything.
 ConnectionCheck CheckConnection(const std::string& apiBase, const std::string& userName,
-                                const std::string& password);
+                                const std::string& password, const FetchOptions& options = {});
 
 // The outcome in words for the user.
 std::string ConnectionCheckText(const ConnectionCheck& check);

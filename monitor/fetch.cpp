@@ -1,98 +1,43 @@
 #include "monitor/fetch.h"
 
 #include "monitor/curl_handles.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "storage/staged_file.h"
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <string_view>
 #include <variant>
 
 namespace zarvo {
 
 namespace {
 
-// A document file's new content, written beside it under a temporary name and put in its
-// place only once the answer has turned out good. Dropped unused, it leaves nothing behind.
-class StagedFile {
-public:
-    static std::unique_ptr<StagedFile> Create(const std::string& target) {
-        const std::filesystem::path path(target);
-        std::string pattern =
-            (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-        const int descriptor = ::mkstemp(pattern.data());
-        if (descriptor < 0) {
-            return nullptr;
-        }
-        // Documents are no secret: readable like any file the program writes.
-        ::fchmod(descriptor, 0644);
-        FileHandle stream(::fdopen(descriptor, "wb"));
-        if (!stream) {
-            ::close(descriptor);
-            ::unlink(pattern.c_str());
-            return nullptr;
-        }
-        return std::unique_ptr<StagedFile>(new StagedFile(target, pattern, std::move(stream)));
-    }
-
-    ~StagedFile() {
-        stream_.reset();
-        if (!committed_) {
-            ::unlink(temporary_.c_str());
-        }
-    }
-
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-
-    std::FILE* stream() const { return stream_.get(); }
-
-    // Puts the written content in place of the target. False when it could not be completed;
-    // the target is then as it was.
-    bool commit() {
-        const bool flushed = std::fflush(stream_.get()) == 0 && !std::ferror(stream_.get());
-        const bool closed = std::fclose(stream_.release()) == 0;
-        if (!flushed || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            return false;
-        }
-        committed_ = true;
-        return true;
-    }
-
-private:
-    StagedFile(std::string target, std::string temporary, FileHandle stream)
-        : target_(std::move(target)),
-          temporary_(std::move(temporary)),
-          stream_(std::move(stream)) {}
-
-    std::string target_;
-    std::string temporary_;
-    FileHandle stream_;
-    bool committed_ = false;
-};
-
 using SteadyClock = std::chrono::steady_clock;
 
-// Where a transfer's body goes, how much of it there may be, and when a byte last arrived.
+// How long after a transfer's deadline libcurl's own time-out ends it, if the progress calls
+// that check the deadline have not (they come at least once a second).
+constexpr long kDeadlineBackstopMs = 2'000;
+
+// Where a transfer's body goes, how much of it there may be, when a byte last arrived and by
+// when the whole transfer must have ended.
 struct BodySink {
-    std::FILE* file = nullptr;
+    StagedFile* file = nullptr;
     std::int64_t written = 0;
     std::int64_t maxBytes = kMaxDocumentBytes;
     bool oversized = false;
+    bool writeFailed = false;
     SteadyClock::time_point lastByte = SteadyClock::now();
     SteadyClock::duration stallLimit = std::chrono::seconds(20);
     bool stalled = false;
+    SteadyClock::time_point deadline = SteadyClock::time_point::max();
+    bool timedOut = false;
 };
 
 // Appends one block of the body to the staged file. A short count makes libcurl abort the
-// transfer, which is how a body past the size cap is stopped.
+// transfer, which is how a body past the size cap, or one that cannot be stored, is stopped.
 size_t WriteBodyBlock(char* data, size_t size, size_t count, void* userData) {
     auto* sink = static_cast<BodySink*>(userData);
     const size_t bytes = size * count;
@@ -101,8 +46,12 @@ size_t WriteBodyBlock(char* data, size_t size, size_t count, void* userData) {
         sink->oversized = true;
         return 0;
     }
+    if (!sink->file->write(std::string_view(data, bytes))) {
+        sink->writeFailed = true;
+        return 0;
+    }
     sink->written += static_cast<std::int64_t>(bytes);
-    return std::fwrite(data, 1, bytes, sink->file);
+    return bytes;
 }
 
 // Header lines are bytes that arrive too.
@@ -111,12 +60,17 @@ size_t ReadHeaderLine(char*, size_t size, size_t count, void* userData) {
     return size * count;
 }
 
-// Called by libcurl at least once a second while a transfer runs: ends it when nothing has
-// arrived for the stall limit. libcurl's own low-speed rule would also end a link that is slow
-// but still moving.
-int CheckForStall(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// Called by libcurl at least once a second while a transfer runs: ends it when its deadline has
+// passed, or when nothing has arrived for the stall limit. libcurl's own low-speed rule would
+// also end a link that is slow but still moving.
+int CheckLimits(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* sink = static_cast<BodySink*>(userData);
-    if (SteadyClock::now() - sink->lastByte > sink->stallLimit) {
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (now >= sink->deadline) {
+        sink->timedOut = true;
+        return 1;
+    }
+    if (now - sink->lastByte > sink->stallLimit) {
         sink->stalled = true;
         return 1;
     }
@@ -152,16 +106,25 @@ void ConfigureTransfer(CURL* handle, const FetchJob& job, const std::string& use
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReadHeaderLine);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &sink);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CheckForStall);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CheckLimits);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &sink);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t{options.maxBytes});
+    // libcurl's own time-out ends the transfer a little after its deadline, should no progress
+    // call come by then; its code 28 is told apart from a connect time-out by the time
+    // (FinishTransfer).
+    if (options.totalTimeoutMs > 0) {
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs + kDeadlineBackstopMs);
+    }
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
 
-void ReportCannotWrite(const std::string& fileName) {
-    std::fprintf(stderr, "cannot write %s\n", fileName.c_str());
+FetchResult CannotWrite(const std::string& fileName, const std::string& reason) {
+    std::fprintf(stderr, "cannot write %s: %s\n", fileName.c_str(), reason.c_str());
+    return {.curlCode = CURLE_WRITE_ERROR,
+            .outcome = FetchOutcome::LocalWriteFailed,
+            .localError = reason};
 }
 
 // One transfer: its job, handle, staged file and body sink.
@@ -179,18 +142,23 @@ std::variant<std::unique_ptr<Transfer>, FetchResult> PrepareTransfer(const Fetch
                                                                      const FetchOptions& options) {
     auto transfer = std::make_unique<Transfer>();
     transfer->job = &job;
-    transfer->staged = StagedFile::Create(job.fileName);
-    if (!transfer->staged) {
-        ReportCannotWrite(job.fileName);
-        return FetchResult{.curlCode = CURLE_WRITE_ERROR};
+    // Documents are no secret: readable like any file the program writes.
+    transfer->staged = std::make_unique<StagedFile>(job.fileName, 0644);
+    if (!transfer->staged->isOpen()) {
+        return CannotWrite(job.fileName, transfer->staged->error());
     }
     transfer->handle.reset(curl_easy_init());
     if (!transfer->handle) {
         return FetchResult{.curlCode = CURLE_FAILED_INIT};
     }
-    transfer->sink = {.file = transfer->staged->stream(),
+    const SteadyClock::time_point now = SteadyClock::now();
+    transfer->sink = {.file = transfer->staged.get(),
                       .maxBytes = options.maxBytes,
-                      .stallLimit = std::chrono::milliseconds(options.stallTimeoutMs)};
+                      .lastByte = now,
+                      .stallLimit = std::chrono::milliseconds(options.stallTimeoutMs),
+                      .deadline = options.totalTimeoutMs > 0
+                                      ? now + std::chrono::milliseconds(options.totalTimeoutMs)
+                                      : SteadyClock::time_point::max()};
     ConfigureTransfer(transfer->handle.get(), job, userName, password, transfer->sink, options);
     return transfer;
 }
@@ -199,8 +167,25 @@ FetchResult AbortedResult() {
     return {.curlCode = CURLE_ABORTED_BY_CALLBACK, .outcome = FetchOutcome::Unreachable};
 }
 
+// A transfer ended at its deadline: nothing is stored.
+FetchResult TimedOutResult(const Transfer& transfer, long totalTimeoutMs) {
+    std::fprintf(stderr, "no complete answer from %s within %ld ms\n",
+                 UrlPath(transfer.job->url).c_str(), totalTimeoutMs);
+    FetchResult result{.curlCode = CURLE_OPERATION_TIMEDOUT, .outcome = FetchOutcome::TimedOut};
+    curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &result.httpStatus);
+    return result;
+}
+
 // Judges an ended transfer, reports what went wrong, and stores a good body in its file.
-FetchResult FinishTransfer(Transfer& transfer, int code) {
+FetchResult FinishTransfer(Transfer& transfer, int code, long totalTimeoutMs) {
+    const bool pastDeadline = code == CURLE_OPERATION_TIMEDOUT && !transfer.sink.stalled &&
+                              SteadyClock::now() >= transfer.sink.deadline;
+    if (transfer.sink.timedOut || pastDeadline) {
+        return TimedOutResult(transfer, totalTimeoutMs);
+    }
+    if (transfer.sink.writeFailed) {
+        return CannotWrite(transfer.job->fileName, transfer.staged->error());
+    }
     if (transfer.sink.stalled) {
         code = CURLE_OPERATION_TIMEDOUT;
     }
@@ -220,9 +205,9 @@ FetchResult FinishTransfer(Transfer& transfer, int code) {
                      UrlPath(transfer.job->url).c_str());
     }
     if (result.outcome == FetchOutcome::Ok && !transfer.staged->commit()) {
-        ReportCannotWrite(transfer.job->fileName);
-        result.curlCode = CURLE_WRITE_ERROR;
-        result.outcome = FetchOutcome::Unreachable;
+        FetchResult failure = CannotWrite(transfer.job->fileName, transfer.staged->error());
+        failure.httpStatus = result.httpStatus;
+        return failure;
     }
     return result;
 }
@@ -355,7 +340,8 @@ private:
             // A transfer that ends while a stop is requested stores nothing either.
             results_[active.index] = options_.stop.stop_requested()
                                          ? AbortedResult()
-                                         : FinishTransfer(*active.transfer, message->data.result);
+                                         : FinishTransfer(*active.transfer, message->data.result,
+                                                          options_.totalTimeoutMs);
             active_.erase(found);
         }
     }

@@ -18,6 +18,9 @@ struct FetchOptions {
     // document on a slow but moving link is never cut.
     long stallTimeoutMs = 20'000;
     std::int64_t maxBytes = kMaxDocumentBytes;
+    // Each transfer that has not ended this long after it started is ended, with the outcome
+    // TimedOut however much of it arrived; 0 sets no deadline.
+    long totalTimeoutMs = 0;
     // Requested from any thread, ends every transfer at once: nothing is stored and nothing
     // reported, and the results carry CURLE_ABORTED_BY_CALLBACK.
     std::stop_token stop;
@@ -29,10 +32,14 @@ void InitialiseCurl();
 
 // What an answer of the service means for its caller.
 enum class FetchOutcome {
-    Ok,            // a complete 2xx body, now stored in the file
-    Rejected,      // 401 or 403: the account was refused
-    ServiceError,  // any other status (redirects are not followed), or a body over the size cap
-    Unreachable,   // the transfer failed: refused, not resolved, time-out, cut short, TLS failure
+    Ok,                // a complete 2xx body, now stored in the file
+    Rejected,          // 401 or 403: the account was refused
+    ServiceError,      // any other status (redirects are not followed), or a body over the size cap
+    Unreachable,       // the transfer failed: refused, not resolved, connect time-out, stalled,
+                       // cut short, TLS failure
+    TimedOut,          // the transfer had not ended by FetchOptions::totalTimeoutMs
+    LocalWriteFailed,  // the body could not be stored beside the file (read-only folder, full
+                       // disk): a fault of this computer, not of the service
 };
 
 struct FetchResult {
@@ -40,6 +47,7 @@ struct FetchResult {
     long httpStatus = 0;  // the answer's status; 0 when none arrived
     FetchOutcome outcome = FetchOutcome::Unreachable;
     bool oversized = false;  // the body went past the size cap (a ServiceError)
+    std::string localError;  // with LocalWriteFailed: why, in the system's words
 
     bool ok() const { return outcome == FetchOutcome::Ok; }
 };
@@ -52,11 +60,13 @@ FetchOutcome ClassifyAnswer(int curlCode, long status, bool oversized);
 std::string TaskListUrl(const std::string& apiBase);
 
 // Fetches `url` with HTTP Basic authentication. Only a complete 2xx body replaces `fileName`,
-// in one step (written beside it, then renamed over it); after any other outcome the previous
-// file is left byte for byte as it was. A failed transfer is reported on standard error as
-// "curl told us <code>", an error status as one line naming the status and the URL's path.
-// When no file can be written beside `fileName`, no request is made and the result carries
-// CURLE_WRITE_ERROR.
+// in one step (written beside it, flushed to disk, then renamed over it; see
+// storage/staged_file.h); after any other outcome the previous file is left byte for byte as it
+// was. A failed transfer is reported on standard error as "curl told us <code>", an error status
+// as one line naming the status and the URL's path, the deadline as one line naming the path.
+// When no file can be written beside `fileName`, no request is made; that, or a failure to
+// write or rename the body, gives LocalWriteFailed with CURLE_WRITE_ERROR and one line
+// "cannot write <file>: <reason>".
 FetchResult DownloadFile(std::string url, std::string fileName, std::string userName,
                          std::string password, const FetchOptions& options = {});
 

@@ -5,11 +5,13 @@
 namespace zarvo {
 
 void MonitoringState::stopped() {
+    const Clock::duration staleAfter = staleAfter_;
     *this = MonitoringState{};
+    staleAfter_ = staleAfter;
 }
 
 void MonitoringState::started() {
-    *this = MonitoringState{};
+    stopped();
     running_ = true;
 }
 
@@ -33,39 +35,58 @@ void MonitoringState::refreshFailed(FetchOutcome outcome, long status, bool show
                        .showingData = showingData && hasGoodList_};
 }
 
-std::string MonitoringState::text() const {
+std::string MonitoringState::text(Clock::time_point now) const {
     if (!running_) {
         return "未开始监控";
     }
     if (failure_) {
-        std::string what;
-        switch (failure_->outcome) {
-            case FetchOutcome::Rejected:
-                what = "监控宝的用户名和密码不正确";
-                break;
-            case FetchOutcome::ServiceError:
-                what = failure_->oversized
-                           ? "监控宝服务器返回的文档过大"
-                           : "监控宝服务器返回错误 HTTP " + std::to_string(failure_->status);
-                break;
-            case FetchOutcome::Unreachable:
-            case FetchOutcome::Ok:
-                what = "无法连接监控宝服务器";
-                break;
-        }
-        std::string text = what + "（自 " + LocalClockText(failure_->since) + " 起";
-        if (failure_->showingData) {
-            text += "，显示 " + LocalClockText(goodAt_) + " 的数据";
-        }
-        return text + "）";
+        return failureText();
     }
     if (!hasGoodList_) {
         return "未开始监控";
     }
-    if (failingCount_ > 0) {
-        return std::to_string(failingCount_) + " 个监控项目异常";
+    return goodText(now);
+}
+
+std::string MonitoringState::failureText() const {
+    std::string what;
+    switch (failure_->outcome) {
+        case FetchOutcome::Rejected:
+            what = "监控宝的用户名和密码不正确";
+            break;
+        case FetchOutcome::ServiceError:
+            what = failure_->oversized
+                       ? "监控宝服务器返回的文档过大"
+                       : "监控宝服务器返回错误 HTTP " + std::to_string(failure_->status);
+            break;
+        case FetchOutcome::TimedOut:
+            what = "监控宝服务器响应超时";
+            break;
+        case FetchOutcome::LocalWriteFailed:
+            what = "无法保存监控宝的数据";
+            break;
+        case FetchOutcome::Unreachable:
+        case FetchOutcome::Ok:
+            what = "无法连接监控宝服务器";
+            break;
     }
-    return "全部正常（" + std::to_string(taskCount_) + " 个监控项目）";
+    std::string text = what + "（自 " + LocalClockText(failure_->since) + " 起";
+    if (failure_->showingData) {
+        text += "，显示 " + LocalClockText(goodAt_) + " 的数据";
+    }
+    return text + "）";
+}
+
+// The last refresh was good; once its list is stale the text says when it was read.
+std::string MonitoringState::goodText(Clock::time_point now) const {
+    const bool stale = staleAfter_ > Clock::duration::zero() && now - goodAt_ > staleAfter_;
+    const std::string age = "显示 " + LocalClockText(goodAt_) + " 的数据";
+    if (failingCount_ > 0) {
+        const std::string text = std::to_string(failingCount_) + " 个监控项目异常";
+        return stale ? text + "（" + age + "）" : text;
+    }
+    return "全部正常（" + std::to_string(taskCount_) + " 个监控项目" + (stale ? "，" + age : "") +
+           "）";
 }
 
 TrayLook MonitoringState::trayLook() const {
@@ -82,6 +103,29 @@ std::string LocalClockText(MonitoringState::Clock::time_point time) {
     char text[8] = {};
     std::strftime(text, sizeof text, "%H:%M", &local);
     return text;
+}
+
+std::string StartFailureMessage(const FetchResult& answer) {
+    switch (answer.outcome) {
+        case FetchOutcome::Ok:
+        case FetchOutcome::Rejected:
+            return "监控宝的用户名和密码不正确，请重新输入！";
+        case FetchOutcome::ServiceError:
+            if (answer.oversized) {
+                return "监控宝服务器返回的文档过大，请稍后再试！";
+            }
+            return "监控宝服务器返回错误（HTTP " + std::to_string(answer.httpStatus) +
+                   "），请稍后再试！";
+        case FetchOutcome::TimedOut:
+            return "监控宝服务器响应超时，请稍后再试！";
+        case FetchOutcome::LocalWriteFailed:
+            return "无法在工作目录中保存数据" +
+                   (answer.localError.empty() ? std::string() : "（" + answer.localError + "）") +
+                   "，请检查磁盘空间和权限！";
+        case FetchOutcome::Unreachable:
+            break;
+    }
+    return "无法连接监控宝服务器，请检查网络连接！";
 }
 
 std::string FailingBadgeText(int failingCount) {

@@ -33,15 +33,20 @@ public:
     // `oversized` when the document went past the size cap.
     void refreshFailed(FetchOutcome outcome, long status, bool showingData, Clock::time_point now,
                        bool oversized = false);
+    // A task list read longer ago than `age` is no longer called fresh: the text then says when
+    // it was read. Zero (the default) never does. Kept through stopped() and started().
+    void setStaleAfter(Clock::duration age) { staleAfter_ = age; }
 
     bool running() const { return running_; }
     bool lastRefreshGood() const { return failure_ == std::nullopt && hasGoodList_; }
     int taskCount() const { return taskCount_; }
     int failingCount() const { return failingCount_; }
 
-    // The state in words, e.g. "全部正常（12 个监控项目）" or
+    // The state in words at `now`, e.g. "全部正常（12 个监控项目）",
+    // "全部正常（12 个监控项目，显示 10:30 的数据）" once the list is stale, or
     // "无法连接监控宝服务器（自 10:35 起，显示 10:30 的数据）".
-    std::string text() const;
+    std::string text(Clock::time_point now) const;
+    std::string text() const { return text(Clock::now()); }
     TrayLook trayLook() const;
 
 private:
@@ -53,13 +58,22 @@ private:
         bool showingData = false;
     };
 
+    std::string failureText() const;
+    std::string goodText(Clock::time_point now) const;
+
     bool running_ = false;
     bool hasGoodList_ = false;
     int taskCount_ = 0;
     int failingCount_ = 0;
     Clock::time_point goodAt_;  // when the task list on show was read
     std::optional<Failure> failure_;
+    Clock::duration staleAfter_ = Clock::duration::zero();
 };
+
+// What the user is told when a start of the monitoring ended with `answer` instead of a task
+// list, e.g. "无法连接监控宝服务器，请检查网络连接！". An Ok answer here held no task list: like
+// Rejected, the account was not accepted.
+std::string StartFailureMessage(const FetchResult& answer);
 
 // "HH:MM" of `time` in local time.
 std::string LocalClockText(MonitoringState::Clock::time_point time);

@@ -1,9 +1,13 @@
 #include "monitor/reports.h"
 
 #include "monitor/xml_document.h"
+#include "storage/staged_file.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <system_error>
+#include <unordered_set>
 
 namespace zarvo {
 
@@ -30,6 +34,18 @@ std::string ReportUrl(const std::string& apiBase, const std::string& id) {
     return apiBase + "/site/task/" + EncodePathSegment(id) + "/report.xml";
 }
 
+namespace {
+
+constexpr std::string_view kReportSuffix = ".zv";
+
+// Files of the working directory that are Zarvo's own and never a report: the task list and the
+// account of settings/credential_store.h.
+bool IsOwnFileName(std::string_view name) {
+    return name == kTaskListFile || name == "user.ini" || IsStagingFileName(name);
+}
+
+}  // namespace
+
 std::optional<std::string> ReportFileName(const std::string& id) {
     if (id == "." || id == "..") {
         return std::nullopt;
@@ -39,7 +55,38 @@ std::optional<std::string> ReportFileName(const std::string& id) {
             return std::nullopt;
         }
     }
-    return id + ".zv";
+    std::string name = id + std::string(kReportSuffix);
+    if (IsOwnFileName(name)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::size_t RemoveVanishedReports(const std::vector<task>& tasks,
+                                  const std::filesystem::path& folder) {
+    std::unordered_set<std::string> listed;
+    for (const task& record : tasks) {
+        if (auto name = ReportFileName(record.id)) {
+            listed.insert(std::move(*name));
+        }
+    }
+    std::size_t removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.ends_with(kReportSuffix) || listed.contains(name)) {
+            continue;
+        }
+        // Only what a task's id would name: the file name of the id it stands for.
+        const std::string id = name.substr(0, name.size() - kReportSuffix.size());
+        std::error_code ignored;
+        if (ReportFileName(id) == name && entry->is_regular_file(ignored) &&
+            std::filesystem::remove(entry->path(), ignored)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks,

@@ -6,6 +6,8 @@
 #include "monitor/task_list.h"
 
 #include <array>
+#include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,8 +27,16 @@ std::string ReportUrl(const std::string& apiBase, const std::string& id);
 
 // The local report file of task `id`: the id followed by ".zv". The id comes from the network,
 // so one that is not a plain file-name component (it holds '/', '\', a control character, or
-// it is "." or "..") gives no file name at all. The empty id gives ".zv".
+// it is "." or ".."), or whose file would be one of Zarvo's own (the task list "list.zv", the
+// account's "user.ini", a staging temporary of storage/staged_file.h), gives no file name at all.
+// The empty id gives ".zv".
 std::optional<std::string> ReportFileName(const std::string& id);
+
+// Deletes the report files in `folder` of tasks that `tasks` no longer lists: files named as
+// ReportFileName names a report, and only those, so the task list, the account and any other
+// file stay. Returns how many were deleted.
+std::size_t RemoveVanishedReports(const std::vector<task>& tasks,
+                                  const std::filesystem::path& folder = ".");
 
 // The fetches of every task's report, in task order. Tasks whose id gives no file name are left
 // out, each with one line on standard error.

@@ -25,6 +25,9 @@ constexpr const char* kOnlyOnChangeKey = "OnlyOnChange";
 constexpr const char* kRefreshSection = "Refresh";
 constexpr const char* kTaskListMinutesKey = "TaskListMinutes";
 constexpr const char* kReportsMinutesKey = "ReportsMinutes";
+constexpr const char* kTimeoutSecondsKey = "TimeoutSeconds";
+constexpr const char* kHistorySection = "History";
+constexpr const char* kDaysKey = "Days";
 
 // The settings file is read case-insensitively and written as "key=value".
 class SettingsFile : public CSimpleIniA {
@@ -103,7 +106,7 @@ std::string HostProblem(std::string_view authority) {
 }
 
 // A whole number from `min` to `max`, or nothing.
-std::optional<int> ParseMinutes(const std::string& text, int min, int max) {
+std::optional<int> ParseWholeNumber(const std::string& text, int min, int max) {
     if (!AllDigits(text)) {
         return std::nullopt;
     }
@@ -210,15 +213,27 @@ void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
     reader.read(
         kRefreshSection, kTaskListMinutesKey, settings.taskListMinutes,
         [](const std::string& text) {
-            return ParseMinutes(text, kMinTaskListMinutes, kMaxRefreshMinutes);
+            return ParseWholeNumber(text, kMinTaskListMinutes, kMaxRefreshMinutes);
         },
         "a whole number of minutes from 1 to 1440");
     reader.read(
         kRefreshSection, kReportsMinutesKey, settings.reportsMinutes,
         [](const std::string& text) {
-            return ParseMinutes(text, kMinReportsMinutes, kMaxRefreshMinutes);
+            return ParseWholeNumber(text, kMinReportsMinutes, kMaxRefreshMinutes);
         },
         "a whole number of minutes from 5 to 1440");
+    reader.read(
+        kRefreshSection, kTimeoutSecondsKey, settings.timeoutSeconds,
+        [](const std::string& text) {
+            return ParseWholeNumber(text, kMinTimeoutSeconds, kMaxTimeoutSeconds);
+        },
+        "a whole number of seconds from 10 to 600");
+    reader.read(
+        kHistorySection, kDaysKey, settings.historyDays,
+        [](const std::string& text) {
+            return ParseWholeNumber(text, kMinHistoryDays, kMaxHistoryDays);
+        },
+        "a whole number of days from 1 to 36500");
 }
 
 }  // namespace
@@ -303,6 +318,9 @@ bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& setti
                  std::to_string(settings.taskListMinutes).c_str());
     ini.SetValue(kRefreshSection, kReportsMinutesKey,
                  std::to_string(settings.reportsMinutes).c_str());
+    ini.SetValue(kRefreshSection, kTimeoutSecondsKey,
+                 std::to_string(settings.timeoutSeconds).c_str());
+    ini.SetValue(kHistorySection, kDaysKey, std::to_string(settings.historyDays).c_str());
     std::string content;
     if (ini.Save(content) < 0) {
         return false;

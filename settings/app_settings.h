@@ -26,11 +26,16 @@ struct AppSettings {
     bool alertOnlyOnChange = false;
     int taskListMinutes = 5;
     int reportsMinutes = 30;
+    // How long one refresh's transfer may take in all before it is ended.
+    int timeoutSeconds = 120;
+    // How many days of events the history keeps.
+    int historyDays = 365;
     // The initial key of the scrambler that keeps the remembered password out of plain sight.
     std::uint16_t scrambleKey = kDefaultScrambleKey;
 
     int taskListPeriodMs() const { return taskListMinutes * 60'000; }
     int reportsPeriodMs() const { return reportsMinutes * 60'000; }
+    long timeoutMs() const { return timeoutSeconds * 1000L; }
 
     bool operator==(const AppSettings&) const = default;
 };
@@ -40,6 +45,11 @@ struct AppSettings {
 inline constexpr int kMinTaskListMinutes = 1;
 inline constexpr int kMinReportsMinutes = 5;
 inline constexpr int kMaxRefreshMinutes = 1440;
+// Allowed transfer time-outs, in seconds, and days of history.
+inline constexpr int kMinTimeoutSeconds = 10;
+inline constexpr int kMaxTimeoutSeconds = 600;
+inline constexpr int kMinHistoryDays = 1;
+inline constexpr int kMaxHistoryDays = 36500;
 
 bool ShowsBoxes(AlertStyle style);
 bool SendsNotifications(AlertStyle style);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -21,8 +22,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zarvo::test {
@@ -68,6 +73,18 @@ protected:
         return field<QLabel>(dialog, "labelConnectionResult")->text().toStdString();
     }
 
+    // Presses 测试连接 and lets the window run until the outcome is on show.
+    static std::string testConnection(CSettingsDlg& dialog) {
+        field<QPushButton>(dialog, "btnTestConnection")->click();
+        QElapsedTimer waited;
+        waited.start();
+        while (dialog.isTestingConnection() && waited.elapsed() < 60'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return resultText(dialog);
+    }
+
     DialogHarness h;
     ScopedEnv configHome_{"XDG_CONFIG_HOME", std::nullopt};
     AppSettings unreachable_;
@@ -78,7 +95,9 @@ TEST_F(SettingsDialogTest, FieldsShowTheSettingsAndAreNamedForAssistiveTechnolog
                              .alertStyle = AlertStyle::Both,
                              .alertOnlyOnChange = true,
                              .taskListMinutes = 7,
-                             .reportsMinutes = 40});
+                             .reportsMinutes = 40,
+                             .timeoutSeconds = 45,
+                             .historyDays = 30});
     const auto dialog = open();
     EXPECT_EQ(field<QLineEdit>(*dialog, "editApiBase")->text(), "http://monitor.example/api");
     EXPECT_EQ(field<QComboBox>(*dialog, "comboAlertStyle")->currentText(), "两者");
@@ -88,10 +107,19 @@ TEST_F(SettingsDialogTest, FieldsShowTheSettingsAndAreNamedForAssistiveTechnolog
     EXPECT_FALSE(field<QCheckBox>(*dialog, "chkAutostart")->isChecked());
     EXPECT_EQ(field<QSpinBox>(*dialog, "spinTaskListMinutes")->minimum(), 1);
     EXPECT_EQ(field<QSpinBox>(*dialog, "spinReportsMinutes")->minimum(), 5);
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinTimeoutSeconds")->value(), 45);
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinTimeoutSeconds")->minimum(), 10);
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinTimeoutSeconds")->maximum(), 600);
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinHistoryDays")->value(), 30);
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinHistoryDays")->minimum(), 1);
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinHistoryDays")->maximum(), 36500);
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinTimeoutSeconds")->accessibleName(), "超时（秒）");
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinHistoryDays")->accessibleName(), "事件保留天数");
 
     for (const char* name :
          {"editApiBase", "comboAlertStyle", "chkOnlyOnChange", "spinTaskListMinutes",
-          "spinReportsMinutes", "chkAutostart", "btnTestConnection", "labelConnectionResult"}) {
+          "spinReportsMinutes", "spinTimeoutSeconds", "spinHistoryDays", "chkAutostart",
+          "btnTestConnection", "labelConnectionResult"}) {
         const auto* widget = field<QWidget>(*dialog, name);
         EXPECT_FALSE(widget->accessibleName().isEmpty()) << name;
         if (std::string(name) != "labelConnectionResult") {
@@ -149,12 +177,16 @@ TEST_F(SettingsDialogTest, OkSavesTheSettingsAndHandsThemToTheWindow) {
     field<QCheckBox>(*dialog, "chkOnlyOnChange")->setChecked(true);
     field<QSpinBox>(*dialog, "spinTaskListMinutes")->setValue(2);
     field<QSpinBox>(*dialog, "spinReportsMinutes")->setValue(15);
+    field<QSpinBox>(*dialog, "spinTimeoutSeconds")->setValue(60);
+    field<QSpinBox>(*dialog, "spinHistoryDays")->setValue(90);
     clickOk(*dialog);
     const AppSettings expected{.apiBase = "https://monitor.example:8443/api",
                                .alertStyle = AlertStyle::Notification,
                                .alertOnlyOnChange = true,
                                .taskListMinutes = 2,
-                               .reportsMinutes = 15};
+                               .reportsMinutes = 15,
+                               .timeoutSeconds = 60,
+                               .historyDays = 90};
     EXPECT_EQ(h.dialog->settings(), expected);
     EXPECT_EQ(LoadAppSettings(settingsFile(), nullptr), expected);
     EXPECT_THAT(SplitLines(ReadFile(settingsFile())), ::testing::Contains("Width=640"));
@@ -243,8 +275,7 @@ TEST_P(TestConnectionTest, SaysTheOutcomeWithoutTouchingTheTaskList) {
     h.typeAccount(GetParam().user, GetParam().password);
     const auto dialog = open();
     typeAddress(*dialog, GetParam().reachable ? h.service.baseUrl() : "http://127.0.0.1:9");
-    field<QPushButton>(*dialog, "btnTestConnection")->click();
-    EXPECT_EQ(resultText(*dialog), GetParam().text);
+    EXPECT_EQ(testConnection(*dialog), GetParam().text);
     EXPECT_EQ(ReadFile(kTaskListFile), "the working copy");
     EXPECT_THAT(h.taskItems(), IsEmpty());
     EXPECT_THAT(g_taskList, IsEmpty());
@@ -274,11 +305,86 @@ TEST_F(SettingsDialogTest, TestConnectionNamesTheServiceErrorStatus) {
     h.typeAccount("demo", "demo123");
     const auto dialog = open();
     typeAddress(*dialog, h.service.baseUrl());
-    field<QPushButton>(*dialog, "btnTestConnection")->click();
-    EXPECT_EQ(resultText(*dialog), "监控宝服务器返回错误 HTTP 503");
+    EXPECT_EQ(testConnection(*dialog), "监控宝服务器返回错误 HTTP 503");
     h.service.setCannedAnswer(demo::CannedAnswer{.status = 401, .body = "<html></html>"});
-    field<QPushButton>(*dialog, "btnTestConnection")->click();
-    EXPECT_EQ(resultText(*dialog), "监控宝的用户名和密码不正确");
+    EXPECT_EQ(testConnection(*dialog), "监控宝的用户名和密码不正确");
+}
+
+// A document past the size cap is named as such, not by its status 200.
+TEST_F(SettingsDialogTest, TestConnectionNamesAnOversizedDocument) {
+    h.service.setFault(demo::Fault::Oversized);
+    h.typeAccount("demo", "demo123");
+    const auto dialog = open();
+    typeAddress(*dialog, h.service.baseUrl());
+    EXPECT_EQ(testConnection(*dialog), "监控宝服务器返回的文档过大");
+}
+
+// Threads of this process.
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+// However the dialog goes while a trial connection waits on a service that never answers, the
+// trial ends with it, long before the stall rule (20 s) would end its transfer: its thread is
+// gone, the window's cursor is back and nothing is shown later.
+TEST_F(SettingsDialogTest, ClosingTheDialogEndsTheTrialConnectionAtOnce) {
+    struct Way {
+        const char* what;
+        std::function<void(std::unique_ptr<CSettingsDlg>&)> close;
+    };
+    const std::vector<Way> ways = {
+        {"取消", [](auto& dialog) { field<QPushButton>(*dialog, "btnCancel")->click(); }},
+        {"the window's close button", [](auto& dialog) { dialog->close(); }},
+        {"Esc",
+         [](auto& dialog) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(dialog.get(), &escape);
+         }},
+        {"destroyed", [](auto& dialog) { dialog.reset(); }},
+    };
+    h.service.setFault(demo::Fault::Silent);
+    h.typeAccount("demo", "demo123");
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        auto dialog = open();
+        dialog->show();
+        typeAddress(*dialog, h.service.baseUrl());
+        const std::size_t threadsBefore = ThreadCount();
+        const std::size_t requestsBefore = h.service.requestCount();
+        field<QPushButton>(*dialog, "btnTestConnection")->click();
+        ASSERT_TRUE(dialog->isTestingConnection());
+        EXPECT_EQ(resultText(*dialog), "正在连接…");
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+        QElapsedTimer waited;
+        waited.start();
+        while (h.service.requestCount() == requestsBefore && waited.elapsed() < 10'000) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(h.service.requestCount(), requestsBefore + 1) << "the trial is on its way";
+        EXPECT_EQ(ThreadCount(), threadsBefore + 1);
+
+        QElapsedTimer closing;
+        closing.start();
+        way.close(dialog);
+        EXPECT_LT(closing.elapsed(), 10'000);
+        EXPECT_EQ(ThreadCount(), threadsBefore);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        h.processEvents();
+        if (dialog) {
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+            EXPECT_FALSE(dialog->isTestingConnection());
+            EXPECT_TRUE(field<QPushButton>(*dialog, "btnTestConnection")->isEnabled());
+            EXPECT_EQ(resultText(*dialog), "");
+        }
+    }
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
 }
 
 TEST_F(SettingsDialogTest, TestConnectionChecksTheAddressFirst) {

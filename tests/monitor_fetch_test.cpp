@@ -3,7 +3,10 @@
 #include "demo/demo_service.h"
 #include "demo/text_encoding.h"
 #include "monitor/fetch.h"
+#include "monitor/monitoring_state.h"
 #include "settings/app_settings.h"
+#include "storage/staged_file.h"
+#include "tests/support/permission_checks.h"
 #include "tests/support/temp_workdir.h"
 
 #include <arpa/inet.h>
@@ -11,13 +14,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -300,8 +306,10 @@ TEST(DownloadFileTest, UnopenableOutputFailsAndTouchesNothing) {
         testing::internal::CaptureStderr();
         const FetchResult result = DownloadFile(ListUrl(*service), output, kUser, kPassword);
         EXPECT_EQ(result.curlCode, CURLE_WRITE_ERROR);
-        EXPECT_FALSE(result.ok());
-        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result.outcome, FetchOutcome::LocalWriteFailed);
+        EXPECT_FALSE(result.localError.empty());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "cannot write " + output + ": " + result.localError + "\n");
     }
     EXPECT_FALSE(fs::exists("missing"));
     EXPECT_TRUE(fs::is_directory("folder"));
@@ -510,6 +518,9 @@ TEST(DownloadFilesTest, UnopenableOutputFailsOnlyItsJob) {
     testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(Codes(results), (std::vector<int>{0, CURLE_WRITE_ERROR, 0}));
+    EXPECT_EQ(Outcomes(results),
+              (std::vector<FetchOutcome>{FetchOutcome::Ok, FetchOutcome::LocalWriteFailed,
+                                         FetchOutcome::Ok}));
     EXPECT_EQ(ReadFile("plain"), "kept as it was");
     EXPECT_EQ(ReadFile("first.zv"), DefaultReportDocument(0));
     EXPECT_EQ(ReadFile("last.zv"), DefaultReportDocument(1));
@@ -626,6 +637,183 @@ TEST(StallTimeoutTest, SlowButMovingGoesOnAndSilenceEnds) {
         EXPECT_EQ(result.outcome, FetchOutcome::Unreachable);
         EXPECT_FALSE(fs::exists("stalled.zv"));
     }
+}
+
+// The total deadline ends a transfer however it is going, as TimedOut; the stall rule and a
+// transfer that ends in time are as they were.
+TEST(DeadlineTest, EndsTheTransferStillRunningAtItsDeadline) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    const std::string body = "<tasks>" + std::string(12, ' ') + "</tasks>";  // 27 bytes
+    // One byte every 300 ms: never stalled, done after about 8 s.
+    TrickleServer moving(body, std::chrono::milliseconds(300), body.size());
+    // Five bytes, then silence.
+    TrickleServer stalled(body, std::chrono::milliseconds(10), 5);
+    struct Case {
+        const char* what;
+        std::string url;
+        Fault fault;
+        FetchOptions options;
+        FetchOutcome outcome;
+        int curlCode;
+        std::string errorLine;
+    };
+    const std::vector<Case> cases = {
+        {"slow but moving",
+         moving.url(),
+         Fault::None,
+         {.stallTimeoutMs = 5000, .totalTimeoutMs = 1500},
+         FetchOutcome::TimedOut,
+         CURLE_OPERATION_TIMEDOUT,
+         "no complete answer from /list.xml within 1500 ms\n"},
+        {"silent",
+         ListUrl(*service),
+         Fault::Silent,
+         {.stallTimeoutMs = 20'000, .totalTimeoutMs = 1000},
+         FetchOutcome::TimedOut,
+         CURLE_OPERATION_TIMEDOUT,
+         "no complete answer from /site/task/list.xml within 1000 ms\n"},
+        {"stalled before the deadline",
+         stalled.url(),
+         Fault::None,
+         {.stallTimeoutMs = 1000, .totalTimeoutMs = 20'000},
+         FetchOutcome::Unreachable,
+         CURLE_OPERATION_TIMEDOUT,
+         "curl told us 28\n"},
+        {"done in time",
+         ListUrl(*service),
+         Fault::None,
+         {.totalTimeoutMs = 20'000},
+         FetchOutcome::Ok,
+         CURLE_OK,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service->setFault(c.fault);
+        WriteFile("list.zv", StaleContent());
+        testing::internal::CaptureStderr();
+        const FetchResult result = DownloadFile(c.url, "list.zv", kUser, kPassword, c.options);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errorLine);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.curlCode, c.curlCode);
+        if (result.ok()) {
+            EXPECT_EQ(ReadFile("list.zv"), DefaultListDocument());
+        } else {
+            EXPECT_TRUE(ReadFile("list.zv") == StaleContent());
+        }
+        EXPECT_THAT(OtherFiles({"list.zv"}), testing::IsEmpty());
+    }
+}
+
+// The deadline is each transfer's own: a job that waited for a free slot gets its whole time.
+TEST(DeadlineTest, EveryJobOfABatchGetsItsOwnDeadline) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    service->setFault(Fault::Silent);
+    const std::vector<FetchJob> jobs = {{ListUrl(*service), "a.zv"},
+                                        {ReportUrlOf(*service, "10001"), "b.zv"},
+                                        {ReportUrlOf(*service, "10002"), "c.zv"}};
+
+    testing::internal::CaptureStderr();
+    const std::vector<FetchResult> results =
+        DownloadFiles(jobs, kUser, kPassword, {.totalTimeoutMs = 800}, 2);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(Outcomes(results), std::vector<FetchOutcome>(jobs.size(), FetchOutcome::TimedOut));
+    EXPECT_EQ(service->requestCount(), jobs.size()) << "the waiting job was sent too";
+    EXPECT_THAT(OtherFiles({}), testing::IsEmpty());
+}
+
+// A body that cannot be stored is this computer's fault, said as such, with the system's reason;
+// the previous file stays and no temporary is left behind.
+TEST(LocalWriteTest, StoringFailureGivesLocalWriteFailedWithTheReason) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    const std::string document = DefaultListDocument();
+    ASSERT_GT(document.size(), 1000u);
+    struct Case {
+        const char* what;
+        std::function<void()> breakIt;
+        std::function<void()> repairIt;
+        std::string reason;
+    };
+    rlimit savedLimit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+    const std::vector<Case> cases = {
+        {"read-only working directory", [] { fs::permissions(".", fs::perms(0555)); },
+         [] { fs::permissions(".", fs::perms(0755)); }, "Permission denied"},
+        // What a full disk does to a write, within this test's reach.
+        {"file size limit",
+         [] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit small{.rlim_cur = 1000, .rlim_max = RLIM_INFINITY};
+             ::setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&savedLimit] {
+             ::setrlimit(RLIMIT_FSIZE, &savedLimit);
+             std::signal(SIGXFSZ, SIG_DFL);
+         },
+         "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("list.zv", "the previous list");
+        FetchResult single;
+        std::vector<FetchResult> batch;
+        std::string errors;
+        {
+            const test::ScopedPermissionChecks asAnyUser;
+            c.breakIt();
+            testing::internal::CaptureStderr();
+            single = DownloadFile(ListUrl(*service), "list.zv", kUser, kPassword);
+            batch = DownloadFiles({{ReportUrlOf(*service, "10001"), "10001.zv"}}, kUser, kPassword);
+            errors = testing::internal::GetCapturedStderr();
+            c.repairIt();
+        }
+        EXPECT_EQ(single.outcome, FetchOutcome::LocalWriteFailed);
+        EXPECT_EQ(single.curlCode, CURLE_WRITE_ERROR);
+        EXPECT_EQ(single.localError, c.reason);
+        EXPECT_EQ(StartFailureMessage(single),
+                  "无法在工作目录中保存数据（" + c.reason + "），请检查磁盘空间和权限！");
+        ASSERT_EQ(batch.size(), 1u);
+        EXPECT_EQ(batch[0].outcome, FetchOutcome::LocalWriteFailed);
+        EXPECT_EQ(batch[0].localError, c.reason);
+        EXPECT_EQ(errors, "cannot write list.zv: " + c.reason +
+                              "\ncannot write 10001.zv: " + c.reason + "\n");
+        EXPECT_EQ(ReadFile("list.zv"), "the previous list");
+        EXPECT_THAT(OtherFiles({"list.zv"}), testing::IsEmpty());
+    }
+}
+
+// Staging temporaries carry Zarvo's prefix; the leftovers of an ended run are removed by that
+// prefix, and nothing else is.
+TEST(StagingTest, LeftoversAreRecognisedByTheirNameAndRemovedAlone) {
+    TempWorkDir workDir;
+    {
+        StagedFile staged("list.zv", 0644);
+        ASSERT_TRUE(staged.isOpen()) << staged.error();
+        EXPECT_TRUE(IsStagingFileName(staged.temporaryPath().filename().string()));
+        EXPECT_THAT(OtherFiles({}), testing::ElementsAre(staged.temporaryPath().filename()));
+        ASSERT_TRUE(staged.write("<tasks/>"));
+        ASSERT_TRUE(staged.commit());
+    }
+    EXPECT_EQ(ReadFile("list.zv"), "<tasks/>");
+    EXPECT_EQ(fs::status("list.zv").permissions(), fs::perms(0644));
+    for (const char* leftover : {".zarvo-staged-list.zv.Ab12Cd", ".zarvo-staged-user.ini.x9Y8z7",
+                                 ".zarvo-staged-10001.zv.QWERTY"}) {
+        WriteFile(leftover, "half a document");
+    }
+    for (const char* kept : {"user.ini", "10001.zv", ".list.zv.Ab12Cd", "notes.zarvo-staged-x"}) {
+        WriteFile(kept, "kept");
+    }
+    fs::create_directory(".zarvo-staged-folder");
+
+    EXPECT_EQ(RemoveStagingLeftovers(workDir.path()), 3u);
+    EXPECT_EQ(test::FolderEntries(workDir.path()),
+              (std::vector<std::string>{".list.zv.Ab12Cd", ".zarvo-staged-folder", "10001.zv",
+                                        "list.zv", "notes.zarvo-staged-x", "user.ini"}));
+    EXPECT_EQ(RemoveStagingLeftovers(workDir.path() / "missing"), 0u);
 }
 
 }  // namespace

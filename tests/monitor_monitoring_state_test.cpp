@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -91,6 +92,28 @@ TEST(MonitoringStateTest, TextAndLookFollowTheRefreshes) {
           }},
          "监控宝服务器返回的文档过大（自 10:50 起，显示 10:30 的数据）",
          TrayLook::Grey},
+        {"no complete answer within the deadline",
+         {good12,
+          [](MonitoringState& s) { s.refreshFailed(FetchOutcome::TimedOut, 0, true, At(10, 35)); }},
+         "监控宝服务器响应超时（自 10:35 起，显示 10:30 的数据）",
+         TrayLook::Grey},
+        {"timed out at the automatic start, nothing to show",
+         {[](MonitoringState& s) { s.refreshFailed(FetchOutcome::TimedOut, 0, false, At(8, 5)); }},
+         "监控宝服务器响应超时（自 08:05 起）",
+         TrayLook::Grey},
+        {"the answer could not be stored",
+         {[](MonitoringState& s) {
+             s.refreshFailed(FetchOutcome::LocalWriteFailed, 200, false, At(10, 35));
+         }},
+         "无法保存监控宝的数据（自 10:35 起）",
+         TrayLook::Grey},
+        {"the answer could not be stored, the last list still on show",
+         {good12,
+          [](MonitoringState& s) {
+              s.refreshFailed(FetchOutcome::LocalWriteFailed, 200, true, At(10, 35));
+          }},
+         "无法保存监控宝的数据（自 10:35 起，显示 10:30 的数据）",
+         TrayLook::Grey},
         {"stopped forgets everything",
          {failing2, [](MonitoringState& s) { s.stopped(); }},
          "未开始监控",
@@ -104,6 +127,79 @@ TEST(MonitoringStateTest, TextAndLookFollowTheRefreshes) {
         }
         EXPECT_EQ(state.text(), c.text);
         EXPECT_EQ(state.trayLook(), c.look);
+    }
+}
+
+// A good state names the time of its task list once that is older than the stale age.
+TEST(MonitoringStateTest, GoodStateSaysTheAgeOfAStaleList) {
+    using std::chrono::minutes;
+    struct Case {
+        const char* what;
+        int failing;
+        Clock::duration staleAfter;
+        Clock::time_point now;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"fresh", 0, minutes(10), At(10, 35), "全部正常（12 个监控项目）"},
+        {"just at the stale age", 0, minutes(10), At(10, 40), "全部正常（12 个监控项目）"},
+        {"past the stale age", 0, minutes(10), At(10, 41),
+         "全部正常（12 个监控项目，显示 10:30 的数据）"},
+        {"failing, fresh", 2, minutes(10), At(10, 35), "2 个监控项目异常"},
+        {"failing, past the stale age", 2, minutes(10), At(11, 30),
+         "2 个监控项目异常（显示 10:30 的数据）"},
+        {"no stale age set", 0, Clock::duration::zero(), At(23, 59), "全部正常（12 个监控项目）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MonitoringState state;
+        state.setStaleAfter(c.staleAfter);
+        state.refreshSucceeded(12, c.failing, At(10, 30));
+        EXPECT_EQ(state.text(c.now), c.text);
+        EXPECT_EQ(state.trayLook(), c.failing > 0 ? TrayLook::Failing : TrayLook::Normal);
+    }
+}
+
+TEST(MonitoringStateTest, StaleAgeOutlivesStopAndStart) {
+    MonitoringState state;
+    state.setStaleAfter(std::chrono::minutes(10));
+    state.stopped();
+    state.started();
+    state.refreshSucceeded(3, 0, At(10, 30));
+    EXPECT_EQ(state.text(At(11, 0)), "全部正常（3 个监控项目，显示 10:30 的数据）");
+    // A failure's text already names the time of the data it shows.
+    state.refreshFailed(FetchOutcome::Unreachable, 0, true, At(11, 0));
+    EXPECT_EQ(state.text(At(12, 0)), "无法连接监控宝服务器（自 11:00 起，显示 10:30 的数据）");
+}
+
+TEST(StartFailureMessageTest, OneTextForEveryOutcome) {
+    struct Case {
+        FetchResult answer;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{.curlCode = 7, .outcome = FetchOutcome::Unreachable},
+         "无法连接监控宝服务器，请检查网络连接！"},
+        {{.httpStatus = 401, .outcome = FetchOutcome::Rejected},
+         "监控宝的用户名和密码不正确，请重新输入！"},
+        // A good answer that held no task list.
+        {{.httpStatus = 200, .outcome = FetchOutcome::Ok},
+         "监控宝的用户名和密码不正确，请重新输入！"},
+        {{.httpStatus = 503, .outcome = FetchOutcome::ServiceError},
+         "监控宝服务器返回错误（HTTP 503），请稍后再试！"},
+        {{.curlCode = 63,
+          .httpStatus = 200,
+          .outcome = FetchOutcome::ServiceError,
+          .oversized = true},
+         "监控宝服务器返回的文档过大，请稍后再试！"},
+        {{.curlCode = 28, .outcome = FetchOutcome::TimedOut}, "监控宝服务器响应超时，请稍后再试！"},
+        {{.curlCode = 23,
+          .outcome = FetchOutcome::LocalWriteFailed,
+          .localError = "Permission denied"},
+         "无法在工作目录中保存数据（Permission denied），请检查磁盘空间和权限！"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StartFailureMessage(c.answer), c.text);
     }
 }
 

@@ -221,11 +221,68 @@ TEST(ReportFileNameTest, AcceptsOnlyPlainFileNameComponents) {
         {"\x01", std::nullopt},
         {"a\x7F", std::nullopt},
         {std::string("a\0b", 3), std::nullopt},
+        // Zarvo's own files are never a report.
+        {"list", std::nullopt},
+        {".zarvo-staged-list.zv.Ab12Cd", std::nullopt},
+        {".zarvo-staged-", std::nullopt},
+        {"user.ini", "user.ini.zv"},
+        {"list.zv", "list.zv.zv"},
+        {"List", "List.zv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(ReportFileName(c.id), c.fileName);
     }
+}
+
+// A task whose report file would be Zarvo's own gets no report, and stays a task.
+TEST(PlanReportDownloadsTest, NeverPlansAReportOverZarvosOwnFiles) {
+    const std::vector<task> tasks = {
+        {"任务列表", "list"}, {"暂存", ".zarvo-staged-list.zv.Ab12Cd"}, {"账号", "user.ini"}};
+    testing::internal::CaptureStderr();
+    const std::vector<FetchJob> jobs = PlanReportDownloads(tasks, "http://127.0.0.1:8080");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].fileName, "user.ini.zv");
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2);
+}
+
+// After a good task list, the reports of tasks no longer listed go; the task list, the account,
+// staging temporaries (removed at start-up, never here), listed reports and any other file stay.
+TEST(RemoveVanishedReportsTest, DeletesOnlyReportsOfTasksNoLongerListed) {
+    TempWorkDir workDir;
+    fs::create_directory("other");
+    const std::vector<std::string> kept = {
+        "list.zv",      "user.ini",  "10001.zv", "中文.zv",
+        "user.ini.zv",  "notes.txt", "zv",       ".zarvo-staged-list.zv.Ab12Cd",
+        "10001.zv.bak", "other/9.zv"};
+    const std::vector<std::string> vanished = {"10002.zv", "gone.zv", ".zv", "list.zv.zv"};
+    for (const std::string& file : kept) {
+        WriteFile(file, "kept");
+    }
+    for (const std::string& file : vanished) {
+        WriteFile(file, "vanished");
+    }
+    fs::create_directory("folder.zv");
+    const std::vector<task> listed = {{"首页", "10001"},
+                                      {"中文", "中文"},
+                                      {"账号", "user.ini"},
+                                      {"任务列表", "list"},
+                                      {"坏", "../x"}};
+
+    EXPECT_EQ(RemoveVanishedReports(listed), vanished.size());
+
+    for (const std::string& file : kept) {
+        EXPECT_EQ(ReadFile(file), "kept") << file;
+    }
+    for (const std::string& file : vanished) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+    }
+    EXPECT_TRUE(fs::is_directory("folder.zv"));
+    // Another folder, given by name; an empty task list means every report there has vanished.
+    EXPECT_EQ(RemoveVanishedReports({}, "other"), 1u);
+    EXPECT_TRUE(fs::is_empty("other"));
+    EXPECT_EQ(RemoveVanishedReports({}, "missing"), 0u);
 }
 
 TEST(ReportUrlTest, EncodesTheIdAsOnePathSegment) {

@@ -23,7 +23,8 @@ namespace zarvo {
 void PrintTo(const AppSettings& settings, std::ostream* out) {
     *out << "{" << settings.apiBase << ", style " << static_cast<int>(settings.alertStyle)
          << ", onlyOnChange " << settings.alertOnlyOnChange << ", " << settings.taskListMinutes
-         << " min, " << settings.reportsMinutes << " min}";
+         << " min, " << settings.reportsMinutes << " min, " << settings.timeoutSeconds << " s, "
+         << settings.historyDays << " days}";
 }
 
 namespace {
@@ -119,6 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         KeyCase{"ReportsTooSmall", "[Refresh]\nReportsMinutes=4\n", AppSettings{}, true},
         KeyCase{"ReportsNotANumber", "[Refresh]\nReportsMinutes=\n", AppSettings{}, true},
+        // [Refresh] TimeoutSeconds: 10 to 600
+        KeyCase{"TimeoutSmallest", "[Refresh]\nTimeoutSeconds=10\n",
+                AppSettings{.timeoutSeconds = 10}, false},
+        KeyCase{"TimeoutLargest", "[refresh]\ntimeoutseconds= 600 \n",
+                AppSettings{.timeoutSeconds = 600}, false},
+        KeyCase{"TimeoutTooSmall", "[Refresh]\nTimeoutSeconds=9\n", AppSettings{}, true},
+        KeyCase{"TimeoutTooLarge", "[Refresh]\nTimeoutSeconds=601\n", AppSettings{}, true},
+        KeyCase{"TimeoutNotANumber", "[Refresh]\nTimeoutSeconds=2min\n", AppSettings{}, true},
+        // [History] Days: 1 to 36500
+        KeyCase{"HistoryDaysSmallest", "[History]\nDays=1\n", AppSettings{.historyDays = 1}, false},
+        KeyCase{"HistoryDaysLargest", "[History]\nDays=36500\n", AppSettings{.historyDays = 36500},
+                false},
+        KeyCase{"HistoryDaysZero", "[History]\nDays=0\n", AppSettings{}, true},
+        KeyCase{"HistoryDaysTooLarge", "[History]\nDays=36501\n", AppSettings{}, true},
+        KeyCase{"HistoryDaysNotANumber", "[History]\nDays=forever\n", AppSettings{}, true},
         // One bad key leaves the good ones in force.
         KeyCase{"BadBesideGood",
                 "[Service]\nApiBase=http://svc.example\n[Alerts]\nStyle=both\nOnlyOnChange=yes\n"
@@ -188,6 +204,9 @@ TEST_F(SettingsFileTest, DefaultsKeepTodaysBehaviour) {
     EXPECT_FALSE(defaults.alertOnlyOnChange);
     EXPECT_EQ(defaults.taskListPeriodMs(), 300'000);
     EXPECT_EQ(defaults.reportsPeriodMs(), 1'800'000);
+    EXPECT_EQ(defaults.timeoutSeconds, 120);
+    EXPECT_EQ(defaults.timeoutMs(), 120'000);
+    EXPECT_EQ(defaults.historyDays, 365);
 }
 
 TEST_F(SettingsFileTest, FolderInPlaceOfTheFileMeansTheDefaultsAndOneLine) {
@@ -236,7 +255,9 @@ TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
                             .alertStyle = AlertStyle::Notification,
                             .alertOnlyOnChange = true,
                             .taskListMinutes = 2,
-                            .reportsMinutes = 45};
+                            .reportsMinutes = 45,
+                            .timeoutSeconds = 30,
+                            .historyDays = 90};
     const auto file = workDir_.path() / "new folder" / "zarvo.conf";
     ASSERT_TRUE(SaveAppSettings(file, saved));
     const Loaded loaded = Load(file);
@@ -245,7 +266,8 @@ TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
     const std::string text = ReadFile(file);
     for (const char* line :
          {"[Service]", "ApiBase=https://monitor.example/api", "[Alerts]", "Style=notification",
-          "OnlyOnChange=true", "[Refresh]", "TaskListMinutes=2", "ReportsMinutes=45"}) {
+          "OnlyOnChange=true", "[Refresh]", "TaskListMinutes=2", "ReportsMinutes=45",
+          "TimeoutSeconds=30", "[History]", "Days=90"}) {
         EXPECT_THAT(test::SplitLines(text), testing::Contains(line)) << text;
     }
 }

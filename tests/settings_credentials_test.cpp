@@ -317,7 +317,7 @@ TEST_F(CredentialStoreTest, SaveIntoAMissingFolderFails) {
 }
 
 TEST_F(CredentialStoreTest, FailedSaveLeavesThePreviousFileAsItWas) {
-    // The temporary file is named after the file with a dot before and a random suffix after;
+    // The temporary file is named after the file with a prefix before and a random suffix after;
     // with a 250-byte name that no longer fits in a file name, so creating it fails even for
     // root, while the file itself exists.
     const std::filesystem::path longName = std::string(250, 'u');

@@ -1,11 +1,18 @@
 // A small notification service for tests: owns org.freedesktop.Notifications on the session bus
 // it is given, answers every Notify, and appends what it received to a file, one JSON object a
-// line, before it answers. Prints "ready" once the name is owned.
-// Usage: zarvo-notification-recorder <record file>
+// line, before it answers; each GetCapabilities adds a line to "<record file>.capabilities".
+// Prints "ready" once the name is owned. Its kind says how it answers:
+//   plain   capabilities "body": bodies are plain text (the default)
+//   markup  capabilities "body" and "body-markup"
+//   silent  records Notify and GetCapabilities but never answers them, as a hung service
+// GetServerInformation is always answered: a caller that waits for it knows that everything it
+// sent before has been recorded.
+// Usage: zarvo-notification-recorder <record file> [plain|markup|silent]
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMetaType>
 #include <QFile>
 #include <QJsonArray>
@@ -41,11 +48,19 @@ QJsonObject ImageData(const QVariant& hint) {
             {"bytes", static_cast<int>(bytes.size())}};
 }
 
-class NotificationService : public QObject {
+void AppendLine(const QString& fileName, const QByteArray& line) {
+    QFile file(fileName);
+    if (file.open(QIODevice::Append)) {
+        file.write(line + '\n');
+    }
+}
+
+class NotificationService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    explicit NotificationService(QString recordFile) : recordFile_(std::move(recordFile)) {}
+    NotificationService(QString recordFile, QString kind)
+        : recordFile_(std::move(recordFile)), kind_(std::move(kind)) {}
 
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
@@ -62,17 +77,36 @@ public slots:
         if (hints.contains(QStringLiteral("image-data"))) {
             record.insert(QStringLiteral("image"), ImageData(hints.value("image-data")));
         }
-        QFile file(recordFile_);
-        if (file.open(QIODevice::Append)) {
-            file.write(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n');
-        }
+        AppendLine(recordFile_, QJsonDocument(record).toJson(QJsonDocument::Compact));
+        neverAnswerIfSilent();
         return ++lastId_;
     }
 
-    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+    QStringList GetCapabilities() {
+        AppendLine(recordFile_ + QStringLiteral(".capabilities"), "GetCapabilities");
+        neverAnswerIfSilent();
+        if (kind_ == QStringLiteral("markup")) {
+            return {QStringLiteral("body"), QStringLiteral("body-markup")};
+        }
+        return {QStringLiteral("body")};
+    }
+
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
+        vendor = QStringLiteral("Zarvo tests");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("zarvo-notification-recorder");
+    }
 
 private:
+    void neverAnswerIfSilent() {
+        if (kind_ == QStringLiteral("silent")) {
+            setDelayedReply(true);
+        }
+    }
+
     QString recordFile_;
+    QString kind_;
     uint lastId_ = 0;
 };
 
@@ -80,11 +114,13 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <record file>\n", argv[0]);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s <record file> [plain|markup|silent]\n", argv[0]);
         return 2;
     }
-    NotificationService service(QString::fromLocal8Bit(argv[1]));
+    NotificationService service(
+        QString::fromLocal8Bit(argv[1]),
+        argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("plain"));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
                             QDBusConnection::ExportAllSlots) ||

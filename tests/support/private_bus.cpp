@@ -2,10 +2,16 @@
 
 #include "tests/support/temp_workdir.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace zarvo::test {
 
@@ -72,14 +78,18 @@ PrivateSessionBus::~PrivateSessionBus() {
 }
 
 NotificationRecorder::NotificationRecorder(const std::string& address,
-                                           std::filesystem::path recordFile)
+                                           std::filesystem::path recordFile,
+                                           NotificationServiceKind kind)
     : recordFile_(std::move(recordFile)) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(address));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process_.setProcessEnvironment(environment);
+    const QString kindName = kind == NotificationServiceKind::Markup   ? QStringLiteral("markup")
+                             : kind == NotificationServiceKind::Silent ? QStringLiteral("silent")
+                                                                       : QStringLiteral("plain");
     process_.start(QStringLiteral(ZARVO_NOTIFICATION_RECORDER),
-                   {QString::fromStdString(recordFile_.string())});
+                   {QString::fromStdString(recordFile_.string()), kindName});
     if (FirstLine(process_) != "ready") {
         throw std::runtime_error("the notification recorder did not start: " +
                                  process_.readAllStandardError().toStdString());
@@ -90,7 +100,40 @@ NotificationRecorder::~NotificationRecorder() {
     Stop(process_);
 }
 
+// Messages from one connection reach the recorder in the order they were sent, and it handles
+// them one after the other: once it has answered this, it has recorded everything before.
+void NotificationRecorder::sync() const {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                                QStringLiteral("/org/freedesktop/Notifications"),
+                                                QStringLiteral("org.freedesktop.Notifications"),
+                                                QStringLiteral("GetServerInformation")),
+                 QDBus::Block, kStartTimeoutMs);
+    }
+}
+
+std::vector<std::string> NotificationRecorder::waitForBodies(std::size_t count) const {
+    QElapsedTimer waited;
+    waited.start();
+    std::vector<std::string> found = bodies();
+    while (found.size() < count && waited.elapsed() < 30'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        found = bodies();
+    }
+    return found;
+}
+
+std::size_t NotificationRecorder::capabilityRequests() const {
+    sync();
+    std::filesystem::path file = recordFile_;
+    file += ".capabilities";
+    return SplitLines(ReadFile(file)).size();
+}
+
 std::vector<QJsonObject> NotificationRecorder::received() const {
+    sync();
     std::vector<QJsonObject> records;
     for (const std::string& line : SplitLines(ReadFile(recordFile_))) {
         records.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());

@@ -27,10 +27,20 @@ private:
     std::string address_;
 };
 
-// Runs the recorder (tests/support/notification_recorder.cpp) on the bus at `address`.
+// How the recorder answers: see tests/support/notification_recorder.cpp.
+enum class NotificationServiceKind {
+    Plain,   // bodies are plain text
+    Markup,  // bodies are read as markup
+    Silent,  // never answers Notify or GetCapabilities
+};
+
+// Runs the recorder (tests/support/notification_recorder.cpp) on the bus at `address`. What it
+// has received is read after a round trip to it over this process's session bus, so whatever
+// this process sent there before has been recorded.
 class NotificationRecorder {
 public:
-    NotificationRecorder(const std::string& address, std::filesystem::path recordFile);
+    NotificationRecorder(const std::string& address, std::filesystem::path recordFile,
+                         NotificationServiceKind kind = NotificationServiceKind::Plain);
     ~NotificationRecorder();
     NotificationRecorder(const NotificationRecorder&) = delete;
     NotificationRecorder& operator=(const NotificationRecorder&) = delete;
@@ -39,8 +49,15 @@ public:
     std::vector<QJsonObject> received() const;
     // Their bodies.
     std::vector<std::string> bodies() const;
+    // The bodies once there are at least `count` of them, letting this thread's events run
+    // meanwhile (for up to 30 s).
+    std::vector<std::string> waitForBodies(std::size_t count) const;
+    // How many times it was asked for its capabilities.
+    std::size_t capabilityRequests() const;
 
 private:
+    void sync() const;
+
     QProcess process_;
     std::filesystem::path recordFile_;
 };

@@ -1,0 +1,132 @@
+#include "storage/staged_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace zarvo {
+
+namespace {
+
+constexpr std::size_t kRandomPartBytes = 6;  // what mkstemp fills in
+
+std::string ErrorText(int error) {
+    return std::generic_category().message(error);
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// Flushes a folder's entries (a new or renamed name) to disk. Some file systems cannot flush a
+// folder; the file itself is on disk by then, so that is no failure.
+void FlushFolder(const std::filesystem::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
+}  // namespace
+
+bool IsStagingFileName(std::string_view fileName) {
+    return fileName.starts_with(kStagingPrefix);
+}
+
+std::size_t RemoveStagingLeftovers(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::size_t removed = 0;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code ignored;
+        if (IsStagingFileName(entry->path().filename().string()) &&
+            entry->is_regular_file(ignored) && std::filesystem::remove(entry->path(), ignored)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+StagedFile::StagedFile(const std::filesystem::path& target, mode_t mode) : target_(target) {
+    std::string pattern =
+        (FolderOf(target) / (std::string(kStagingPrefix) + target.filename().string() + "." +
+                             std::string(kRandomPartBytes, 'X')))
+            .string();
+    descriptor_ = ::mkostemp(pattern.data(), O_CLOEXEC);  // created with mode 0600
+    if (descriptor_ < 0) {
+        error_ = ErrorText(errno);
+        return;
+    }
+    temporary_ = pattern;
+    if (mode != 0600 && ::fchmod(descriptor_, mode) != 0) {
+        fail();
+    }
+}
+
+StagedFile::~StagedFile() {
+    if (!committed_) {
+        discard();
+    }
+}
+
+bool StagedFile::write(std::string_view data) {
+    if (!isOpen()) {
+        return false;
+    }
+    while (!data.empty()) {
+        const ssize_t written = ::write(descriptor_, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return fail();
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool StagedFile::commit() {
+    if (!isOpen()) {
+        return false;
+    }
+    if (::fsync(descriptor_) != 0) {
+        return fail();
+    }
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (::close(descriptor) != 0) {
+        return fail();
+    }
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        return fail();
+    }
+    committed_ = true;
+    FlushFolder(FolderOf(target_));
+    return true;
+}
+
+// Records the failure of the step that just failed and drops the temporary.
+bool StagedFile::fail() {
+    error_ = ErrorText(errno);
+    discard();
+    return false;
+}
+
+void StagedFile::discard() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+}  // namespace zarvo

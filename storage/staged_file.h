@@ -1,0 +1,59 @@
+// A file's new content written beside it under a temporary name, flushed to disk and renamed
+// over it, so readers see the old or the new file, never a half-written one, and a crash or a
+// power cut does not leave an empty file in its place.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zarvo {
+
+// Every staging temporary is named this prefix, the target's file name, a dot and six random
+// characters, e.g. ".zarvo-staged-list.zv.Ab12Cd": recognisable as Zarvo's own.
+inline constexpr std::string_view kStagingPrefix = ".zarvo-staged-";
+
+// Whether `fileName` (a name without folder) is named like a staging temporary.
+bool IsStagingFileName(std::string_view fileName);
+
+// Removes the staging temporaries in `folder` that a run ended before they were renamed or
+// removed; nothing else. Returns how many were removed.
+std::size_t RemoveStagingLeftovers(const std::filesystem::path& folder);
+
+class StagedFile {
+public:
+    // Creates the temporary beside `target` with `mode`. When it cannot be created, isOpen() is
+    // false and error() says why.
+    explicit StagedFile(const std::filesystem::path& target, mode_t mode = 0600);
+    // Removes the temporary unless it was committed.
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    bool isOpen() const { return descriptor_ >= 0; }
+    // Why the last step failed, in words (the system's text for the error); empty while none did.
+    const std::string& error() const { return error_; }
+    const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+    // Appends `data`; false, with error(), when not all of it could be written.
+    bool write(std::string_view data);
+    // Flushes the content to disk, renames it over the target and flushes the folder, so the
+    // new name is on disk too. False, with error(), when the target could not be replaced; it is
+    // then as it was and the temporary is gone.
+    bool commit();
+
+private:
+    bool fail();
+    void discard();
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int descriptor_ = -1;
+    std::string error_;
+    bool committed_ = false;
+};
+
+}  // namespace zarvo
