@@ -1,0 +1,477 @@
+#include "history/history_store.h"
+
+#include "history/history_schema.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <system_error>
+
+namespace zarvo::history {
+
+namespace {
+
+constexpr Seconds kSecondsPerDay = 86400;
+
+// The selection of rows and the subject of each; the filters below narrow it.
+constexpr const char* kSelectEvents =
+    "SELECT e.id, e.time, e.kind, e.since, s.account, s.task_id, s.name "
+    "FROM events e JOIN subjects s ON s.key = e.subject WHERE 1";
+constexpr const char* kCountEvents = "SELECT count(*) FROM events e WHERE 1";
+// The filter's conditions, each with its own fixed parameter number.
+constexpr const char* kOfTask = " AND e.subject IN (SELECT key FROM subjects WHERE task_id = ?10)";
+constexpr const char* kFailuresOnly = " AND e.kind IN (1, 2)";
+// Keyset paging: older than the row (?1, ?2) in the order (time, id).
+constexpr const char* kOlderThan = " AND e.time <= ?1 AND (e.time < ?1 OR e.id < ?2)";
+constexpr const char* kNewerThanId = " AND e.id > ?3";
+constexpr const char* kNewestFirst = " ORDER BY e.time DESC, e.id DESC";
+
+std::string FilteredSql(const char* select, const EventFilter& filter) {
+    std::string sql = select;
+    if (filter.taskId) {
+        sql += kOfTask;
+    }
+    if (filter.failuresOnly) {
+        sql += kFailuresOnly;
+    }
+    return sql;
+}
+
+void BindFilter(Statement& query, const EventFilter& filter) {
+    if (filter.taskId) {
+        query.bind(10, std::string_view(*filter.taskId));
+    }
+}
+
+// One text per subject: its fields with separators no field's text can hold at that place.
+std::string SubjectCacheKey(const Subject& subject) {
+    std::string key = subject.account;
+    key += '\0';
+    if (subject.taskId) {
+        key += 'T';
+        key += *subject.taskId;
+    } else {
+        key += 'A';
+    }
+    key += '\0';
+    key += subject.name;
+    return key;
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::string& suffix) {
+    std::filesystem::path named = file;
+    named += suffix;
+    return named;
+}
+
+Status Rollback(sqlite3* db, Status why) {
+    if (!sqlite3_get_autocommit(db)) {
+        Execute(db, "ROLLBACK");
+    }
+    return why;
+}
+
+}  // namespace
+
+Store::Store(std::filesystem::path file, StoreOptions options, Connection db)
+    : file_(std::move(file)), options_(options), db_(std::move(db)) {}
+
+Store::~Store() = default;
+
+std::optional<std::filesystem::path> Store::MoveAside(const std::filesystem::path& file,
+                                                      Seconds now) {
+    const std::filesystem::path aside = WithSuffix(file, ".broken-" + FileTimeStamp(now));
+    std::error_code error;
+    std::filesystem::rename(file, aside, error);
+    if (error) {
+        return std::nullopt;
+    }
+    // The journal belongs to the damaged file; a new database must not replay it.
+    for (const char* companion : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        if (std::filesystem::exists(WithSuffix(file, companion), ignored)) {
+            std::filesystem::rename(WithSuffix(file, companion), WithSuffix(aside, companion),
+                                    ignored);
+        }
+    }
+    return aside;
+}
+
+Store::Opened Store::Open(const std::filesystem::path& file, StoreOptions options, Seconds now) {
+    Opened opened = OpenOnce(file, options, now);
+    if (opened.status.code != StatusCode::Corrupt || opened.store) {
+        return opened;
+    }
+    const Status why = opened.status;
+    const auto aside = MoveAside(file, now);
+    if (!aside) {
+        return opened;
+    }
+    opened = OpenOnce(file, options, now);
+    opened.movedAside = aside;
+    if (opened.status.ok()) {
+        opened.status = why;  // the caller tells what happened to the old file
+    }
+    return opened;
+}
+
+Store::Opened Store::OpenOnce(const std::filesystem::path& file, const StoreOptions& options,
+                              Seconds now) {
+    std::error_code error;
+    if (!file.parent_path().empty()) {
+        std::filesystem::create_directories(file.parent_path(), error);
+    }
+    if (error) {
+        return {.status = {.code = StatusCode::Unwritable,
+                           .message = file.parent_path().string() + ": " + error.message()}};
+    }
+    sqlite3* raw = nullptr;
+    const int result =
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection db(raw);
+    if (result != SQLITE_OK) {
+        return {.status = StatusOf(result, db.get())};
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), static_cast<int>(options.busyTimeout.count()));
+    // WAL: readers never wait for the writer, and a killed writer leaves whole transactions.
+    // NORMAL: a commit does not wait for the disk; a power cut may lose the last refreshes but
+    // never leaves a damaged file.
+    for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL"}) {
+        if (Status status = Execute(db.get(), pragma); !status.ok()) {
+            return {.status = status};
+        }
+    }
+    if (Status status = UpgradeSchema(db.get()); !status.ok()) {
+        return {.status = status};
+    }
+    std::unique_ptr<Store> store(new Store(file, options, std::move(db)));
+    if (Status status = store->prepare(); !status.ok()) {
+        return {.status = status};
+    }
+    Status pruned = store->prune(now);
+    if (pruned.code == StatusCode::Corrupt) {
+        return {.status = pruned};
+    }
+    return {.store = std::move(store), .status = pruned};
+}
+
+Status Store::prepare() {
+    struct Prepared {
+        Statement& statement;
+        const char* sql;
+    };
+    for (const Prepared& item : {
+             Prepared{
+                 findSubject_,
+                 "SELECT key FROM subjects WHERE account = ?1 AND task_id IS ?2 AND name = ?3"},
+             Prepared{insertSubject_,
+                      "INSERT INTO subjects(account, task_id, name) VALUES (?1, ?2, ?3)"},
+             Prepared{insertEvent_,
+                      "INSERT INTO events(time, subject, kind, since) VALUES (?1, ?2, ?3, ?4)"},
+             Prepared{updateState_,
+                      "UPDATE subjects SET present = ?2, open_kind = ?3, open_since = ?4 "
+                      "WHERE key = ?1"},
+             Prepared{restate_,
+                      "UPDATE subjects SET present = 0, open_kind = NULL, open_since = NULL "
+                      "WHERE account = ?1 AND task_id IS NOT NULL"},
+         }) {
+        if (Status status = Statement::Prepare(db_.get(), item.sql, item.statement); !status.ok()) {
+            return status;
+        }
+    }
+    return Status::Ok();
+}
+
+Status Store::subjectKey(const Subject& subject, std::int64_t& key) {
+    std::string cacheKey = SubjectCacheKey(subject);
+    if (const auto found = subjectKeys_.find(cacheKey); found != subjectKeys_.end()) {
+        key = found->second;
+        return Status::Ok();
+    }
+    findSubject_.bind(1, std::string_view(subject.account));
+    findSubject_.bind(2, subject.taskId);
+    findSubject_.bind(3, std::string_view(subject.name));
+    const int result = findSubject_.step();
+    const bool found = result == SQLITE_ROW;
+    if (found) {
+        key = findSubject_.integer(0);
+    }
+    findSubject_.reset();
+    if (!found) {
+        if (result != SQLITE_DONE) {
+            return StatusOf(result, db_.get());
+        }
+        insertSubject_.bind(1, std::string_view(subject.account));
+        insertSubject_.bind(2, subject.taskId);
+        insertSubject_.bind(3, std::string_view(subject.name));
+        if (const int inserted = insertSubject_.run(); inserted != SQLITE_DONE) {
+            return StatusOf(inserted, db_.get());
+        }
+        key = sqlite3_last_insert_rowid(db_.get());
+    }
+    subjectKeys_.emplace(std::move(cacheKey), key);
+    return Status::Ok();
+}
+
+Status Store::writeOne(const Write& write, Seconds time) {
+    std::int64_t key = 0;
+    if (Status status = subjectKey(write.subject, key); !status.ok()) {
+        return status;
+    }
+    if (write.event) {
+        insertEvent_.bind(1, time);
+        insertEvent_.bind(2, key);
+        insertEvent_.bind(3, static_cast<std::int64_t>(*write.event));
+        insertEvent_.bind(4, write.since);
+        if (const int result = insertEvent_.run(); result != SQLITE_DONE) {
+            return StatusOf(result, db_.get());
+        }
+    }
+    if (write.state) {
+        updateState_.bind(1, key);
+        updateState_.bind(2, std::int64_t{write.state->present ? 1 : 0});
+        if (write.state->open) {
+            updateState_.bind(3, static_cast<std::int64_t>(*write.state->open));
+        }
+        updateState_.bind(4, write.state->openSince);
+        if (const int result = updateState_.run(); result != SQLITE_DONE) {
+            return StatusOf(result, db_.get());
+        }
+    }
+    return Status::Ok();
+}
+
+Status Store::writeAll(const Batch& batch) {
+    if (batch.restateAccount) {
+        restate_.bind(1, std::string_view(*batch.restateAccount));
+        if (const int result = restate_.run(); result != SQLITE_DONE) {
+            return StatusOf(result, db_.get());
+        }
+    }
+    for (const Write& write : batch.writes) {
+        if (Status status = writeOne(write, batch.time); !status.ok()) {
+            return status;
+        }
+    }
+    return Status::Ok();
+}
+
+Status Store::commit(const Batch& batch) {
+    if (batch.writes.empty() && !batch.restateAccount) {
+        return Status::Ok();
+    }
+    // IMMEDIATE takes the write lock at once, so a busy database fails here, before any work.
+    if (Status begun = Execute(db_.get(), "BEGIN IMMEDIATE"); !begun.ok()) {
+        return begun;
+    }
+    Status status = writeAll(batch);
+    if (status.ok()) {
+        status = Execute(db_.get(), "COMMIT");
+    }
+    if (!status.ok()) {
+        subjectKeys_.clear();
+        return Rollback(db_.get(), status);
+    }
+    return status;
+}
+
+Status Store::prune(Seconds now) {
+    const Seconds cutoff = now - static_cast<Seconds>(options_.retentionDays) * kSecondsPerDay;
+    Statement deleteEvents;
+    Statement deleteSubjects;
+    Status status =
+        Statement::Prepare(db_.get(), "DELETE FROM events WHERE time < ?1", deleteEvents);
+    if (status.ok()) {
+        status =
+            Statement::Prepare(db_.get(),
+                               "DELETE FROM subjects WHERE present = 0 AND open_kind IS NULL "
+                               "AND NOT EXISTS (SELECT 1 FROM events WHERE subject = subjects.key)",
+                               deleteSubjects);
+    }
+    if (!status.ok()) {
+        return status;
+    }
+    if (status = Execute(db_.get(), "BEGIN IMMEDIATE"); !status.ok()) {
+        return status;
+    }
+    deleteEvents.bind(1, cutoff);
+    int result = deleteEvents.run();
+    if (result == SQLITE_DONE) {
+        result = deleteSubjects.run();
+    }
+    status = StatusOf(result, db_.get());
+    if (status.ok()) {
+        status = Execute(db_.get(), "COMMIT");
+    }
+    subjectKeys_.clear();
+    return status.ok() ? status : Rollback(db_.get(), status);
+}
+
+Status Store::loadAccount(const std::string& account, KnownAccount& out) {
+    out = {};
+    Statement query;
+    Status status = Statement::Prepare(
+        db_.get(),
+        "SELECT task_id, name, present, open_kind, open_since FROM subjects "
+        "WHERE account = ?1 AND (present = 1 OR (task_id IS NULL AND open_kind IS NOT NULL))",
+        query);
+    if (!status.ok()) {
+        return status;
+    }
+    query.bind(1, std::string_view(account));
+    int result = SQLITE_ROW;
+    while ((result = query.step()) == SQLITE_ROW) {
+        const auto open = query.optionalInteger(3);
+        if (query.isNull(0)) {
+            out.serviceFailure = static_cast<EventKind>(*open);
+            out.serviceFailingSince = query.optionalInteger(4);
+            continue;
+        }
+        out.tasks.push_back({.taskId = query.text(0),
+                             .name = query.text(1),
+                             .failingSince = open ? query.optionalInteger(4) : std::nullopt});
+    }
+    return StatusOf(result, db_.get());
+}
+
+Status Store::readEvents(Statement& query, std::vector<Event>& out) {
+    int result = SQLITE_ROW;
+    while ((result = query.step()) == SQLITE_ROW) {
+        out.push_back(
+            {.id = query.integer(0),
+             .time = query.integer(1),
+             .kind = static_cast<EventKind>(query.integer(2)),
+             .account = query.text(4),
+             .taskId = query.isNull(5) ? std::nullopt : std::optional<std::string>(query.text(5)),
+             .taskName = query.text(6),
+             .since = query.optionalInteger(3)});
+    }
+    return StatusOf(result, db_.get());
+}
+
+Status Store::page(const EventFilter& filter, std::optional<PageCursor> after, int limit,
+                   std::vector<Event>& out) {
+    const std::string sql =
+        FilteredSql(kSelectEvents, filter) + kOlderThan + kNewestFirst + " LIMIT ?4";
+    Statement query;
+    if (Status status = Statement::Prepare(db_.get(), sql, query); !status.ok()) {
+        return status;
+    }
+    constexpr auto kNewest = std::numeric_limits<std::int64_t>::max();
+    query.bind(1, after ? after->time : kNewest);
+    query.bind(2, after ? after->id : kNewest);
+    query.bind(4, std::int64_t{limit});
+    BindFilter(query, filter);
+    return readEvents(query, out);
+}
+
+Status Store::newerThan(const EventFilter& filter, std::int64_t afterId, std::vector<Event>& out) {
+    const std::string sql = FilteredSql(kSelectEvents, filter) + kNewerThanId + kNewestFirst;
+    Statement query;
+    if (Status status = Statement::Prepare(db_.get(), sql, query); !status.ok()) {
+        return status;
+    }
+    query.bind(3, afterId);
+    BindFilter(query, filter);
+    return readEvents(query, out);
+}
+
+Status Store::count(const EventFilter& filter, std::int64_t& out) {
+    Statement query;
+    if (Status status = Statement::Prepare(db_.get(), FilteredSql(kCountEvents, filter), query);
+        !status.ok()) {
+        return status;
+    }
+    BindFilter(query, filter);
+    const int result = query.step();
+    if (result == SQLITE_ROW) {
+        out = query.integer(0);
+    }
+    return StatusOf(result, db_.get());
+}
+
+Status Store::outages(const std::string& taskId, Seconds from, Seconds to,
+                      std::vector<Outage>& out) {
+    // Every failure, recovery and removal of the task, oldest first; an outage runs from a
+    // failure to the next recovery or removal.
+    Statement query;
+    Status status =
+        Statement::Prepare(db_.get(),
+                           "SELECT e.time, e.kind FROM events e "
+                           "WHERE e.subject IN (SELECT key FROM subjects WHERE task_id = ?1) "
+                           "AND e.kind IN (1, 2, 4) ORDER BY e.time, e.id",
+                           query);
+    if (!status.ok()) {
+        return status;
+    }
+    query.bind(1, std::string_view(taskId));
+    // A plain flag beside the start: GCC 12 warns falsely about an optional here.
+    bool open = false;
+    Seconds openSince = 0;
+    auto keep = [&](Seconds start, std::optional<Seconds> end) {
+        if (!end || *end > from) {
+            out.push_back({.start = start, .end = end});
+        }
+    };
+    int result = SQLITE_ROW;
+    while ((result = query.step()) == SQLITE_ROW) {
+        const Seconds time = query.integer(0);
+        const auto kind = static_cast<EventKind>(query.integer(1));
+        if (kind == EventKind::Failing) {
+            if (!open && time >= to) {
+                break;  // the outages from here on begin after the range
+            }
+            openSince = open ? openSince : time;
+            open = true;
+        } else if (open) {
+            keep(openSince, time);
+            open = false;
+        }
+    }
+    if (open) {
+        keep(openSince, std::nullopt);
+    }
+    return StatusOf(result, db_.get());
+}
+
+Status Store::tasks(std::vector<TaskName>& out) {
+    // The present subject of a task first, then the newest; the first name of each id wins.
+    Statement query;
+    Status status =
+        Statement::Prepare(db_.get(),
+                           "SELECT task_id, name FROM subjects WHERE task_id IS NOT NULL "
+                           "ORDER BY present DESC, key DESC",
+                           query);
+    if (!status.ok()) {
+        return status;
+    }
+    std::map<std::string, std::string> names;
+    int result = SQLITE_ROW;
+    while ((result = query.step()) == SQLITE_ROW) {
+        names.emplace(query.text(0), query.text(1));
+    }
+    out.clear();
+    for (auto& [taskId, name] : names) {
+        out.push_back({.taskId = taskId, .name = std::move(name)});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TaskName& a, const TaskName& b) { return a.name < b.name; });
+    return StatusOf(result, db_.get());
+}
+
+Status Store::integrityCheck(std::string& out) {
+    Statement query;
+    if (Status status = Statement::Prepare(db_.get(), "PRAGMA integrity_check", query);
+        !status.ok()) {
+        return status;
+    }
+    out.clear();
+    int result = SQLITE_ROW;
+    while ((result = query.step()) == SQLITE_ROW) {
+        out += (out.empty() ? "" : "\n") + query.text(0);
+    }
+    return StatusOf(result, db_.get());
+}
+
+}  // namespace zarvo::history
