@@ -7,18 +7,8 @@ namespace zarvo::history {
 
 namespace {
 
-Subject TaskSubject(const std::string& account, const std::string& id, const std::string& name) {
-    return {.account = account, .taskId = id, .name = name};
-}
-
-Subject AccountSubject(const std::string& account) {
+SubjectRef AccountSubject(const std::string& account) {
     return {.account = account};
-}
-
-SubjectState TaskStateOf(std::optional<Seconds> failingSince) {
-    return {.present = true,
-            .open = failingSince ? std::optional(EventKind::Failing) : std::nullopt,
-            .openSince = failingSince};
 }
 
 }  // namespace
@@ -38,132 +28,150 @@ EventKind KindOf(ServiceFault fault) {
 }
 
 Recorder::AccountState& Recorder::account(const std::string& name) {
-    AccountState& state = accounts_[name];
-    if (state.loaded) {
-        return state;
+    if (const auto found = accounts_.find(name); found != accounts_.end()) {
+        return found->second;
     }
-    // What the last run left, read once. A database that cannot be read now starts from nothing,
-    // and the next good write restates everything.
-    state.loaded = true;
+    // What the last run left. A database that cannot be read now starts from nothing.
+    AccountState& state = accounts_[name];
     KnownAccount known;
     if (!store_.loadAccount(name, known).ok()) {
-        state.restate = true;
         return state;
     }
+    keysGeneration_ = store_.keysGeneration();
+    state.tasks.reserve(known.tasks.size());
     for (KnownTask& task : known.tasks) {
         state.tasks.emplace(std::move(task.taskId), TaskState{.name = std::move(task.name),
-                                                              .failingSince = task.failingSince});
+                                                              .failingSince = task.failingSince,
+                                                              .subjectKey = task.subjectKey});
     }
     state.serviceFailure = known.serviceFailure;
     state.serviceFailingSince = known.serviceFailingSince.value_or(0);
     return state;
 }
 
-Status Recorder::commit(const std::string& accountName, AccountState& state, Batch batch) {
-    if (state.restate) {
-        batch.restateAccount = accountName;
-        // Every task as it stands now; those written below already say it.
-        std::unordered_set<std::string> written;
-        for (const Write& write : batch.writes) {
-            if (write.subject.taskId && write.state) {
-                written.insert(*write.subject.taskId);
-            }
-        }
-        for (const auto& [id, task] : state.tasks) {
-            if (!written.contains(id)) {
-                batch.writes.push_back({.subject = TaskSubject(accountName, id, task.name),
-                                        .state = TaskStateOf(task.failingSince)});
-            }
-        }
-        batch.writes.push_back(
-            {.subject = AccountSubject(accountName),
-             .state = SubjectState{.open = state.serviceFailure,
-                                   .openSince = state.serviceFailure
-                                                    ? std::optional(state.serviceFailingSince)
-                                                    : std::nullopt}});
-    }
-    Status status = store_.commit(batch);
-    state.restate = !status.ok();
-    lastRowCount_ = status.ok() ? static_cast<int>(std::count_if(
-                                      batch.writes.begin(), batch.writes.end(),
-                                      [](const Write& write) { return write.event.has_value(); }))
-                                : 0;
-    return status;
-}
-
-void Recorder::closeServiceOutage(const std::string& accountName, AccountState& state,
-                                  Batch& batch) {
-    if (!state.serviceFailure) {
+void Recorder::forgetKeysIfStale() {
+    if (keysGeneration_ == store_.keysGeneration()) {
         return;
     }
-    batch.writes.push_back({.subject = AccountSubject(accountName),
-                            .event = EventKind::ServiceRecovered,
-                            .since = state.serviceFailingSince,
-                            .state = SubjectState{}});
-    state.serviceFailure.reset();
+    keysGeneration_ = store_.keysGeneration();
+    for (auto& [name, state] : accounts_) {
+        for (auto& [id, task] : state.tasks) {
+            task.subjectKey = 0;
+        }
+    }
+}
+
+Status Recorder::commit(Batch& batch) {
+    Status status = store_.commit(batch);
+    lastRowCount_ = status.ok() ? static_cast<int>(batch.writes.size()) : 0;
+    return status;
 }
 
 Status Recorder::recordTaskList(const std::string& accountName, const std::vector<TaskSeen>& tasks,
                                 Seconds time) {
     AccountState& state = account(accountName);
+    forgetKeysIfStale();
+    const std::uint64_t refresh = ++refreshes_;
     Batch batch{.time = time};
-    closeServiceOutage(accountName, state, batch);
+    batch.writes.reserve(tasks.size() + 1);
+    const bool serviceRecovers = state.serviceFailure.has_value();
+    if (serviceRecovers) {
+        batch.writes.push_back({.subject = AccountSubject(accountName),
+                                .event = EventKind::ServiceRecovered,
+                                .since = state.serviceFailingSince});
+    }
 
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(tasks.size());
+    // What changes, applied to the snapshot once the rows are written.
+    struct Change {
+        const TaskSeen* seen;
+        TaskState* known;       // null for a new task
+        std::size_t lastWrite;  // its last row in the batch, whose key it keeps
+        bool renamed;
+    };
+    std::vector<Change> changes;
+    std::unordered_set<std::string_view> newIds;
     for (const TaskSeen& task : tasks) {
-        if (!seen.insert(task.id).second) {
+        const auto found = state.tasks.find(task.id);
+        TaskState* known = found == state.tasks.end() ? nullptr : &found->second;
+        if (known ? known->listedIn == refresh : !newIds.insert(task.id).second) {
+            continue;  // listed twice: the first one counts
+        }
+        const SubjectRef subject{.account = accountName, .taskId = task.id, .name = task.name};
+        if (!known) {
+            batch.writes.push_back({.subject = subject, .event = EventKind::Added});
+            if (task.failing) {
+                batch.writes.push_back({.subject = subject, .event = EventKind::Failing});
+            }
+            changes.push_back({.seen = &task,
+                               .known = nullptr,
+                               .lastWrite = batch.writes.size() - 1,
+                               .renamed = false});
             continue;
         }
-        auto [entry, added] = state.tasks.try_emplace(task.id);
-        TaskState& known = entry->second;
-        const bool renamed = !added && known.name != task.name;
-        const bool wasFailing = known.failingSince.has_value();
-        if (!added && !renamed && task.failing == wasFailing) {
+        known->listedIn = refresh;
+        const bool renamed = known->name != task.name;
+        const std::int64_t key = renamed ? 0 : known->subjectKey;
+        const bool wasFailing = known->failingSince.has_value();
+        if (task.failing && !wasFailing) {
+            batch.writes.push_back(
+                {.subject = subject, .event = EventKind::Failing, .subjectKey = key});
+        } else if (!task.failing && wasFailing) {
+            batch.writes.push_back({.subject = subject,
+                                    .event = EventKind::Recovered,
+                                    .since = known->failingSince,
+                                    .subjectKey = key});
+        } else if (!renamed) {
             continue;  // nothing changed: the common case, kept cheap
         }
-        if (renamed) {
-            // The old name's subject is no longer present.
-            batch.writes.push_back({.subject = TaskSubject(accountName, task.id, known.name),
-                                    .state = SubjectState{}});
-        }
-        known.name = task.name;
-        Write write{.subject = TaskSubject(accountName, task.id, task.name)};
-        if (added) {
-            write.event = EventKind::Added;
-            if (task.failing) {
-                batch.writes.push_back(write);  // 新增, then 异常 below
-            }
-        }
-        if (task.failing && !wasFailing) {
-            known.failingSince = time;
-            write.event = EventKind::Failing;
-        } else if (!task.failing && wasFailing) {
-            write.event = EventKind::Recovered;
-            write.since = known.failingSince;
-            known.failingSince.reset();
-        }
-        // The state after this refresh goes with the task's last row.
-        write.state = TaskStateOf(known.failingSince);
-        batch.writes.push_back(std::move(write));
+        changes.push_back(
+            {.seen = &task,
+             .known = known,
+             .lastWrite = task.failing != wasFailing ? batch.writes.size() - 1 : SIZE_MAX,
+             .renamed = renamed});
     }
 
     // Tasks no longer listed, in the order of their ids so that the rows are reproducible.
-    std::vector<std::string> gone;
-    for (const auto& [id, task] : state.tasks) {
-        if (!seen.contains(id)) {
-            gone.push_back(id);
+    std::vector<std::unordered_map<std::string, TaskState>::iterator> gone;
+    for (auto entry = state.tasks.begin(); entry != state.tasks.end(); ++entry) {
+        if (entry->second.listedIn != refresh) {
+            gone.push_back(entry);
         }
     }
-    std::sort(gone.begin(), gone.end());
-    for (const std::string& id : gone) {
-        const auto found = state.tasks.find(id);
-        batch.writes.push_back({.subject = TaskSubject(accountName, id, found->second.name),
+    std::sort(gone.begin(), gone.end(),
+              [](const auto& a, const auto& b) { return a->first < b->first; });
+    for (const auto& entry : gone) {
+        batch.writes.push_back({.subject = {.account = accountName,
+                                            .taskId = entry->first,
+                                            .name = entry->second.name},
                                 .event = EventKind::Removed,
-                                .state = SubjectState{}});
-        state.tasks.erase(found);
+                                .subjectKey = entry->second.subjectKey});
     }
-    return commit(accountName, state, std::move(batch));
+
+    if (Status status = commit(batch); !status.ok()) {
+        return status;  // unwritten: the next refresh finds the same changes
+    }
+    if (serviceRecovers) {
+        state.serviceFailure.reset();
+    }
+    for (const auto& entry : gone) {
+        state.tasks.erase(entry);
+    }
+    for (const Change& change : changes) {
+        const TaskSeen& task = *change.seen;
+        TaskState& known =
+            change.known ? *change.known : state.tasks.try_emplace(task.id).first->second;
+        known.name = task.name;
+        known.listedIn = refresh;
+        if (task.failing != known.failingSince.has_value()) {
+            known.failingSince = task.failing ? std::optional(time) : std::nullopt;
+        }
+        if (change.lastWrite != SIZE_MAX) {
+            known.subjectKey = batch.writes[change.lastWrite].subjectKey;
+        } else if (change.renamed) {
+            known.subjectKey = 0;
+        }
+    }
+    return Status::Ok();
 }
 
 Status Recorder::recordServiceFailure(const std::string& accountName, ServiceFault fault,
@@ -174,40 +182,47 @@ Status Recorder::recordServiceFailure(const std::string& accountName, ServiceFau
         lastRowCount_ = 0;
         return Status::Ok();
     }
-    if (!state.serviceFailure) {
-        state.serviceFailingSince = time;
+    const Seconds since = state.serviceFailure ? state.serviceFailingSince : time;
+    Batch batch{
+        .time = time,
+        .writes = {{.subject = AccountSubject(accountName), .event = kind, .since = since}}};
+    Status status = commit(batch);
+    if (status.ok()) {
+        state.serviceFailure = kind;
+        state.serviceFailingSince = since;
     }
-    state.serviceFailure = kind;
-    Batch batch{.time = time};
-    batch.writes.push_back(
-        {.subject = AccountSubject(accountName),
-         .event = kind,
-         .since = state.serviceFailingSince,
-         .state = SubjectState{.open = kind, .openSince = state.serviceFailingSince}});
-    return commit(accountName, state, std::move(batch));
+    return status;
 }
 
 Status Recorder::recordServiceRecovered(const std::string& accountName, Seconds time) {
     AccountState& state = account(accountName);
-    Batch batch{.time = time};
-    closeServiceOutage(accountName, state, batch);
-    return commit(accountName, state, std::move(batch));
+    lastRowCount_ = 0;
+    if (!state.serviceFailure) {
+        return Status::Ok();
+    }
+    Batch batch{.time = time,
+                .writes = {{.subject = AccountSubject(accountName),
+                            .event = EventKind::ServiceRecovered,
+                            .since = state.serviceFailingSince}}};
+    Status status = commit(batch);
+    if (status.ok()) {
+        state.serviceFailure.reset();
+    }
+    return status;
 }
 
 Status Recorder::recordStarted(const std::string& accountName, Seconds time) {
-    AccountState& state = account(accountName);
-    return commit(
-        accountName, state,
-        {.time = time,
-         .writes = {{.subject = AccountSubject(accountName), .event = EventKind::Started}}});
+    account(accountName);
+    Batch batch{.time = time,
+                .writes = {{.subject = AccountSubject(accountName), .event = EventKind::Started}}};
+    return commit(batch);
 }
 
 Status Recorder::recordStopped(const std::string& accountName, Seconds time) {
-    AccountState& state = account(accountName);
-    return commit(
-        accountName, state,
-        {.time = time,
-         .writes = {{.subject = AccountSubject(accountName), .event = EventKind::Stopped}}});
+    account(accountName);
+    Batch batch{.time = time,
+                .writes = {{.subject = AccountSubject(accountName), .event = EventKind::Stopped}}};
+    return commit(batch);
 }
 
 }  // namespace zarvo::history

@@ -31,7 +31,7 @@ public:
 
     // A good task list: 新增 and 移除 for tasks that came and went, 异常 and 恢复 for tasks whose
     // state changed, and 服务恢复 when the service was failing. A task id listed twice counts
-    // once, as first listed.
+    // once, as first listed; a task renamed records nothing.
     Status recordTaskList(const std::string& account, const std::vector<TaskSeen>& tasks,
                           Seconds time);
     // A refresh without a task list. The first failed refresh opens a service outage; a failure
@@ -46,27 +46,31 @@ public:
     // How many rows the last call wrote.
     int lastRowCount() const { return lastRowCount_; }
 
+    // Every call writes its rows in one transaction, and the snapshot in memory moves on only
+    // when they were written: after a refresh whose rows were lost (a locked or full database)
+    // the next one records the same changes, so that memory and file never disagree.
+
 private:
     struct TaskState {
         std::string name;
         std::optional<Seconds> failingSince;
+        std::int64_t subjectKey = 0;  // 0 until known
+        std::uint64_t listedIn = 0;   // the refresh that listed it last
     };
     struct AccountState {
-        bool loaded = false;
-        // Writes of a refresh were lost: the next batch restates every task.
-        bool restate = false;
         std::unordered_map<std::string, TaskState> tasks;
         std::optional<EventKind> serviceFailure;
         Seconds serviceFailingSince = 0;
     };
 
     AccountState& account(const std::string& name);
-    void closeServiceOutage(const std::string& accountName, AccountState& state, Batch& batch);
-    // Commits the batch; the snapshot in memory stays as the refresh left it either way.
-    Status commit(const std::string& accountName, AccountState& state, Batch batch);
+    Status commit(Batch& batch);
+    void forgetKeysIfStale();
 
     Store& store_;
     std::map<std::string, AccountState> accounts_;
+    std::uint64_t keysGeneration_ = 0;
+    std::uint64_t refreshes_ = 0;
     int lastRowCount_ = 0;
 };
 

@@ -25,7 +25,7 @@ CREATE TABLE events(
     since INTEGER               -- when the outage a recovery or service failure belongs to began
 );
 CREATE INDEX events_by_time ON events(time);
-CREATE INDEX events_by_subject ON events(subject, time);
+CREATE INDEX events_by_subject ON events(subject, kind, time);
 )sql";
 
 // The state of version 2 starts from the newest rows of each subject.

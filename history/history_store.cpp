@@ -43,19 +43,22 @@ void BindFilter(Statement& query, const EventFilter& filter) {
     }
 }
 
-// One text per subject: its fields with separators no field's text can hold at that place.
-std::string SubjectCacheKey(const Subject& subject) {
-    std::string key = subject.account;
-    key += '\0';
-    if (subject.taskId) {
-        key += 'T';
-        key += *subject.taskId;
-    } else {
-        key += 'A';
+// The newest row of one subject among some kinds.
+struct Latest {
+    Seconds time = 0;
+    std::int64_t id = 0;
+    EventKind kind = EventKind::Started;
+    std::optional<Seconds> since;
+
+    bool after(const Latest& other) const {
+        return std::pair(time, id) > std::pair(other.time, other.id);
     }
-    key += '\0';
-    key += subject.name;
-    return key;
+};
+
+void KeepNewer(std::optional<Latest>& kept, const std::optional<Latest>& candidate) {
+    if (candidate && (!kept || candidate->after(*kept))) {
+        kept = candidate;
+    }
 }
 
 std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::string& suffix) {
@@ -137,7 +140,9 @@ Store::Opened Store::OpenOnce(const std::filesystem::path& file, const StoreOpti
     // WAL: readers never wait for the writer, and a killed writer leaves whole transactions.
     // NORMAL: a commit does not wait for the disk; a power cut may lose the last refreshes but
     // never leaves a damaged file.
-    for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL"}) {
+    // A page cache of 16 MiB: a refresh that changes many tasks touches many index pages.
+    for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
+                               "PRAGMA cache_size = -16384"}) {
         if (Status status = Execute(db.get(), pragma); !status.ok()) {
             return {.status = status};
         }
@@ -169,12 +174,9 @@ Status Store::prepare() {
                       "INSERT INTO subjects(account, task_id, name) VALUES (?1, ?2, ?3)"},
              Prepared{insertEvent_,
                       "INSERT INTO events(time, subject, kind, since) VALUES (?1, ?2, ?3, ?4)"},
-             Prepared{updateState_,
-                      "UPDATE subjects SET present = ?2, open_kind = ?3, open_since = ?4 "
-                      "WHERE key = ?1"},
-             Prepared{restate_,
-                      "UPDATE subjects SET present = 0, open_kind = NULL, open_since = NULL "
-                      "WHERE account = ?1 AND task_id IS NOT NULL"},
+             Prepared{latestOfKind_,
+                      "SELECT time, id, since FROM events WHERE subject = ?1 AND kind = ?2 "
+                      "ORDER BY time DESC, id DESC LIMIT 1"},
          }) {
         if (Status status = Statement::Prepare(db_.get(), item.sql, item.statement); !status.ok()) {
             return status;
@@ -183,73 +185,49 @@ Status Store::prepare() {
     return Status::Ok();
 }
 
-Status Store::subjectKey(const Subject& subject, std::int64_t& key) {
-    std::string cacheKey = SubjectCacheKey(subject);
-    if (const auto found = subjectKeys_.find(cacheKey); found != subjectKeys_.end()) {
-        key = found->second;
+Status Store::subjectKey(const SubjectRef& subject, std::int64_t& key) {
+    findSubject_.bind(1, subject.account);
+    if (subject.taskId) {
+        findSubject_.bind(2, *subject.taskId);
+    }
+    findSubject_.bind(3, subject.name);
+    const int result = findSubject_.step();
+    if (result == SQLITE_ROW) {
+        key = findSubject_.integer(0);
+        findSubject_.reset();
         return Status::Ok();
     }
-    findSubject_.bind(1, std::string_view(subject.account));
-    findSubject_.bind(2, subject.taskId);
-    findSubject_.bind(3, std::string_view(subject.name));
-    const int result = findSubject_.step();
-    const bool found = result == SQLITE_ROW;
-    if (found) {
-        key = findSubject_.integer(0);
-    }
     findSubject_.reset();
-    if (!found) {
-        if (result != SQLITE_DONE) {
-            return StatusOf(result, db_.get());
-        }
-        insertSubject_.bind(1, std::string_view(subject.account));
-        insertSubject_.bind(2, subject.taskId);
-        insertSubject_.bind(3, std::string_view(subject.name));
-        if (const int inserted = insertSubject_.run(); inserted != SQLITE_DONE) {
-            return StatusOf(inserted, db_.get());
-        }
-        key = sqlite3_last_insert_rowid(db_.get());
+    if (result != SQLITE_DONE) {
+        return StatusOf(result, db_.get());
     }
-    subjectKeys_.emplace(std::move(cacheKey), key);
+    insertSubject_.bind(1, subject.account);
+    if (subject.taskId) {
+        insertSubject_.bind(2, *subject.taskId);
+    }
+    insertSubject_.bind(3, subject.name);
+    if (const int inserted = insertSubject_.run(); inserted != SQLITE_DONE) {
+        return StatusOf(inserted, db_.get());
+    }
+    key = sqlite3_last_insert_rowid(db_.get());
     return Status::Ok();
 }
 
-Status Store::writeOne(const Write& write, Seconds time) {
-    std::int64_t key = 0;
-    if (Status status = subjectKey(write.subject, key); !status.ok()) {
-        return status;
-    }
-    if (write.event) {
-        insertEvent_.bind(1, time);
-        insertEvent_.bind(2, key);
-        insertEvent_.bind(3, static_cast<std::int64_t>(*write.event));
-        insertEvent_.bind(4, write.since);
-        if (const int result = insertEvent_.run(); result != SQLITE_DONE) {
-            return StatusOf(result, db_.get());
+Status Store::writeOne(Write& write, Seconds time) {
+    if (write.subjectKey == 0) {
+        if (Status status = subjectKey(write.subject, write.subjectKey); !status.ok()) {
+            return status;
         }
     }
-    if (write.state) {
-        updateState_.bind(1, key);
-        updateState_.bind(2, std::int64_t{write.state->present ? 1 : 0});
-        if (write.state->open) {
-            updateState_.bind(3, static_cast<std::int64_t>(*write.state->open));
-        }
-        updateState_.bind(4, write.state->openSince);
-        if (const int result = updateState_.run(); result != SQLITE_DONE) {
-            return StatusOf(result, db_.get());
-        }
-    }
-    return Status::Ok();
+    insertEvent_.bind(1, time);
+    insertEvent_.bind(2, write.subjectKey);
+    insertEvent_.bind(3, static_cast<std::int64_t>(write.event));
+    insertEvent_.bind(4, write.since);
+    return StatusOf(insertEvent_.run(), db_.get());
 }
 
-Status Store::writeAll(const Batch& batch) {
-    if (batch.restateAccount) {
-        restate_.bind(1, std::string_view(*batch.restateAccount));
-        if (const int result = restate_.run(); result != SQLITE_DONE) {
-            return StatusOf(result, db_.get());
-        }
-    }
-    for (const Write& write : batch.writes) {
+Status Store::writeAll(Batch& batch) {
+    for (Write& write : batch.writes) {
         if (Status status = writeOne(write, batch.time); !status.ok()) {
             return status;
         }
@@ -257,8 +235,8 @@ Status Store::writeAll(const Batch& batch) {
     return Status::Ok();
 }
 
-Status Store::commit(const Batch& batch) {
-    if (batch.writes.empty() && !batch.restateAccount) {
+Status Store::commit(Batch& batch) {
+    if (batch.writes.empty()) {
         return Status::Ok();
     }
     // IMMEDIATE takes the write lock at once, so a busy database fails here, before any work.
@@ -270,7 +248,7 @@ Status Store::commit(const Batch& batch) {
         status = Execute(db_.get(), "COMMIT");
     }
     if (!status.ok()) {
-        subjectKeys_.clear();
+        ++keysGeneration_;  // subjects made in this transaction are gone
         return Rollback(db_.get(), status);
     }
     return status;
@@ -278,10 +256,52 @@ Status Store::commit(const Batch& batch) {
 
 Status Store::prune(Seconds now) {
     const Seconds cutoff = now - static_cast<Seconds>(options_.retentionDays) * kSecondsPerDay;
+    Statement anyOlder;
+    Status status =
+        Statement::Prepare(db_.get(), "SELECT 1 FROM events WHERE time < ?1 LIMIT 1", anyOlder);
+    if (!status.ok()) {
+        return status;
+    }
+    anyOlder.bind(1, cutoff);
+    const int result = anyOlder.step();
+    anyOlder.reset();
+    if (result != SQLITE_ROW) {
+        return StatusOf(result, db_.get());  // nothing to prune: the usual start-up
+    }
+    if (status = Execute(db_.get(), "BEGIN IMMEDIATE"); !status.ok()) {
+        return status;
+    }
+    status = pruneRows(cutoff);
+    if (status.ok()) {
+        status = Execute(db_.get(), "COMMIT");
+    }
+    ++keysGeneration_;
+    return status.ok() ? status : Rollback(db_.get(), status);
+}
+
+Status Store::pruneRows(Seconds cutoff) {
+    Statement accounts;
+    Status status =
+        Statement::Prepare(db_.get(), "SELECT DISTINCT account FROM subjects", accounts);
+    if (!status.ok()) {
+        return status;
+    }
+    std::vector<std::string> names;
+    int result = SQLITE_ROW;
+    while ((result = accounts.step()) == SQLITE_ROW) {
+        names.push_back(accounts.text(0));
+    }
+    if (result != SQLITE_DONE) {
+        return StatusOf(result, db_.get());
+    }
+    for (const std::string& account : names) {
+        if (status = keepStates(account); !status.ok()) {
+            return status;
+        }
+    }
     Statement deleteEvents;
     Statement deleteSubjects;
-    Status status =
-        Statement::Prepare(db_.get(), "DELETE FROM events WHERE time < ?1", deleteEvents);
+    status = Statement::Prepare(db_.get(), "DELETE FROM events WHERE time < ?1", deleteEvents);
     if (status.ok()) {
         status =
             Statement::Prepare(db_.get(),
@@ -292,47 +312,195 @@ Status Store::prune(Seconds now) {
     if (!status.ok()) {
         return status;
     }
-    if (status = Execute(db_.get(), "BEGIN IMMEDIATE"); !status.ok()) {
-        return status;
-    }
     deleteEvents.bind(1, cutoff);
-    int result = deleteEvents.run();
+    result = deleteEvents.run();
     if (result == SQLITE_DONE) {
         result = deleteSubjects.run();
     }
-    status = StatusOf(result, db_.get());
+    return StatusOf(result, db_.get());
+}
+
+// Writes each task's state as the rows tell it now beside its subject, before rows go.
+Status Store::keepStates(const std::string& account) {
+    KnownAccount known;
+    Status status = loadAccount(account, known);
+    Statement clear;
+    Statement keep;
     if (status.ok()) {
-        status = Execute(db_.get(), "COMMIT");
+        status = Statement::Prepare(db_.get(),
+                                    "UPDATE subjects SET present = 0, open_kind = NULL, "
+                                    "open_since = NULL WHERE account = ?1",
+                                    clear);
     }
-    subjectKeys_.clear();
-    return status.ok() ? status : Rollback(db_.get(), status);
+    if (status.ok()) {
+        status = Statement::Prepare(db_.get(),
+                                    "UPDATE subjects SET present = ?2, open_kind = ?3, "
+                                    "open_since = ?4 WHERE key = ?1",
+                                    keep);
+    }
+    if (!status.ok()) {
+        return status;
+    }
+    clear.bind(1, std::string_view(account));
+    int result = clear.run();
+    for (const KnownTask& task : known.tasks) {
+        if (result != SQLITE_DONE) {
+            break;
+        }
+        keep.bind(1, task.subjectKey);
+        keep.bind(2, std::int64_t{1});
+        if (task.failingSince) {
+            keep.bind(3, static_cast<std::int64_t>(EventKind::Failing));
+        }
+        keep.bind(4, task.failingSince);
+        result = keep.run();
+    }
+    if (result == SQLITE_DONE && known.serviceFailure) {
+        keep.bind(1, known.serviceSubjectKey);
+        keep.bind(2, std::int64_t{0});
+        keep.bind(3, static_cast<std::int64_t>(*known.serviceFailure));
+        keep.bind(4, known.serviceFailingSince);
+        result = keep.run();
+    }
+    return StatusOf(result, db_.get());
 }
 
 Status Store::loadAccount(const std::string& account, KnownAccount& out) {
     out = {};
-    Statement query;
+    Statement subjects;
     Status status = Statement::Prepare(
         db_.get(),
-        "SELECT task_id, name, present, open_kind, open_since FROM subjects "
-        "WHERE account = ?1 AND (present = 1 OR (task_id IS NULL AND open_kind IS NOT NULL))",
-        query);
+        "SELECT key, task_id, name, present, open_kind, open_since FROM subjects "
+        "WHERE account = ?1 ORDER BY key",
+        subjects);
     if (!status.ok()) {
         return status;
     }
-    query.bind(1, std::string_view(account));
+    // The newest row of `subject` among `kinds`.
+    auto latest = [this](std::int64_t subject, std::initializer_list<EventKind> kinds,
+                         std::optional<Latest>& found) {
+        found.reset();
+        for (const EventKind kind : kinds) {
+            latestOfKind_.bind(1, subject);
+            latestOfKind_.bind(2, static_cast<std::int64_t>(kind));
+            const int result = latestOfKind_.step();
+            if (result == SQLITE_ROW) {
+                KeepNewer(found, Latest{.time = latestOfKind_.integer(0),
+                                        .id = latestOfKind_.integer(1),
+                                        .kind = kind,
+                                        .since = latestOfKind_.optionalInteger(2)});
+            }
+            latestOfKind_.reset();
+            if (result != SQLITE_ROW && result != SQLITE_DONE) {
+                return StatusOf(result, db_.get());
+            }
+        }
+        return Status::Ok();
+    };
+
+    // A task's subjects (one per name it had), taken together.
+    struct TaskRows {
+        std::optional<Latest> membership;  // newest 新增 or 移除
+        std::optional<Latest> failure;     // newest 异常 or 恢复
+        bool keptPresent = false;          // as kept at the last pruning
+        std::optional<Seconds> keptFailingSince;
+        std::optional<Latest> newest;  // of the subject that names the task
+        std::int64_t key = 0;
+        std::string name;
+    };
+    std::map<std::string, TaskRows> tasks;
+    std::optional<Latest> service;
+    std::optional<EventKind> keptServiceFailure;
+    std::optional<Seconds> keptServiceSince;
+
+    subjects.bind(1, std::string_view(account));
     int result = SQLITE_ROW;
-    while ((result = query.step()) == SQLITE_ROW) {
-        const auto open = query.optionalInteger(3);
-        if (query.isNull(0)) {
-            out.serviceFailure = static_cast<EventKind>(*open);
-            out.serviceFailingSince = query.optionalInteger(4);
+    while ((result = subjects.step()) == SQLITE_ROW) {
+        const std::int64_t key = subjects.integer(0);
+        const auto openKind = subjects.optionalInteger(4);
+        if (subjects.isNull(1)) {
+            std::optional<Latest> rows;
+            if (status =
+                    latest(key,
+                           {EventKind::Unreachable, EventKind::Rejected, EventKind::ServiceError,
+                            EventKind::TimedOut, EventKind::ServiceRecovered},
+                           rows);
+                !status.ok()) {
+                return status;
+            }
+            KeepNewer(service, rows);
+            if (openKind) {
+                keptServiceFailure = static_cast<EventKind>(*openKind);
+                keptServiceSince = subjects.optionalInteger(5);
+            }
+            out.serviceSubjectKey = key;
             continue;
         }
-        out.tasks.push_back({.taskId = query.text(0),
-                             .name = query.text(1),
-                             .failingSince = open ? query.optionalInteger(4) : std::nullopt});
+        std::optional<Latest> membership;
+        std::optional<Latest> failure;
+        if (status = latest(key, {EventKind::Added, EventKind::Removed}, membership);
+            !status.ok()) {
+            return status;
+        }
+        if (status = latest(key, {EventKind::Failing, EventKind::Recovered}, failure);
+            !status.ok()) {
+            return status;
+        }
+        TaskRows& task = tasks[subjects.text(1)];
+        KeepNewer(task.membership, membership);
+        KeepNewer(task.failure, failure);
+        const bool keptPresent = subjects.integer(3) != 0;
+        if (keptPresent) {
+            task.keptPresent = true;
+            task.keptFailingSince = openKind ? subjects.optionalInteger(5) : std::nullopt;
+        }
+        // The name of the subject with the newest row, or the one kept as present.
+        std::optional<Latest> newest = membership;
+        KeepNewer(newest, failure);
+        if (task.key == 0 || (newest && (!task.newest || newest->after(*task.newest))) ||
+            (!task.newest && keptPresent)) {
+            task.key = key;
+            task.name = subjects.text(2);
+            if (newest) {
+                task.newest = newest;
+            }
+        }
     }
-    return StatusOf(result, db_.get());
+    if (result != SQLITE_DONE) {
+        return StatusOf(result, db_.get());
+    }
+
+    for (auto& [taskId, rows] : tasks) {
+        const bool present =
+            rows.membership ? rows.membership->kind == EventKind::Added : rows.keptPresent;
+        if (!present) {
+            continue;
+        }
+        // An outage ends at the task's removal; a task added again starts passing.
+        std::optional<Seconds> failingSince;
+        if (rows.failure) {
+            if (rows.failure->kind == EventKind::Failing &&
+                (!rows.membership || rows.failure->after(*rows.membership))) {
+                failingSince = rows.failure->time;
+            }
+        } else if (!rows.membership) {
+            failingSince = rows.keptFailingSince;
+        }
+        out.tasks.push_back({.taskId = taskId,
+                             .name = std::move(rows.name),
+                             .failingSince = failingSince,
+                             .subjectKey = rows.key});
+    }
+    if (service) {
+        if (IsServiceFailure(service->kind)) {
+            out.serviceFailure = service->kind;
+            out.serviceFailingSince = service->since;
+        }
+    } else {
+        out.serviceFailure = keptServiceFailure;
+        out.serviceFailingSince = keptServiceSince;
+    }
+    return Status::Ok();
 }
 
 Status Store::readEvents(Statement& query, std::vector<Event>& out) {

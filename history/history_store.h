@@ -11,41 +11,31 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace zarvo::history {
 
-// What a row is about: a task of an account, or the account itself (no task id).
-struct Subject {
-    std::string account;
-    std::optional<std::string> taskId;
-    std::string name;  // the task's name; empty for the account itself
-
-    bool operator==(const Subject&) const = default;
+// What a row is about: a task of an account, or the account itself (no task id). The texts
+// are the caller's and need only last for the call they are handed to.
+struct SubjectRef {
+    std::string_view account;
+    std::optional<std::string_view> taskId;
+    std::string_view name;  // the task's name; empty for the account itself
 };
 
-// A subject's state after a refresh, kept beside the rows so that the next run resumes from it.
-struct SubjectState {
-    bool present = false;              // the task is in the account's task list
-    std::optional<EventKind> open;     // Failing for a failing task, the service failure's kind
-    std::optional<Seconds> openSince;  // when that outage began
-};
-
-// One thing a refresh writes: a row at the batch's time, a new state, or both.
+// One row a refresh writes, at the batch's time.
 struct Write {
-    Subject subject;
-    std::optional<EventKind> event;
+    SubjectRef subject;
+    EventKind event = EventKind::Started;
     std::optional<Seconds> since;
-    std::optional<SubjectState> state;
+    // The subject's key when the caller knows it, else 0; commit() sets the keys it looked up.
+    std::int64_t subjectKey = 0;
 };
 
 // Everything one refresh writes, in one transaction.
 struct Batch {
     Seconds time = 0;
-    // First marks every task of this account absent and passing (the writes then tell the
-    // whole state again), after a refresh whose writes were lost.
-    std::optional<std::string> restateAccount;
     std::vector<Write> writes;
 };
 
@@ -54,11 +44,13 @@ struct KnownTask {
     std::string taskId;
     std::string name;
     std::optional<Seconds> failingSince;  // none: passing
+    std::int64_t subjectKey = 0;          // the subject of that name
 };
 struct KnownAccount {
     std::vector<KnownTask> tasks;  // those present at the end of the last run
     std::optional<EventKind> serviceFailure;
     std::optional<Seconds> serviceFailingSince;
+    std::int64_t serviceSubjectKey = 0;  // 0 when the account has none yet
 };
 
 // Which rows a page holds.
@@ -117,10 +109,16 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
     // Writes the batch in one transaction: all of it or nothing.
-    Status commit(const Batch& batch);
-    // Deletes the rows older than the retention, and subjects nothing refers to any more.
+    Status commit(Batch& batch);
+    // Changes whenever subject keys handed out before may have gone (a pruning, a rollback):
+    // callers that keep keys forget them then.
+    std::uint64_t keysGeneration() const { return keysGeneration_; }
+    // Deletes the rows older than the retention, and subjects nothing refers to any more. What
+    // the deleted rows told of each task's state is kept beside its subject first.
     Status prune(Seconds now);
 
+    // Each task's state as the newest rows tell it (or, for a task with no rows left, as kept
+    // at the last pruning).
     Status loadAccount(const std::string& account, KnownAccount& out);
 
     // Up to `limit` rows, newest first (by time, then id), older than `after` when given.
@@ -144,23 +142,21 @@ private:
     static Opened OpenOnce(const std::filesystem::path& file, const StoreOptions& options,
                            Seconds now);
     Status prepare();
-    Status subjectKey(const Subject& subject, std::int64_t& key);
-    Status writeOne(const Write& write, Seconds time);
-    Status writeAll(const Batch& batch);
+    Status subjectKey(const SubjectRef& subject, std::int64_t& key);
+    Status writeOne(Write& write, Seconds time);
+    Status writeAll(Batch& batch);
+    Status keepStates(const std::string& account);
+    Status pruneRows(Seconds cutoff);
     Status readEvents(Statement& query, std::vector<Event>& out);
 
     std::filesystem::path file_;
     StoreOptions options_;
     Connection db_;
-    // Subject keys already looked up, by SubjectCacheKey. Cleared when a transaction is rolled
-    // back or subjects are pruned, as the keys it holds may be gone.
-    std::unordered_map<std::string, std::int64_t> subjectKeys_;
-
+    std::uint64_t keysGeneration_ = 0;
     Statement findSubject_;
     Statement insertSubject_;
     Statement insertEvent_;
-    Statement updateState_;
-    Statement restate_;
+    Statement latestOfKind_;
 };
 
 }  // namespace zarvo::history

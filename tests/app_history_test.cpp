@@ -267,7 +267,7 @@ TEST_F(HistoryTest, ALockedDatabaseIsReportedOnceAndMonitoringGoesOn) {
     ASSERT_TRUE(history::Execute(other.get(), "BEGIN IMMEDIATE").ok());
     testing::internal::CaptureStderr();
     feed.recordTaskList("demo", Tasks(2, true), At(60));
-    feed.recordTaskList("demo", Tasks(2, false), At(120));
+    feed.recordTaskList("demo", Tasks(2, true), At(120));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Occurrences(said, "事件记录不可用"), 1) << said;
     EXPECT_THAT(said, HasSubstr("事件记录不可用：数据库被另一个程序锁定"));

@@ -362,7 +362,7 @@ TEST(HistoryStore, LeavesAFileOfANewerVersionAlone) {
     EXPECT_EQ(test::FolderEntries("."), (std::vector<std::string>{"history.sqlite"}));
 }
 
-TEST(HistoryStore, ALockedDatabaseDropsTheRefreshAndKeepsTheState) {
+TEST(HistoryStore, ALockedDatabaseLeavesTheChangesToTheNextRefresh) {
     TempWorkDir dir;
     auto store = OpenStore("history.sqlite");
     Recorder recorder(*store);
@@ -376,16 +376,17 @@ TEST(HistoryStore, ALockedDatabaseDropsTheRefreshAndKeepsTheState) {
     EXPECT_EQ(locked.code, StatusCode::Busy) << locked.message;
     ASSERT_TRUE(Execute(other.get(), "COMMIT").ok());
 
-    // The rows of the locked refresh are lost; what it saw is not.
+    // The locked refresh's rows are not written; the next refresh finds the same changes.
     ASSERT_TRUE(recorder.recordTaskList("demo", {kAFailing}, kNow + 20).ok());
-    EXPECT_EQ(Described(AllEvents(*store)), (std::vector<std::string>{"0 新增 1", "0 新增 2"}));
+    EXPECT_EQ(Described(AllEvents(*store)),
+              (std::vector<std::string>{"0 新增 1", "0 新增 2", "20 异常 1", "20 移除 2"}));
     store.reset();
-    // The next run knows task 2 is gone and task 1 failing since the locked refresh.
+    // The next run knows what the file tells: task 2 gone, task 1 failing since then.
     store = OpenStore("history.sqlite", kNow + 30);
     Recorder next(*store);
     ASSERT_TRUE(next.recordTaskList("demo", {kA}, kNow + 30).ok());
-    EXPECT_EQ(Described(AllEvents(*store)),
-              (std::vector<std::string>{"0 新增 1", "0 新增 2", "30 恢复 1 since 10"}));
+    EXPECT_EQ(Described(AllEvents(*store)).back(), "30 恢复 1 since 20");
+    EXPECT_EQ(AllEvents(*store).size(), 5u);
 }
 
 TEST(HistoryStore, AFileThatIsNoDatabaseIsMovedAsideAndANewOneStarted) {
@@ -472,13 +473,17 @@ TEST(HistoryStore, AFullDiskFailsTheRefreshAndTheNextOneWritesAgain) {
         const Status status = recorder.recordTaskList("demo", many, kNow + 10);
         EXPECT_EQ(status.code, StatusCode::Unwritable) << status.message;
     }
-    // The lost refresh's tasks are still known: the next one records only what changed since.
+    // The next refresh records what the lost one would have, and its own change.
     many.front() = kAFailing;
     ASSERT_TRUE(recorder.recordTaskList("demo", many, kNow + 20).ok());
     std::string check;
     ASSERT_TRUE(store->integrityCheck(check).ok());
     EXPECT_EQ(check, "ok");
-    EXPECT_EQ(Described(AllEvents(*store)), (std::vector<std::string>{"0 新增 1", "20 异常 1"}));
+    const auto rows = Described(AllEvents(*store));
+    ASSERT_EQ(rows.size(), 1u + 1u + 3000u);
+    EXPECT_EQ(rows[0], "0 新增 1");
+    EXPECT_EQ(rows[1], "20 异常 1");
+    EXPECT_EQ(rows[2], "20 新增 n0");
 }
 
 }  // namespace
