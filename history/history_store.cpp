@@ -604,13 +604,11 @@ Status Store::outages(const std::string& taskId, Seconds from, Seconds to,
 }
 
 Status Store::tasks(std::vector<TaskName>& out) {
-    // The present subject of a task first, then the newest; the first name of each id wins.
+    // The newest subject of a task first: the first name of each id, its latest, wins.
     Statement query;
-    Status status =
-        Statement::Prepare(db_.get(),
-                           "SELECT task_id, name FROM subjects WHERE task_id IS NOT NULL "
-                           "ORDER BY present DESC, key DESC",
-                           query);
+    Status status = Statement::Prepare(
+        db_.get(), "SELECT task_id, name FROM subjects WHERE task_id IS NOT NULL ORDER BY key DESC",
+        query);
     if (!status.ok()) {
         return status;
     }
