@@ -110,6 +110,20 @@ TEST_F(HistoryTest, FeedSignalsOnlyRefreshesThatWroteRows) {
     EXPECT_TRUE(feed.statusText().isEmpty());
 }
 
+TEST_F(HistoryTest, TheDailyPruningKeepsTheRetention) {
+    HistoryFeed feed(file(), 2);
+    feed.recordTaskList("demo", Tasks(2, false), At(0));
+    feed.recordTaskList("demo", Tasks(2, true), At(2 * 86400));
+    std::int64_t rows = 0;
+    feed.prune(At(3 * 86400));
+    ASSERT_TRUE(feed.store()->count({}, rows).ok());
+    EXPECT_EQ(rows, 2);  // the two 新增 of day 0 are past the two days kept
+    feed.prune(At(5 * 86400));
+    ASSERT_TRUE(feed.store()->count({}, rows).ok());
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(feed.statusText().isEmpty());
+}
+
 TEST_F(HistoryTest, WindowFillsPageByPageNewestFirst) {
     HistoryFeed feed(file(), 365);
     // 500 新增, then 500 异常 and 500 恢复: 1 500 rows.
