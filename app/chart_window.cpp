@@ -42,6 +42,7 @@ constexpr double kDayBarWidth = 0.8;
 const QColor kAverageColor(13, 71, 161);
 const QColor kRangeColor(66, 133, 244, 70);
 const QColor kUptimeColor(67, 160, 71, 110);
+const QColor kOutageColor(229, 57, 53, 45);
 
 QString Text(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -90,6 +91,19 @@ QList<QPointF> BarOutline(const ReportSeries& series) {
         outline.append({left, point.y});
         outline.append({right, point.y});
         outline.append({right, 0});
+    }
+    return outline;
+}
+
+// Each outage span as a band over the whole height of the availability axis, all in one path.
+QList<QPointF> OutageOutline(const std::vector<history::AxisSpan>& spans) {
+    QList<QPointF> outline;
+    outline.reserve(static_cast<qsizetype>(spans.size() * 4));
+    for (const history::AxisSpan& span : spans) {
+        outline.append({span.left, 0});
+        outline.append({span.left, 100});
+        outline.append({span.right, 100});
+        outline.append({span.right, 0});
     }
     return outline;
 }
@@ -157,7 +171,14 @@ void ChartWindow::buildChart() {
     chart_->addAxis(responseAxis_, Qt::AlignLeft);
     chart_->addAxis(uptimeAxis_, Qt::AlignRight);
 
-    // Added back to front: bars, then the band, then the average line on top.
+    // Joins the chart only while there are outages to shade (see drawOutages).
+    outageBands_ = new QAreaSeries(this);
+    outageBands_->setObjectName(QStringLiteral("seriesOutages"));
+    outageBands_->setName(QStringLiteral("异常时段"));
+    outageBands_->setUpperSeries(Edge(outageBands_));
+    outageBands_->setColor(kOutageColor);
+    outageBands_->setBorderColor(Qt::transparent);
+
     uptimeBars_ = new QAreaSeries;
     uptimeBars_->setObjectName(QStringLiteral("seriesUptime"));
     uptimeBars_->setName(QStringLiteral("可用率"));
@@ -178,6 +199,7 @@ void ChartWindow::buildChart() {
     averageLine_->setName(QStringLiteral("平均响应时间"));
     averageLine_->setPen(QPen(kAverageColor, 2));
 
+    // Added back to front: bars, then the band, then the average line on top.
     chart_->addSeries(uptimeBars_);
     chart_->addSeries(rangeBand_);
     chart_->addSeries(averageLine_);
@@ -226,7 +248,28 @@ void ChartWindow::draw() {
     responseAxis_->setRange(lowest, highest > lowest ? highest : lowest + 1);
     responseAxis_->applyNiceNumbers();
     drawDateAxis();
+    drawOutages();
     pages_->setCurrentWidget(chartView_);
+}
+
+void ChartWindow::setOutages(std::vector<history::Outage> outages, history::Seconds now) {
+    outages_ = std::move(outages);
+    outagesNow_ = now;
+    drawOutages();
+}
+
+void ChartWindow::drawOutages() {
+    outageSpans_ = history::OutageSpansOnDays(series_.dates, outages_, outagesNow_);
+    outageBands_->upperSeries()->replace(OutageOutline(outageSpans_));
+    const bool shown = chart_->series().contains(outageBands_);
+    if (!outageSpans_.empty() && !shown) {
+        chart_->addSeries(outageBands_);
+        outageBands_->attachAxis(dateAxis_);
+        outageBands_->attachAxis(uptimeAxis_);
+    } else if (outageSpans_.empty() && shown) {
+        chart_->removeSeries(outageBands_);
+        outageBands_->setParent(this);  // the chart hands it back
+    }
 }
 
 // Labels a few days spread evenly over the axis; a label already used (a date repeated in the

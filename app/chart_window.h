@@ -3,6 +3,7 @@
 // (availability on a second axis).
 #pragma once
 
+#include "history/outage_days.h"
 #include "monitor/report_rows.h"
 #include "monitor/report_series.h"
 
@@ -47,6 +48,12 @@ public:
     // The hover text of the day under `position` (chart view coordinates), empty off the days.
     QString describeDayAt(QPoint position) const;
 
+    // The task's outages from the history, shaded on the days where they fall; an outage
+    // without an end lasts until `now`.
+    void setOutages(std::vector<history::Outage> outages, history::Seconds now);
+    // Where the shading lies on the date axis.
+    const std::vector<history::AxisSpan>& outageSpans() const { return outageSpans_; }
+
     const ReportSeries& series() const { return series_; }
     QChart* chart() const { return chart_; }
     QChartView* chartView() const { return chartView_; }
@@ -60,12 +67,16 @@ private:
     void buildChart();
     void draw();
     void drawDateAxis();
+    void drawOutages();
 
     std::optional<std::string> reportFile_;
     ReportRows rows_;
     ReportSeries series_;
     int drawCount_ = 0;
     bool taskGone_ = false;
+    std::vector<history::Outage> outages_;
+    history::Seconds outagesNow_ = 0;
+    std::vector<history::AxisSpan> outageSpans_;
 
     // Child widgets and chart items, owned by their Qt parents.
     QLabel* goneNotice_ = nullptr;
@@ -79,6 +90,7 @@ private:
     QLineSeries* averageLine_ = nullptr;
     QAreaSeries* rangeBand_ = nullptr;
     QAreaSeries* uptimeBars_ = nullptr;
+    QAreaSeries* outageBands_ = nullptr;
 };
 
 }  // namespace zarvo

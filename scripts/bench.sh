@@ -47,6 +47,7 @@ cpu_bound=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_inte
 run_benchmark bench_parse_task_list "${cpu_bound[@]}"
 run_benchmark bench_show_report "${cpu_bound[@]}"
 run_benchmark bench_chart "${cpu_bound[@]}"
+run_benchmark bench_history "${cpu_bound[@]}"
 run_benchmark bench_download_reports
 run_benchmark bench_responsiveness
 

@@ -36,4 +36,12 @@ std::filesystem::path UserConfigHome() {
     return HomeFolder() / ".config";
 }
 
+std::filesystem::path UserDataHome() {
+    if (const char* dataHome = std::getenv("XDG_DATA_HOME");
+        dataHome && std::filesystem::path(dataHome).is_absolute()) {
+        return dataHome;
+    }
+    return HomeFolder() / ".local" / "share";
+}
+
 }  // namespace zarvo

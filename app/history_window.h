@@ -1,0 +1,114 @@
+// The "事件记录" window: the history's rows newest first, read a page at a time as the table
+// scrolls, filtered by task and to failures and recoveries, following new rows as they are
+// written, exported as CSV. One per program, not modal.
+#pragma once
+
+#include "history/history_event.h"
+#include "history/history_store.h"
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QTableView;
+
+namespace zarvo {
+
+class ChartWindow;
+class HistoryFeed;
+
+// The rows of the history under one filter, newest first, fetched page by page from the feed's
+// store as the view asks for more.
+class HistoryModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { TimeColumn, TaskColumn, EventColumn, DurationColumn, ColumnCount };
+    static constexpr int kPageSize = 200;
+
+    explicit HistoryModel(HistoryFeed& feed, QObject* parent = nullptr);
+
+    // Starts again from the newest rows under `filter`.
+    void setFilter(history::EventFilter filter);
+    const history::EventFilter& filter() const { return filter_; }
+    // Puts the rows written since the newest one shown on top.
+    void addNewerRows();
+    // Reads again from the start when the feed's database is another than the one read.
+    void followStore();
+
+    const std::vector<history::Event>& rows() const { return rows_; }
+    // Every row under the filter, the ones not fetched yet included, as the table would show
+    // them scrolled to the end.
+    bool allRows(std::vector<history::Event>& out) const;
+    // The texts of one row, column by column, as shown.
+    static std::vector<std::string> RowTexts(const history::Event& event);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    void reload();
+    std::optional<history::PageCursor> lastCursor() const;
+
+    HistoryFeed& feed_;
+    const history::Store* readFrom_ = nullptr;
+    history::EventFilter filter_;
+    std::vector<history::Event> rows_;
+    std::int64_t newestId_ = 0;
+    bool atEnd_ = false;
+};
+
+class HistoryWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit HistoryWindow(HistoryFeed& feed, QWidget* parent = nullptr);
+
+    // Shows only the rows of task `taskId`, or of every task.
+    void setTaskFilter(const std::optional<std::string>& taskId);
+    void setFailuresOnly(bool failuresOnly);
+
+    // "导出 CSV…": asks for a file name, then exports there.
+    void OnBnClickedExportCsv();
+    // Writes the rows the table shows under its filters as CSV to `path`: UTF-8 with a byte
+    // order mark, a header line, RFC 4180 quoting. A failed write is told in a message box.
+    bool exportCsv(const QString& path);
+
+    HistoryModel& model() { return model_; }
+    QTableView* table() const { return table_; }
+    QString statusText() const;
+
+private:
+    void fillTaskFilter();
+    void addTasksOf(const std::vector<history::Event>& rows);
+    void applyFilters();
+    void showStatus();
+    void onRowsAdded();
+
+    HistoryFeed& feed_;
+    HistoryModel model_;
+    // Child widgets, owned by their Qt parents.
+    QComboBox* taskFilter_ = nullptr;
+    QCheckBox* failuresOnly_ = nullptr;
+    QTableView* table_ = nullptr;
+    QLabel* status_ = nullptr;
+};
+
+// Opens the program's history window, or raises the one that is open; with `taskId`, filtered
+// to that task.
+HistoryWindow* ShowHistoryWindow(HistoryFeed& feed, QWidget* parent,
+                                 const std::optional<std::string>& taskId = std::nullopt);
+
+// Shades the outages of task `taskId` from the history on `chart`, and keeps them current as
+// rows are written.
+void ShowOutagesOnChart(ChartWindow& chart, HistoryFeed& feed, const std::string& taskId);
+
+}  // namespace zarvo

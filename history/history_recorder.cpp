@@ -1,0 +1,228 @@
+#include "history/history_recorder.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace zarvo::history {
+
+namespace {
+
+SubjectRef AccountSubject(const std::string& account) {
+    return {.account = account};
+}
+
+}  // namespace
+
+EventKind KindOf(ServiceFault fault) {
+    switch (fault) {
+        case ServiceFault::Unreachable:
+            return EventKind::Unreachable;
+        case ServiceFault::Rejected:
+            return EventKind::Rejected;
+        case ServiceFault::ServiceError:
+            return EventKind::ServiceError;
+        case ServiceFault::TimedOut:
+            return EventKind::TimedOut;
+    }
+    return EventKind::ServiceError;
+}
+
+Recorder::AccountState& Recorder::account(const std::string& name) {
+    if (const auto found = accounts_.find(name); found != accounts_.end()) {
+        return found->second;
+    }
+    // What the last run left. A database that cannot be read now starts from nothing.
+    AccountState& state = accounts_[name];
+    KnownAccount known;
+    if (!store_.loadAccount(name, known).ok()) {
+        return state;
+    }
+    keysGeneration_ = store_.keysGeneration();
+    state.tasks.reserve(known.tasks.size());
+    for (KnownTask& task : known.tasks) {
+        state.tasks.emplace(std::move(task.taskId), TaskState{.name = std::move(task.name),
+                                                              .failingSince = task.failingSince,
+                                                              .subjectKey = task.subjectKey});
+    }
+    state.serviceFailure = known.serviceFailure;
+    state.serviceFailingSince = known.serviceFailingSince.value_or(0);
+    return state;
+}
+
+void Recorder::forgetKeysIfStale() {
+    if (keysGeneration_ == store_.keysGeneration()) {
+        return;
+    }
+    keysGeneration_ = store_.keysGeneration();
+    for (auto& [name, state] : accounts_) {
+        for (auto& [id, task] : state.tasks) {
+            task.subjectKey = 0;
+        }
+    }
+}
+
+Status Recorder::commit(Batch& batch) {
+    Status status = store_.commit(batch);
+    lastRowCount_ = status.ok() ? static_cast<int>(batch.writes.size()) : 0;
+    return status;
+}
+
+Status Recorder::recordTaskList(const std::string& accountName, const std::vector<TaskSeen>& tasks,
+                                Seconds time) {
+    AccountState& state = account(accountName);
+    forgetKeysIfStale();
+    const std::uint64_t refresh = ++refreshes_;
+    Batch batch{.time = time};
+    batch.writes.reserve(tasks.size() + 1);
+    const bool serviceRecovers = state.serviceFailure.has_value();
+    if (serviceRecovers) {
+        batch.writes.push_back({.subject = AccountSubject(accountName),
+                                .event = EventKind::ServiceRecovered,
+                                .since = state.serviceFailingSince});
+    }
+
+    // What changes, applied to the snapshot once the rows are written.
+    struct Change {
+        const TaskSeen* seen;
+        TaskState* known;       // null for a new task
+        std::size_t lastWrite;  // its last row in the batch, whose key it keeps
+        bool renamed;
+    };
+    std::vector<Change> changes;
+    std::unordered_set<std::string_view> newIds;
+    for (const TaskSeen& task : tasks) {
+        const auto found = state.tasks.find(task.id);
+        TaskState* known = found == state.tasks.end() ? nullptr : &found->second;
+        if (known ? known->listedIn == refresh : !newIds.insert(task.id).second) {
+            continue;  // listed twice: the first one counts
+        }
+        const SubjectRef subject{.account = accountName, .taskId = task.id, .name = task.name};
+        if (!known) {
+            batch.writes.push_back({.subject = subject, .event = EventKind::Added});
+            if (task.failing) {
+                batch.writes.push_back({.subject = subject, .event = EventKind::Failing});
+            }
+            changes.push_back({.seen = &task,
+                               .known = nullptr,
+                               .lastWrite = batch.writes.size() - 1,
+                               .renamed = false});
+            continue;
+        }
+        known->listedIn = refresh;
+        const bool renamed = known->name != task.name;
+        const std::int64_t key = renamed ? 0 : known->subjectKey;
+        const bool wasFailing = known->failingSince.has_value();
+        if (task.failing && !wasFailing) {
+            batch.writes.push_back(
+                {.subject = subject, .event = EventKind::Failing, .subjectKey = key});
+        } else if (!task.failing && wasFailing) {
+            batch.writes.push_back({.subject = subject,
+                                    .event = EventKind::Recovered,
+                                    .since = known->failingSince,
+                                    .subjectKey = key});
+        } else if (!renamed) {
+            continue;  // nothing changed: the common case, kept cheap
+        }
+        changes.push_back(
+            {.seen = &task,
+             .known = known,
+             .lastWrite = task.failing != wasFailing ? batch.writes.size() - 1 : SIZE_MAX,
+             .renamed = renamed});
+    }
+
+    // Tasks no longer listed, in the order of their ids so that the rows are reproducible.
+    std::vector<std::unordered_map<std::string, TaskState>::iterator> gone;
+    for (auto entry = state.tasks.begin(); entry != state.tasks.end(); ++entry) {
+        if (entry->second.listedIn != refresh) {
+            gone.push_back(entry);
+        }
+    }
+    std::sort(gone.begin(), gone.end(),
+              [](const auto& a, const auto& b) { return a->first < b->first; });
+    for (const auto& entry : gone) {
+        batch.writes.push_back({.subject = {.account = accountName,
+                                            .taskId = entry->first,
+                                            .name = entry->second.name},
+                                .event = EventKind::Removed,
+                                .subjectKey = entry->second.subjectKey});
+    }
+
+    if (Status status = commit(batch); !status.ok()) {
+        return status;  // unwritten: the next refresh finds the same changes
+    }
+    if (serviceRecovers) {
+        state.serviceFailure.reset();
+    }
+    for (const auto& entry : gone) {
+        state.tasks.erase(entry);
+    }
+    for (const Change& change : changes) {
+        const TaskSeen& task = *change.seen;
+        TaskState& known =
+            change.known ? *change.known : state.tasks.try_emplace(task.id).first->second;
+        known.name = task.name;
+        known.listedIn = refresh;
+        if (task.failing != known.failingSince.has_value()) {
+            known.failingSince = task.failing ? std::optional(time) : std::nullopt;
+        }
+        if (change.lastWrite != SIZE_MAX) {
+            known.subjectKey = batch.writes[change.lastWrite].subjectKey;
+        } else if (change.renamed) {
+            known.subjectKey = 0;
+        }
+    }
+    return Status::Ok();
+}
+
+Status Recorder::recordServiceFailure(const std::string& accountName, ServiceFault fault,
+                                      Seconds time) {
+    AccountState& state = account(accountName);
+    const EventKind kind = KindOf(fault);
+    if (state.serviceFailure == kind) {
+        lastRowCount_ = 0;
+        return Status::Ok();
+    }
+    const Seconds since = state.serviceFailure ? state.serviceFailingSince : time;
+    Batch batch{
+        .time = time,
+        .writes = {{.subject = AccountSubject(accountName), .event = kind, .since = since}}};
+    Status status = commit(batch);
+    if (status.ok()) {
+        state.serviceFailure = kind;
+        state.serviceFailingSince = since;
+    }
+    return status;
+}
+
+Status Recorder::recordServiceRecovered(const std::string& accountName, Seconds time) {
+    AccountState& state = account(accountName);
+    lastRowCount_ = 0;
+    if (!state.serviceFailure) {
+        return Status::Ok();
+    }
+    Batch batch{.time = time,
+                .writes = {{.subject = AccountSubject(accountName),
+                            .event = EventKind::ServiceRecovered,
+                            .since = state.serviceFailingSince}}};
+    Status status = commit(batch);
+    if (status.ok()) {
+        state.serviceFailure.reset();
+    }
+    return status;
+}
+
+Status Recorder::recordStarted(const std::string& accountName, Seconds time) {
+    account(accountName);
+    Batch batch{.time = time,
+                .writes = {{.subject = AccountSubject(accountName), .event = EventKind::Started}}};
+    return commit(batch);
+}
+
+Status Recorder::recordStopped(const std::string& accountName, Seconds time) {
+    account(accountName);
+    Batch batch{.time = time,
+                .writes = {{.subject = AccountSubject(accountName), .event = EventKind::Stopped}}};
+    return commit(batch);
+}
+
+}  // namespace zarvo::history

@@ -1,0 +1,77 @@
+// Derives the history's rows from what each refresh saw: it keeps the previous snapshot of every
+// account in memory (begun from the database's last known state) and writes only the changes,
+// one transaction per refresh.
+#pragma once
+
+#include "history/history_store.h"
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zarvo::history {
+
+// One task as a task-list refresh read it.
+struct TaskSeen {
+    std::string id;
+    std::string name;
+    bool failing = false;
+};
+
+// Why a refresh got no task list.
+enum class ServiceFault { Unreachable, Rejected, ServiceError, TimedOut };
+
+EventKind KindOf(ServiceFault fault);
+
+class Recorder {
+public:
+    // Writes into `store`, which must outlive the recorder.
+    explicit Recorder(Store& store) : store_(store) {}
+
+    // A good task list: 新增 and 移除 for tasks that came and went, 异常 and 恢复 for tasks whose
+    // state changed, and 服务恢复 when the service was failing. A task id listed twice counts
+    // once, as first listed; a task renamed records nothing.
+    Status recordTaskList(const std::string& account, const std::vector<TaskSeen>& tasks,
+                          Seconds time);
+    // A refresh without a task list. The first failed refresh opens a service outage; a failure
+    // of the same kind while it lasts records nothing, one of another kind records a row with
+    // the outage's first moment.
+    Status recordServiceFailure(const std::string& account, ServiceFault fault, Seconds time);
+    // The service answers again: 服务恢复, when it was failing.
+    Status recordServiceRecovered(const std::string& account, Seconds time);
+    Status recordStarted(const std::string& account, Seconds time);
+    Status recordStopped(const std::string& account, Seconds time);
+
+    // How many rows the last call wrote.
+    int lastRowCount() const { return lastRowCount_; }
+
+    // Every call writes its rows in one transaction, and the snapshot in memory moves on only
+    // when they were written: after a refresh whose rows were lost (a locked or full database)
+    // the next one records the same changes, so that memory and file never disagree.
+
+private:
+    struct TaskState {
+        std::string name;
+        std::optional<Seconds> failingSince;
+        std::int64_t subjectKey = 0;  // 0 until known
+        std::uint64_t listedIn = 0;   // the refresh that listed it last
+    };
+    struct AccountState {
+        std::unordered_map<std::string, TaskState> tasks;
+        std::optional<EventKind> serviceFailure;
+        Seconds serviceFailingSince = 0;
+    };
+
+    AccountState& account(const std::string& name);
+    Status commit(Batch& batch);
+    void forgetKeysIfStale();
+
+    Store& store_;
+    std::map<std::string, AccountState> accounts_;
+    std::uint64_t keysGeneration_ = 0;
+    std::uint64_t refreshes_ = 0;
+    int lastRowCount_ = 0;
+};
+
+}  // namespace zarvo::history

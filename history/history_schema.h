@@ -1,0 +1,22 @@
+// The layout of the history database and its upgrades. The version is PRAGMA user_version; each
+// upgrade runs in one transaction, so a file is always at one whole version.
+#pragma once
+
+#include "history/sqlite_handles.h"
+
+namespace zarvo::history {
+
+// Version 1: the events and what they are about (account, task id and name).
+// Version 2: each task's last known state beside it (present, failing since when) and the
+// account's open service outage, so that a restart carries on where the last run stopped even
+// after the rows that told it were pruned.
+constexpr int kSchemaVersion = 2;
+
+// The file's schema version; 0 for a new, empty database.
+Status ReadSchemaVersion(sqlite3* db, int& version);
+
+// Brings the database from its version up to `target` (at most kSchemaVersion), one version per
+// transaction. A database of a newer version than kSchemaVersion is left alone (NewerSchema).
+Status UpgradeSchema(sqlite3* db, int target = kSchemaVersion);
+
+}  // namespace zarvo::history

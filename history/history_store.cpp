@@ -1,0 +1,643 @@
+#include "history/history_store.h"
+
+#include "history/history_schema.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <system_error>
+
+namespace zarvo::history {
+
+namespace {
+
+constexpr Seconds kSecondsPerDay = 86400;
+
+// The selection of rows and the subject of each; the filters below narrow it.
+constexpr const char* kSelectEvents =
+    "SELECT e.id, e.time, e.kind, e.since, s.account, s.task_id, s.name "
+    "FROM events e JOIN subjects s ON s.key = e.subject WHERE 1";
+constexpr const char* kCountEvents = "SELECT count(*) FROM events e WHERE 1";
+// The filter's conditions, each with its own fixed parameter number.
+constexpr const char* kOfTask = " AND e.subject IN (SELECT key FROM subjects WHERE task_id = ?10)";
+constexpr const char* kFailuresOnly = " AND e.kind IN (1, 2)";
+// Keyset paging: older than the row (?1, ?2) in the order (time, id).
+constexpr const char* kOlderThan = " AND e.time <= ?1 AND (e.time < ?1 OR e.id < ?2)";
+constexpr const char* kNewerThanId = " AND e.id > ?3";
+constexpr const char* kNewestFirst = " ORDER BY e.time DESC, e.id DESC";
+
+std::string FilteredSql(const char* select, const EventFilter& filter) {
+    std::string sql = select;
+    if (filter.taskId) {
+        sql += kOfTask;
+    }
+    if (filter.failuresOnly) {
+        sql += kFailuresOnly;
+    }
+    return sql;
+}
+
+void BindFilter(Statement& query, const EventFilter& filter) {
+    if (filter.taskId) {
+        query.bind(10, std::string_view(*filter.taskId));
+    }
+}
+
+// The newest row of one subject among some kinds.
+struct Latest {
+    Seconds time = 0;
+    std::int64_t id = 0;
+    EventKind kind = EventKind::Started;
+    std::optional<Seconds> since;
+
+    bool after(const Latest& other) const {
+        return std::pair(time, id) > std::pair(other.time, other.id);
+    }
+};
+
+void KeepNewer(std::optional<Latest>& kept, const std::optional<Latest>& candidate) {
+    if (candidate && (!kept || candidate->after(*kept))) {
+        kept = candidate;
+    }
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::string& suffix) {
+    std::filesystem::path named = file;
+    named += suffix;
+    return named;
+}
+
+Status Rollback(sqlite3* db, Status why) {
+    if (!sqlite3_get_autocommit(db)) {
+        Execute(db, "ROLLBACK");
+    }
+    return why;
+}
+
+}  // namespace
+
+Store::Store(std::filesystem::path file, StoreOptions options, Connection db)
+    : file_(std::move(file)), options_(options), db_(std::move(db)) {}
+
+Store::~Store() = default;
+
+std::optional<std::filesystem::path> Store::MoveAside(const std::filesystem::path& file,
+                                                      Seconds now) {
+    const std::filesystem::path aside = WithSuffix(file, ".broken-" + FileTimeStamp(now));
+    std::error_code error;
+    std::filesystem::rename(file, aside, error);
+    if (error) {
+        return std::nullopt;
+    }
+    // The journal belongs to the damaged file; a new database must not replay it.
+    for (const char* companion : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        if (std::filesystem::exists(WithSuffix(file, companion), ignored)) {
+            std::filesystem::rename(WithSuffix(file, companion), WithSuffix(aside, companion),
+                                    ignored);
+        }
+    }
+    return aside;
+}
+
+Store::Opened Store::Open(const std::filesystem::path& file, StoreOptions options, Seconds now) {
+    Opened opened = OpenOnce(file, options, now);
+    if (opened.status.code != StatusCode::Corrupt || opened.store) {
+        return opened;
+    }
+    const Status why = opened.status;
+    const auto aside = MoveAside(file, now);
+    if (!aside) {
+        return opened;
+    }
+    opened = OpenOnce(file, options, now);
+    opened.movedAside = aside;
+    if (opened.status.ok()) {
+        opened.status = why;  // the caller tells what happened to the old file
+    }
+    return opened;
+}
+
+Store::Opened Store::OpenOnce(const std::filesystem::path& file, const StoreOptions& options,
+                              Seconds now) {
+    std::error_code error;
+    if (!file.parent_path().empty()) {
+        std::filesystem::create_directories(file.parent_path(), error);
+    }
+    if (error) {
+        return {.status = {.code = StatusCode::Unwritable,
+                           .message = file.parent_path().string() + ": " + error.message()}};
+    }
+    sqlite3* raw = nullptr;
+    const int result =
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection db(raw);
+    if (result != SQLITE_OK) {
+        return {.status = StatusOf(result, db.get())};
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), static_cast<int>(options.busyTimeout.count()));
+    // WAL: readers never wait for the writer, and a killed writer leaves whole transactions.
+    // NORMAL: a commit does not wait for the disk; a power cut may lose the last refreshes but
+    // never leaves a damaged file.
+    // A page cache of 16 MiB: a refresh that changes many tasks touches many index pages.
+    for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
+                               "PRAGMA cache_size = -16384"}) {
+        if (Status status = Execute(db.get(), pragma); !status.ok()) {
+            return {.status = status};
+        }
+    }
+    if (Status status = UpgradeSchema(db.get()); !status.ok()) {
+        return {.status = status};
+    }
+    std::unique_ptr<Store> store(new Store(file, options, std::move(db)));
+    if (Status status = store->prepare(); !status.ok()) {
+        return {.status = status};
+    }
+    Status pruned = store->prune(now);
+    if (pruned.code == StatusCode::Corrupt) {
+        return {.status = pruned};
+    }
+    return {.store = std::move(store), .status = pruned};
+}
+
+Status Store::prepare() {
+    struct Prepared {
+        Statement& statement;
+        const char* sql;
+    };
+    for (const Prepared& item : {
+             Prepared{
+                 findSubject_,
+                 "SELECT key FROM subjects WHERE account = ?1 AND task_id IS ?2 AND name = ?3"},
+             Prepared{insertSubject_,
+                      "INSERT INTO subjects(account, task_id, name) VALUES (?1, ?2, ?3)"},
+             Prepared{insertEvent_,
+                      "INSERT INTO events(time, subject, kind, since) VALUES (?1, ?2, ?3, ?4)"},
+             Prepared{latestOfKind_,
+                      "SELECT time, id, since FROM events WHERE subject = ?1 AND kind = ?2 "
+                      "ORDER BY time DESC, id DESC LIMIT 1"},
+         }) {
+        if (Status status = Statement::Prepare(db_.get(), item.sql, item.statement); !status.ok()) {
+            return status;
+        }
+    }
+    return Status::Ok();
+}
+
+Status Store::subjectKey(const SubjectRef& subject, std::int64_t& key) {
+    findSubject_.bind(1, subject.account);
+    if (subject.taskId) {
+        findSubject_.bind(2, *subject.taskId);
+    }
+    findSubject_.bind(3, subject.name);
+    const int result = findSubject_.step();
+    if (result == SQLITE_ROW) {
+        key = findSubject_.integer(0);
+        findSubject_.reset();
+        return Status::Ok();
+    }
+    findSubject_.reset();
+    if (result != SQLITE_DONE) {
+        return StatusOf(result, db_.get());
+    }
+    insertSubject_.bind(1, subject.account);
+    if (subject.taskId) {
+        insertSubject_.bind(2, *subject.taskId);
+    }
+    insertSubject_.bind(3, subject.name);
+    if (const int inserted = insertSubject_.run(); inserted != SQLITE_DONE) {
+        return StatusOf(inserted, db_.get());
+    }
+    key = sqlite3_last_insert_rowid(db_.get());
+    return Status::Ok();
+}
+
+Status Store::writeOne(Write& write, Seconds time) {
+    if (write.subjectKey == 0) {
+        if (Status status = subjectKey(write.subject, write.subjectKey); !status.ok()) {
+            return status;
+        }
+    }
+    insertEvent_.bind(1, time);
+    insertEvent_.bind(2, write.subjectKey);
+    insertEvent_.bind(3, static_cast<std::int64_t>(write.event));
+    insertEvent_.bind(4, write.since);
+    return StatusOf(insertEvent_.run(), db_.get());
+}
+
+Status Store::writeAll(Batch& batch) {
+    for (Write& write : batch.writes) {
+        if (Status status = writeOne(write, batch.time); !status.ok()) {
+            return status;
+        }
+    }
+    return Status::Ok();
+}
+
+Status Store::commit(Batch& batch) {
+    if (batch.writes.empty()) {
+        return Status::Ok();
+    }
+    // IMMEDIATE takes the write lock at once, so a busy database fails here, before any work.
+    if (Status begun = Execute(db_.get(), "BEGIN IMMEDIATE"); !begun.ok()) {
+        return begun;
+    }
+    Status status = writeAll(batch);
+    if (status.ok()) {
+        status = Execute(db_.get(), "COMMIT");
+    }
+    if (!status.ok()) {
+        ++keysGeneration_;  // subjects made in this transaction are gone
+        return Rollback(db_.get(), status);
+    }
+    return status;
+}
+
+Status Store::prune(Seconds now) {
+    const Seconds cutoff = now - static_cast<Seconds>(options_.retentionDays) * kSecondsPerDay;
+    Statement anyOlder;
+    Status status =
+        Statement::Prepare(db_.get(), "SELECT 1 FROM events WHERE time < ?1 LIMIT 1", anyOlder);
+    if (!status.ok()) {
+        return status;
+    }
+    anyOlder.bind(1, cutoff);
+    const int result = anyOlder.step();
+    anyOlder.reset();
+    if (result != SQLITE_ROW) {
+        return StatusOf(result, db_.get());  // nothing to prune: the usual start-up
+    }
+    if (status = Execute(db_.get(), "BEGIN IMMEDIATE"); !status.ok()) {
+        return status;
+    }
+    status = pruneRows(cutoff);
+    if (status.ok()) {
+        status = Execute(db_.get(), "COMMIT");
+    }
+    ++keysGeneration_;
+    return status.ok() ? status : Rollback(db_.get(), status);
+}
+
+Status Store::pruneRows(Seconds cutoff) {
+    Statement accounts;
+    Status status =
+        Statement::Prepare(db_.get(), "SELECT DISTINCT account FROM subjects", accounts);
+    if (!status.ok()) {
+        return status;
+    }
+    std::vector<std::string> names;
+    int result = SQLITE_ROW;
+    while ((result = accounts.step()) == SQLITE_ROW) {
+        names.push_back(accounts.text(0));
+    }
+    if (result != SQLITE_DONE) {
+        return StatusOf(result, db_.get());
+    }
+    for (const std::string& account : names) {
+        if (status = keepStates(account); !status.ok()) {
+            return status;
+        }
+    }
+    Statement deleteEvents;
+    Statement deleteSubjects;
+    status = Statement::Prepare(db_.get(), "DELETE FROM events WHERE time < ?1", deleteEvents);
+    if (status.ok()) {
+        status =
+            Statement::Prepare(db_.get(),
+                               "DELETE FROM subjects WHERE present = 0 AND open_kind IS NULL "
+                               "AND NOT EXISTS (SELECT 1 FROM events WHERE subject = subjects.key)",
+                               deleteSubjects);
+    }
+    if (!status.ok()) {
+        return status;
+    }
+    deleteEvents.bind(1, cutoff);
+    result = deleteEvents.run();
+    if (result == SQLITE_DONE) {
+        result = deleteSubjects.run();
+    }
+    return StatusOf(result, db_.get());
+}
+
+// Writes each task's state as the rows tell it now beside its subject, before rows go.
+Status Store::keepStates(const std::string& account) {
+    KnownAccount known;
+    Status status = loadAccount(account, known);
+    Statement clear;
+    Statement keep;
+    if (status.ok()) {
+        status = Statement::Prepare(db_.get(),
+                                    "UPDATE subjects SET present = 0, open_kind = NULL, "
+                                    "open_since = NULL WHERE account = ?1",
+                                    clear);
+    }
+    if (status.ok()) {
+        status = Statement::Prepare(db_.get(),
+                                    "UPDATE subjects SET present = ?2, open_kind = ?3, "
+                                    "open_since = ?4 WHERE key = ?1",
+                                    keep);
+    }
+    if (!status.ok()) {
+        return status;
+    }
+    clear.bind(1, std::string_view(account));
+    int result = clear.run();
+    for (const KnownTask& task : known.tasks) {
+        if (result != SQLITE_DONE) {
+            break;
+        }
+        keep.bind(1, task.subjectKey);
+        keep.bind(2, std::int64_t{1});
+        if (task.failingSince) {
+            keep.bind(3, static_cast<std::int64_t>(EventKind::Failing));
+        }
+        keep.bind(4, task.failingSince);
+        result = keep.run();
+    }
+    if (result == SQLITE_DONE && known.serviceFailure) {
+        keep.bind(1, known.serviceSubjectKey);
+        keep.bind(2, std::int64_t{0});
+        keep.bind(3, static_cast<std::int64_t>(*known.serviceFailure));
+        keep.bind(4, known.serviceFailingSince);
+        result = keep.run();
+    }
+    return StatusOf(result, db_.get());
+}
+
+Status Store::loadAccount(const std::string& account, KnownAccount& out) {
+    out = {};
+    Statement subjects;
+    Status status = Statement::Prepare(
+        db_.get(),
+        "SELECT key, task_id, name, present, open_kind, open_since FROM subjects "
+        "WHERE account = ?1 ORDER BY key",
+        subjects);
+    if (!status.ok()) {
+        return status;
+    }
+    // The newest row of `subject` among `kinds`.
+    auto latest = [this](std::int64_t subject, std::initializer_list<EventKind> kinds,
+                         std::optional<Latest>& found) {
+        found.reset();
+        for (const EventKind kind : kinds) {
+            latestOfKind_.bind(1, subject);
+            latestOfKind_.bind(2, static_cast<std::int64_t>(kind));
+            const int result = latestOfKind_.step();
+            if (result == SQLITE_ROW) {
+                KeepNewer(found, Latest{.time = latestOfKind_.integer(0),
+                                        .id = latestOfKind_.integer(1),
+                                        .kind = kind,
+                                        .since = latestOfKind_.optionalInteger(2)});
+            }
+            latestOfKind_.reset();
+            if (result != SQLITE_ROW && result != SQLITE_DONE) {
+                return StatusOf(result, db_.get());
+            }
+        }
+        return Status::Ok();
+    };
+
+    // A task's subjects (one per name it had), taken together.
+    struct TaskRows {
+        std::optional<Latest> membership;  // newest 新增 or 移除
+        std::optional<Latest> failure;     // newest 异常 or 恢复
+        bool keptPresent = false;          // as kept at the last pruning
+        std::optional<Seconds> keptFailingSince;
+        std::optional<Latest> newest;  // of the subject that names the task
+        std::int64_t key = 0;
+        std::string name;
+    };
+    std::map<std::string, TaskRows> tasks;
+    std::optional<Latest> service;
+    std::optional<EventKind> keptServiceFailure;
+    std::optional<Seconds> keptServiceSince;
+
+    subjects.bind(1, std::string_view(account));
+    int result = SQLITE_ROW;
+    while ((result = subjects.step()) == SQLITE_ROW) {
+        const std::int64_t key = subjects.integer(0);
+        const auto openKind = subjects.optionalInteger(4);
+        if (subjects.isNull(1)) {
+            std::optional<Latest> rows;
+            if (status =
+                    latest(key,
+                           {EventKind::Unreachable, EventKind::Rejected, EventKind::ServiceError,
+                            EventKind::TimedOut, EventKind::ServiceRecovered},
+                           rows);
+                !status.ok()) {
+                return status;
+            }
+            KeepNewer(service, rows);
+            if (openKind) {
+                keptServiceFailure = static_cast<EventKind>(*openKind);
+                keptServiceSince = subjects.optionalInteger(5);
+            }
+            out.serviceSubjectKey = key;
+            continue;
+        }
+        std::optional<Latest> membership;
+        std::optional<Latest> failure;
+        if (status = latest(key, {EventKind::Added, EventKind::Removed}, membership);
+            !status.ok()) {
+            return status;
+        }
+        if (status = latest(key, {EventKind::Failing, EventKind::Recovered}, failure);
+            !status.ok()) {
+            return status;
+        }
+        TaskRows& task = tasks[subjects.text(1)];
+        KeepNewer(task.membership, membership);
+        KeepNewer(task.failure, failure);
+        const bool keptPresent = subjects.integer(3) != 0;
+        if (keptPresent) {
+            task.keptPresent = true;
+            task.keptFailingSince = openKind ? subjects.optionalInteger(5) : std::nullopt;
+        }
+        // The name of the subject with the newest row, or the one kept as present.
+        std::optional<Latest> newest = membership;
+        KeepNewer(newest, failure);
+        if (task.key == 0 || (newest && (!task.newest || newest->after(*task.newest))) ||
+            (!task.newest && keptPresent)) {
+            task.key = key;
+            task.name = subjects.text(2);
+            if (newest) {
+                task.newest = newest;
+            }
+        }
+    }
+    if (result != SQLITE_DONE) {
+        return StatusOf(result, db_.get());
+    }
+
+    for (auto& [taskId, rows] : tasks) {
+        const bool present =
+            rows.membership ? rows.membership->kind == EventKind::Added : rows.keptPresent;
+        if (!present) {
+            continue;
+        }
+        // An outage ends at the task's removal; a task added again starts passing.
+        std::optional<Seconds> failingSince;
+        if (rows.failure) {
+            if (rows.failure->kind == EventKind::Failing &&
+                (!rows.membership || rows.failure->after(*rows.membership))) {
+                failingSince = rows.failure->time;
+            }
+        } else if (!rows.membership) {
+            failingSince = rows.keptFailingSince;
+        }
+        out.tasks.push_back({.taskId = taskId,
+                             .name = std::move(rows.name),
+                             .failingSince = failingSince,
+                             .subjectKey = rows.key});
+    }
+    if (service) {
+        if (IsServiceFailure(service->kind)) {
+            out.serviceFailure = service->kind;
+            out.serviceFailingSince = service->since;
+        }
+    } else {
+        out.serviceFailure = keptServiceFailure;
+        out.serviceFailingSince = keptServiceSince;
+    }
+    return Status::Ok();
+}
+
+Status Store::readEvents(Statement& query, std::vector<Event>& out) {
+    int result = SQLITE_ROW;
+    while ((result = query.step()) == SQLITE_ROW) {
+        out.push_back(
+            {.id = query.integer(0),
+             .time = query.integer(1),
+             .kind = static_cast<EventKind>(query.integer(2)),
+             .account = query.text(4),
+             .taskId = query.isNull(5) ? std::nullopt : std::optional<std::string>(query.text(5)),
+             .taskName = query.text(6),
+             .since = query.optionalInteger(3)});
+    }
+    return StatusOf(result, db_.get());
+}
+
+Status Store::page(const EventFilter& filter, std::optional<PageCursor> after, int limit,
+                   std::vector<Event>& out) {
+    const std::string sql =
+        FilteredSql(kSelectEvents, filter) + kOlderThan + kNewestFirst + " LIMIT ?4";
+    Statement query;
+    if (Status status = Statement::Prepare(db_.get(), sql, query); !status.ok()) {
+        return status;
+    }
+    constexpr auto kNewest = std::numeric_limits<std::int64_t>::max();
+    query.bind(1, after ? after->time : kNewest);
+    query.bind(2, after ? after->id : kNewest);
+    query.bind(4, std::int64_t{limit});
+    BindFilter(query, filter);
+    return readEvents(query, out);
+}
+
+Status Store::newerThan(const EventFilter& filter, std::int64_t afterId, std::vector<Event>& out) {
+    const std::string sql = FilteredSql(kSelectEvents, filter) + kNewerThanId + kNewestFirst;
+    Statement query;
+    if (Status status = Statement::Prepare(db_.get(), sql, query); !status.ok()) {
+        return status;
+    }
+    query.bind(3, afterId);
+    BindFilter(query, filter);
+    return readEvents(query, out);
+}
+
+Status Store::count(const EventFilter& filter, std::int64_t& out) {
+    Statement query;
+    if (Status status = Statement::Prepare(db_.get(), FilteredSql(kCountEvents, filter), query);
+        !status.ok()) {
+        return status;
+    }
+    BindFilter(query, filter);
+    const int result = query.step();
+    if (result == SQLITE_ROW) {
+        out = query.integer(0);
+    }
+    return StatusOf(result, db_.get());
+}
+
+Status Store::outages(const std::string& taskId, Seconds from, Seconds to,
+                      std::vector<Outage>& out) {
+    // Every failure, recovery and removal of the task, oldest first; an outage runs from a
+    // failure to the next recovery or removal.
+    Statement query;
+    Status status =
+        Statement::Prepare(db_.get(),
+                           "SELECT e.time, e.kind FROM events e "
+                           "WHERE e.subject IN (SELECT key FROM subjects WHERE task_id = ?1) "
+                           "AND e.kind IN (1, 2, 4) ORDER BY e.time, e.id",
+                           query);
+    if (!status.ok()) {
+        return status;
+    }
+    query.bind(1, std::string_view(taskId));
+    // A plain flag beside the start: GCC 12 warns falsely about an optional here.
+    bool open = false;
+    Seconds openSince = 0;
+    auto keep = [&](Seconds start, std::optional<Seconds> end) {
+        if (!end || *end > from) {
+            out.push_back({.start = start, .end = end});
+        }
+    };
+    int result = SQLITE_ROW;
+    while ((result = query.step()) == SQLITE_ROW) {
+        const Seconds time = query.integer(0);
+        const auto kind = static_cast<EventKind>(query.integer(1));
+        if (kind == EventKind::Failing) {
+            if (!open && time >= to) {
+                break;  // the outages from here on begin after the range
+            }
+            openSince = open ? openSince : time;
+            open = true;
+        } else if (open) {
+            keep(openSince, time);
+            open = false;
+        }
+    }
+    if (open) {
+        keep(openSince, std::nullopt);
+    }
+    return StatusOf(result, db_.get());
+}
+
+Status Store::tasks(std::vector<TaskName>& out) {
+    // The newest subject of a task first: the first name of each id, its latest, wins.
+    Statement query;
+    Status status = Statement::Prepare(
+        db_.get(), "SELECT task_id, name FROM subjects WHERE task_id IS NOT NULL ORDER BY key DESC",
+        query);
+    if (!status.ok()) {
+        return status;
+    }
+    std::map<std::string, std::string> names;
+    int result = SQLITE_ROW;
+    while ((result = query.step()) == SQLITE_ROW) {
+        names.emplace(query.text(0), query.text(1));
+    }
+    out.clear();
+    for (auto& [taskId, name] : names) {
+        out.push_back({.taskId = taskId, .name = std::move(name)});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TaskName& a, const TaskName& b) { return a.name < b.name; });
+    return StatusOf(result, db_.get());
+}
+
+Status Store::integrityCheck(std::string& out) {
+    Statement query;
+    if (Status status = Statement::Prepare(db_.get(), "PRAGMA integrity_check", query);
+        !status.ok()) {
+        return status;
+    }
+    out.clear();
+    int result = SQLITE_ROW;
+    while ((result = query.step()) == SQLITE_ROW) {
+        out += (out.empty() ? "" : "\n") + query.text(0);
+    }
+    return StatusOf(result, db_.get());
+}
+
+}  // namespace zarvo::history

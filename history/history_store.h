@@ -1,0 +1,162 @@
+// The history database: one SQLite file in WAL mode, written one refresh per transaction, read a
+// page at a time for the history window and per task for the chart's outages.
+#pragma once
+
+#include "history/history_event.h"
+#include "history/sqlite_handles.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarvo::history {
+
+// What a row is about: a task of an account, or the account itself (no task id). The texts
+// are the caller's and need only last for the call they are handed to.
+struct SubjectRef {
+    std::string_view account;
+    std::optional<std::string_view> taskId;
+    std::string_view name;  // the task's name; empty for the account itself
+};
+
+// One row a refresh writes, at the batch's time.
+struct Write {
+    SubjectRef subject;
+    EventKind event = EventKind::Started;
+    std::optional<Seconds> since;
+    // The subject's key when the caller knows it, else 0; commit() sets the keys it looked up.
+    std::int64_t subjectKey = 0;
+};
+
+// Everything one refresh writes, in one transaction.
+struct Batch {
+    Seconds time = 0;
+    std::vector<Write> writes;
+};
+
+// What the database knows of an account when a run begins.
+struct KnownTask {
+    std::string taskId;
+    std::string name;
+    std::optional<Seconds> failingSince;  // none: passing
+    std::int64_t subjectKey = 0;          // the subject of that name
+};
+struct KnownAccount {
+    std::vector<KnownTask> tasks;  // those present at the end of the last run
+    std::optional<EventKind> serviceFailure;
+    std::optional<Seconds> serviceFailingSince;
+    std::int64_t serviceSubjectKey = 0;  // 0 when the account has none yet
+};
+
+// Which rows a page holds.
+struct EventFilter {
+    std::optional<std::string> taskId;
+    bool failuresOnly = false;  // only 异常 and 恢复
+};
+
+// Where the next older page begins: after the row of this time and id.
+struct PageCursor {
+    Seconds time = 0;
+    std::int64_t id = 0;
+};
+
+// One outage of a task, [start, end); a task still failing has no end.
+struct Outage {
+    Seconds start = 0;
+    std::optional<Seconds> end;
+    bool operator==(const Outage&) const = default;
+};
+
+// A task as the window's filter lists it: its id and its latest name.
+struct TaskName {
+    std::string taskId;
+    std::string name;
+};
+
+struct StoreOptions {
+    int retentionDays = 365;
+    // How long a write waits for another program's lock before it gives up.
+    std::chrono::milliseconds busyTimeout{20};
+};
+
+class Store {
+public:
+    struct Opened {
+        std::unique_ptr<Store> store;  // null when the file could not be opened
+        Status status;                 // why not; or a problem of the pruning
+        // Where a damaged file was moved before a new one was started.
+        std::optional<std::filesystem::path> movedAside;
+    };
+
+    // Opens (or creates, with its folder) the database at `file`, upgrades its schema and prunes
+    // rows older than the retention. A file that is no database or a damaged one is moved aside
+    // as "<file>.broken-<UTC time>" (with its -wal and -shm) and a new one is started.
+    static Opened Open(const std::filesystem::path& file, StoreOptions options, Seconds now);
+
+    // Moves `file` and its -wal and -shm aside as "<file>.broken-<stamp>..."; the new name.
+    static std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,
+                                                          Seconds now);
+
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // Writes the batch in one transaction: all of it or nothing.
+    Status commit(Batch& batch);
+    // Changes whenever subject keys handed out before may have gone (a pruning, a rollback):
+    // callers that keep keys forget them then.
+    std::uint64_t keysGeneration() const { return keysGeneration_; }
+    // Deletes the rows older than the retention, and subjects nothing refers to any more. What
+    // the deleted rows told of each task's state is kept beside its subject first.
+    Status prune(Seconds now);
+
+    // Each task's state as the newest rows tell it (or, for a task with no rows left, as kept
+    // at the last pruning).
+    Status loadAccount(const std::string& account, KnownAccount& out);
+
+    // Up to `limit` rows, newest first (by time, then id), older than `after` when given.
+    Status page(const EventFilter& filter, std::optional<PageCursor> after, int limit,
+                std::vector<Event>& out);
+    // The rows written after row `afterId`, newest first.
+    Status newerThan(const EventFilter& filter, std::int64_t afterId, std::vector<Event>& out);
+    Status count(const EventFilter& filter, std::int64_t& out);
+    // The outages of task `taskId` that overlap [from, to), oldest first. A task that
+    // disappeared while failing ends its outage there.
+    Status outages(const std::string& taskId, Seconds from, Seconds to, std::vector<Outage>& out);
+    // Every task the history knows, by name.
+    Status tasks(std::vector<TaskName>& out);
+    // PRAGMA integrity_check: "ok" for a sound file.
+    Status integrityCheck(std::string& out);
+
+    sqlite3* connection() const { return db_.get(); }
+
+private:
+    Store(std::filesystem::path file, StoreOptions options, Connection db);
+    static Opened OpenOnce(const std::filesystem::path& file, const StoreOptions& options,
+                           Seconds now);
+    Status prepare();
+    Status subjectKey(const SubjectRef& subject, std::int64_t& key);
+    Status writeOne(Write& write, Seconds time);
+    Status writeAll(Batch& batch);
+    Status keepStates(const std::string& account);
+    Status pruneRows(Seconds cutoff);
+    Status readEvents(Statement& query, std::vector<Event>& out);
+
+    std::filesystem::path file_;
+    StoreOptions options_;
+    Connection db_;
+    std::uint64_t keysGeneration_ = 0;
+    Statement findSubject_;
+    Statement insertSubject_;
+    Statement insertEvent_;
+    Statement latestOfKind_;
+};
+
+}  // namespace zarvo::history

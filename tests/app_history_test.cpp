@@ -1,0 +1,356 @@
+// The history as the program uses it: the feed the session calls, the "事件记录" window on real
+// widgets, and the outages shaded on a task's chart.
+#include "app/chart_window.h"
+#include "app/history_feed.h"
+#include "app/history_window.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/csv_reader.h"
+#include "tests/support/report_rows_fixture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scoped_time_zone.h"
+#include "tests/support/temp_workdir.h"
+
+#include <QAbstractSeries>
+#include <QApplication>
+#include <QChart>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace zarvo::test {
+namespace {
+
+using history::EventKind;
+using history::ServiceFault;
+using history::TaskSeen;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using Clock = std::chrono::system_clock;
+
+// 2026-12-01 00:00:00 UTC.
+const Clock::time_point kNow = Clock::time_point(std::chrono::seconds(1796083200));
+
+Clock::time_point At(int seconds) {
+    return kNow + std::chrono::seconds(seconds);
+}
+
+// `count` tasks with ids "1".."count", all failing or all passing.
+std::vector<TaskSeen> Tasks(int count, bool failing) {
+    std::vector<TaskSeen> tasks;
+    for (int i = 1; i <= count; ++i) {
+        tasks.push_back(
+            {.id = std::to_string(i), .name = "任务" + std::to_string(i), .failing = failing});
+    }
+    return tasks;
+}
+
+std::vector<std::string> Column(const HistoryModel& model, int column) {
+    std::vector<std::string> texts;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        texts.push_back(
+            model.data(model.index(row, column), Qt::DisplayRole).toString().toStdString());
+    }
+    return texts;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+    }
+}
+
+class HistoryTest : public testing::Test {
+protected:
+    std::filesystem::path file() const { return dir.path() / "data" / "history.sqlite"; }
+
+    TempWorkDir dir;
+    ScopedTimeZone zone{"Asia/Shanghai"};
+    BoxRecorder boxes;
+};
+
+TEST_F(HistoryTest, TheFileLivesInTheUsersDataFolder) {
+    {
+        ScopedEnv data("XDG_DATA_HOME", "/srv/data");
+        EXPECT_EQ(HistoryFilePath(), "/srv/data/zarvo/history.sqlite");
+    }
+    ScopedEnv relative("XDG_DATA_HOME", "relative/data");
+    ScopedEnv home("HOME", "/home/someone");
+    EXPECT_EQ(HistoryFilePath(), "/home/someone/.local/share/zarvo/history.sqlite");
+}
+
+TEST_F(HistoryTest, FeedSignalsOnlyRefreshesThatWroteRows) {
+    HistoryFeed feed(file(), 365);
+    ASSERT_NE(feed.store(), nullptr);
+    int notices = 0;
+    QObject::connect(&feed, &HistoryFeed::rowsAdded, [&] { ++notices; });
+    feed.recordStarted("demo", At(0));
+    feed.recordTaskList("demo", Tasks(3, false), At(1));
+    feed.recordTaskList("demo", Tasks(3, false), At(2));  // nothing changed
+    feed.recordServiceFailure("demo", ServiceFault::TimedOut, At(3));
+    feed.recordServiceFailure("demo", ServiceFault::TimedOut, At(4));  // the same outage
+    feed.recordServiceRecovered("demo", At(5));
+    feed.recordStopped("demo", At(6));
+    EXPECT_EQ(notices, 5);
+    EXPECT_TRUE(feed.statusText().isEmpty());
+}
+
+TEST_F(HistoryTest, TheDailyPruningKeepsTheRetention) {
+    HistoryFeed feed(file(), 2);
+    feed.recordTaskList("demo", Tasks(2, false), At(0));
+    feed.recordTaskList("demo", Tasks(2, true), At(2 * 86400));
+    std::int64_t rows = 0;
+    feed.prune(At(3 * 86400));
+    ASSERT_TRUE(feed.store()->count({}, rows).ok());
+    EXPECT_EQ(rows, 2);  // the two 新增 of day 0 are past the two days kept
+    feed.prune(At(5 * 86400));
+    ASSERT_TRUE(feed.store()->count({}, rows).ok());
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(feed.statusText().isEmpty());
+}
+
+TEST_F(HistoryTest, WindowFillsPageByPageNewestFirst) {
+    HistoryFeed feed(file(), 365);
+    // 500 新增, then 500 异常 and 500 恢复: 1 500 rows.
+    feed.recordTaskList("demo", Tasks(500, false), At(0));
+    feed.recordTaskList("demo", Tasks(500, true), At(60));
+    feed.recordTaskList("demo", Tasks(500, false), At(180));
+
+    HistoryWindow* window = ShowHistoryWindow(feed, nullptr);
+    std::unique_ptr<HistoryWindow> owner(window);
+    Settle();
+    HistoryModel& model = window->model();
+    EXPECT_EQ(model.rowCount(), HistoryModel::kPageSize);
+    EXPECT_EQ(Column(model, HistoryModel::EventColumn).front(), "恢复");
+    EXPECT_EQ(Column(model, HistoryModel::TimeColumn).front(), "2026-12-01 08:03:00");
+    EXPECT_EQ(Column(model, HistoryModel::DurationColumn).front(), "2 分");
+
+    // Scrolling to the end fetches the next pages, until every row is there once.
+    QScrollBar* scroll = window->table()->verticalScrollBar();
+    for (int turn = 0; turn < 20 && model.canFetchMore({}); ++turn) {
+        scroll->setValue(scroll->maximum());
+        Settle();
+    }
+    ASSERT_EQ(model.rowCount(), 1500);
+    std::set<std::int64_t> ids;
+    for (std::size_t i = 0; i < model.rows().size(); ++i) {
+        ids.insert(model.rows()[i].id);
+        if (i > 0) {
+            EXPECT_GT(std::pair(model.rows()[i - 1].time, model.rows()[i - 1].id),
+                      std::pair(model.rows()[i].time, model.rows()[i].id));
+        }
+    }
+    EXPECT_EQ(ids.size(), 1500u);
+    EXPECT_EQ(Column(model, HistoryModel::EventColumn).back(), "新增");
+}
+
+TEST_F(HistoryTest, FiltersByTaskAndToFailuresAndRecoveries) {
+    HistoryFeed feed(file(), 365);
+    feed.recordTaskList("demo", Tasks(3, false), At(0));
+    feed.recordTaskList(
+        "demo", {{.id = "1", .name = "任务1"}, {.id = "2", .name = "任务2", .failing = true}},
+        At(60));
+    feed.recordServiceFailure("demo", ServiceFault::Unreachable, At(120));
+    feed.recordTaskList("demo", Tasks(2, false), At(180));
+
+    std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr, std::string("2")));
+    Settle();
+    auto* tasks = window->findChild<QComboBox*>("comboTask");
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(tasks->currentText(), "任务2（2）");
+    EXPECT_EQ(tasks->itemText(0), "全部监控项目");
+    EXPECT_EQ(tasks->count(), 4);
+    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+              (std::vector<std::string>{"恢复", "异常", "新增"}));
+
+    window->findChild<QCheckBox*>("checkFailuresOnly")->setChecked(true);
+    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+              (std::vector<std::string>{"恢复", "异常"}));
+    EXPECT_EQ(Column(window->model(), HistoryModel::DurationColumn),
+              (std::vector<std::string>{"2 分", ""}));
+
+    tasks->setCurrentIndex(0);
+    EXPECT_EQ(Column(window->model(), HistoryModel::TaskColumn),
+              (std::vector<std::string>{"任务2", "任务2"}));
+    window->findChild<QCheckBox*>("checkFailuresOnly")->setChecked(false);
+    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+              (std::vector<std::string>{"恢复", "服务恢复", "无法连接", "移除", "异常", "新增",
+                                        "新增", "新增"}));
+    EXPECT_EQ(Column(window->model(), HistoryModel::TaskColumn)[1], "账号 demo");
+
+    // Opening again raises the same window, now filtered to another task.
+    EXPECT_EQ(ShowHistoryWindow(feed, nullptr, std::string("3")), window.get());
+    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+              (std::vector<std::string>{"移除", "新增"}));
+}
+
+TEST_F(HistoryTest, NewRowsArriveWhileTheWindowIsOpen) {
+    HistoryFeed feed(file(), 365);
+    feed.recordTaskList("demo", Tasks(2, false), At(0));
+    std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
+    Settle();
+    ASSERT_EQ(window->model().rowCount(), 2);
+
+    feed.recordTaskList("demo",
+                        {{.id = "1", .name = "任务1", .failing = true},
+                         {.id = "2", .name = "任务2"},
+                         {.id = "3", .name = "新任务"}},
+                        At(60));
+    Settle();
+    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+              (std::vector<std::string>{"新增", "异常", "新增", "新增"}));
+    // The new task can be chosen in the filter at once.
+    EXPECT_GE(window->findChild<QComboBox*>("comboTask")->findData("3"), 0);
+
+    window->setTaskFilter(std::string("2"));
+    feed.recordTaskList("demo", Tasks(2, true), At(120));
+    Settle();
+    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+              (std::vector<std::string>{"异常", "新增"}));
+}
+
+TEST_F(HistoryTest, ExportsTheRowsShownAsCsv) {
+    HistoryFeed feed(file(), 365);
+    feed.recordTaskList("demo", {{.id = "1", .name = "登录,\"接口\"\n二"}}, At(0));
+    feed.recordTaskList("demo", {{.id = "1", .name = "登录,\"接口\"\n二", .failing = true}},
+                        At(60));
+    std::vector<TaskSeen> many = Tasks(300, false);
+    many[0].name = "登录,\"接口\"\n二";
+    feed.recordTaskList("demo", many, At(3600 + 60));
+    std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
+    window->setFailuresOnly(true);
+    Settle();
+
+    ASSERT_TRUE(window->exportCsv("events.csv"));
+    const std::string text = ReadFile("events.csv");
+    ASSERT_THAT(text, StartsWith("\xEF\xBB\xBF"));
+    const auto records = ParseCsv(std::string_view(text).substr(3));
+    ASSERT_TRUE(records);
+    EXPECT_EQ(*records, (CsvRecords{{"时间", "监控项目", "事件", "持续时间"},
+                                    {"2026-12-01 09:01:00", "登录,\"接口\"\n二", "恢复", "1 小时"},
+                                    {"2026-12-01 08:01:00", "登录,\"接口\"\n二", "异常", ""}}));
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // Without the filter: every row, also those the table has not fetched yet.
+    window->setFailuresOnly(false);
+    ASSERT_LT(window->model().rowCount(), 302);
+    ASSERT_TRUE(window->exportCsv("all.csv"));
+    const auto all = ParseCsv(std::string_view(ReadFile("all.csv")).substr(3));
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), 1u + 302u);
+}
+
+TEST_F(HistoryTest, AFailedExportSaysWhereAndWhy) {
+    HistoryFeed feed(file(), 365);
+    feed.recordTaskList("demo", Tasks(1, false), At(0));
+    std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
+    const QString path = QString::fromStdString((dir.path() / "no such folder" / "x.csv").string());
+    EXPECT_FALSE(window->exportCsv(path));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_THAT(boxes.boxes()[0].text,
+                StartsWith("事件记录没有导出到 " + path.toStdString() + "："));
+    EXPECT_GT(boxes.boxes()[0].text.size(),
+              ("事件记录没有导出到 " + path.toStdString() + "：").size());
+    EXPECT_EQ(boxes.boxes()[0].icon, MessageBox::Icon::Error);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "no such folder"));
+}
+
+TEST_F(HistoryTest, ALockedDatabaseIsReportedOnceAndMonitoringGoesOn) {
+    HistoryFeed feed(file(), 365);
+    feed.recordTaskList("demo", Tasks(2, false), At(0));
+    std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);
+    history::Connection other(raw);
+    ASSERT_TRUE(history::Execute(other.get(), "BEGIN IMMEDIATE").ok());
+    testing::internal::CaptureStderr();
+    feed.recordTaskList("demo", Tasks(2, true), At(60));
+    feed.recordTaskList("demo", Tasks(2, true), At(120));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(said, "事件记录不可用"), 1) << said;
+    EXPECT_THAT(said, HasSubstr("事件记录不可用：数据库被另一个程序锁定"));
+    EXPECT_THAT(window->statusText().toStdString(), StartsWith("事件记录不可用："));
+    EXPECT_TRUE(window->findChild<QLabel*>("labelStatus")->isVisible());
+
+    ASSERT_TRUE(history::Execute(other.get(), "COMMIT").ok());
+    feed.recordTaskList("demo", Tasks(2, true), At(180));
+    EXPECT_TRUE(feed.statusText().isEmpty());
+    EXPECT_TRUE(window->statusText().isEmpty());
+    Settle();
+    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+              (std::vector<std::string>{"异常", "异常", "新增", "新增"}));
+}
+
+TEST_F(HistoryTest, AHistoryThatCannotBeWrittenLeavesMonitoringAlone) {
+    WriteFile(dir.path() / "data", "a file where the folder should be");
+    testing::internal::CaptureStderr();
+    HistoryFeed feed(file(), 365);
+    feed.recordStarted("demo", At(0));
+    feed.recordTaskList("demo", Tasks(2, true), At(1));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(feed.store(), nullptr);
+    EXPECT_EQ(Occurrences(said, "事件记录不可用"), 1) << said;
+    EXPECT_THAT(feed.statusText().toStdString(), StartsWith("事件记录不可用：无法写入 "));
+
+    std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
+    EXPECT_EQ(window->model().rowCount(), 0);
+    EXPECT_EQ(window->statusText(), feed.statusText());
+}
+
+TEST_F(HistoryTest, ADamagedFileIsMovedAsideAndANewHistoryBegins) {
+    std::filesystem::create_directories(file().parent_path());
+    WriteFile(file(), std::string(4096, '\x01'));
+    testing::internal::CaptureStderr();
+    HistoryFeed feed(file(), 365);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(feed.store(), nullptr);
+    EXPECT_THAT(said, HasSubstr("history.sqlite.broken-"));
+    EXPECT_THAT(feed.statusText().toStdString(), StartsWith("事件记录文件已损坏"));
+    feed.recordTaskList("demo", Tasks(1, false), At(0));
+    EXPECT_TRUE(feed.statusText().isEmpty());
+    std::vector<std::string> names = FolderEntries(file().parent_path());
+    EXPECT_THAT(names, testing::Contains(testing::StartsWith("history.sqlite.broken-")));
+}
+
+TEST_F(HistoryTest, TheChartShadesTheTasksOutagesAndFollowsNewOnes) {
+    WriteFile("1.zv", "<report>" + FullRow("2026-12-01", "90", "120", "30", "900") +
+                          FullRow("2026-12-02", "100", "110", "20", "800") + "</report>");
+    HistoryFeed feed(file(), 365);
+    // In Shanghai: failing from 2026-12-01 18:00 to 2026-12-02 06:00.
+    feed.recordTaskList("demo", Tasks(1, false), At(0));
+    feed.recordTaskList("demo", Tasks(1, true), At(10 * 3600));
+    feed.recordTaskList("demo", Tasks(1, false), At(22 * 3600));
+
+    ChartWindow chart("任务1", std::string("1.zv"));
+    ShowOutagesOnChart(chart, feed, "1");
+    EXPECT_EQ(chart.outageSpans(), (std::vector<history::AxisSpan>{{.left = 0.25, .right = 0.75}}));
+    bool shaded = false;
+    for (QAbstractSeries* series : chart.chart()->series()) {
+        shaded = shaded || series->objectName() == "seriesOutages";
+    }
+    EXPECT_TRUE(shaded);
+
+    // A new outage at 2026-12-02 12:00 shows without reopening, open until now.
+    feed.recordTaskList("demo", Tasks(1, true), At(28 * 3600));
+    ASSERT_EQ(chart.outageSpans().size(), 2u);
+    EXPECT_DOUBLE_EQ(chart.outageSpans()[1].left, 1.0);
+}
+
+}  // namespace
+}  // namespace zarvo::test

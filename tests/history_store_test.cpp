@@ -1,0 +1,490 @@
+// The history store and recorder on real SQLite files in a temporary folder.
+#include "history/history_store.h"
+#include "history/history_recorder.h"
+#include "history/history_schema.h"
+#include "tests/support/temp_workdir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zarvo::history {
+namespace {
+
+using test::TempWorkDir;
+
+constexpr Seconds kDay = 86400;
+// 2026-12-01 00:00:00 UTC.
+constexpr Seconds kNow = 1796083200;
+
+std::unique_ptr<Store> OpenStore(const std::filesystem::path& file, Seconds now = kNow,
+                                 int retentionDays = 365) {
+    Store::Opened opened = Store::Open(file, {.retentionDays = retentionDays}, now);
+    EXPECT_TRUE(opened.store) << opened.status.message;
+    EXPECT_TRUE(opened.status.ok()) << opened.status.message;
+    return std::move(opened.store);
+}
+
+// All rows, oldest first.
+std::vector<Event> AllEvents(Store& store, EventFilter filter = {}) {
+    std::vector<Event> rows;
+    EXPECT_TRUE(store.page(filter, std::nullopt, 1'000'000, rows).ok());
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+// A row as "<seconds after kNow> <kind> <task id or account> [since <seconds after kNow>]".
+std::string Describe(const Event& event) {
+    std::string text = std::to_string(event.time - kNow) + " " + std::string(KindName(event.kind)) +
+                       " " + (event.taskId ? *event.taskId : "@" + event.account);
+    if (event.since) {
+        text += " since " + std::to_string(*event.since - kNow);
+    }
+    return text;
+}
+
+std::vector<std::string> Described(const std::vector<Event>& rows) {
+    std::vector<std::string> texts;
+    for (const Event& row : rows) {
+        texts.push_back(Describe(row));
+    }
+    return texts;
+}
+
+// One refresh or moment of monitoring, as the session tells it.
+struct Step {
+    enum What { List, Fault, Recover, Start, Stop } what = List;
+    std::vector<TaskSeen> tasks;
+    ServiceFault fault = ServiceFault::Unreachable;
+};
+
+Step List(std::vector<TaskSeen> tasks) {
+    return {.what = Step::List, .tasks = std::move(tasks)};
+}
+Step Fault(ServiceFault fault) {
+    return {.what = Step::Fault, .fault = fault};
+}
+
+Status Apply(Recorder& recorder, const Step& step, Seconds time) {
+    const std::string account = "demo";
+    switch (step.what) {
+        case Step::List:
+            return recorder.recordTaskList(account, step.tasks, time);
+        case Step::Fault:
+            return recorder.recordServiceFailure(account, step.fault, time);
+        case Step::Recover:
+            return recorder.recordServiceRecovered(account, time);
+        case Step::Start:
+            return recorder.recordStarted(account, time);
+        case Step::Stop:
+            return recorder.recordStopped(account, time);
+    }
+    return {};
+}
+
+const TaskSeen kA{.id = "1", .name = "首页"};
+const TaskSeen kAFailing{.id = "1", .name = "首页", .failing = true};
+const TaskSeen kB{.id = "2", .name = "登录接口"};
+const TaskSeen kBFailing{.id = "2", .name = "登录接口", .failing = true};
+
+struct SequenceCase {
+    const char* name;
+    std::vector<Step> steps;  // step i happens at kNow + 10 * i
+    std::vector<std::string> rows;
+};
+
+class RecordedSequence : public testing::TestWithParam<SequenceCase> {};
+
+TEST_P(RecordedSequence, RecordsOneRowPerChange) {
+    TempWorkDir dir;
+    auto store = OpenStore("history.sqlite");
+    Recorder recorder(*store);
+    const SequenceCase& sequence = GetParam();
+    for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+        ASSERT_TRUE(Apply(recorder, sequence.steps[i], kNow + 10 * static_cast<Seconds>(i)).ok());
+    }
+    EXPECT_EQ(Described(AllEvents(*store)), sequence.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, RecordedSequence,
+    testing::Values(SequenceCase{"FirstListAddsEveryTask",
+                                 {List({kA, kBFailing})},
+                                 {"0 新增 1", "0 新增 2", "0 异常 2"}},
+                    SequenceCase{
+                        "UnchangedRefreshesRecordNothing",
+                        {List({kA, kBFailing}), List({kA, kBFailing}), List({kA, kBFailing})},
+                        {"0 新增 1", "0 新增 2", "0 异常 2"}},
+                    SequenceCase{"FailureThenRecoveryWithItsStart",
+                                 {List({kA}), List({kAFailing}), List({kAFailing}), List({kA})},
+                                 {"0 新增 1", "10 异常 1", "30 恢复 1 since 10"}},
+                    SequenceCase{"TaskGoneAndBack",
+                                 {List({kA, kB}), List({kA}), List({kA, kB})},
+                                 {"0 新增 1", "0 新增 2", "10 移除 2", "20 新增 2"}},
+                    SequenceCase{"FailingTaskGoneEndsItsOutage",
+                                 {List({kAFailing}), List({}), List({kA})},
+                                 {"0 新增 1", "0 异常 1", "10 移除 1", "20 新增 1"}},
+                    SequenceCase{"RenamedTaskRecordsNothing",
+                                 {List({kA}), List({{.id = "1", .name = "新首页"}})},
+                                 {"0 新增 1"}},
+                    SequenceCase{"IdListedTwiceCountsOnce",
+                                 {List({kA, kAFailing}), List({kA, kAFailing})},
+                                 {"0 新增 1"}},
+                    SequenceCase{"ServiceOutageKeepsItsStart",
+                                 {List({kA}), Fault(ServiceFault::Unreachable),
+                                  Fault(ServiceFault::Unreachable), Fault(ServiceFault::Rejected),
+                                  Fault(ServiceFault::Rejected), List({kA})},
+                                 {"0 新增 1", "10 无法连接 @demo since 10",
+                                  "30 账号被拒绝 @demo since 10", "50 服务恢复 @demo since 10"}},
+                    SequenceCase{"ServiceRecoveryAndChangesInOneRefresh",
+                                 {List({kA}), Fault(ServiceFault::TimedOut), List({kAFailing})},
+                                 {"0 新增 1", "10 超时 @demo since 10",
+                                  "20 服务恢复 @demo since 10", "20 异常 1"}},
+                    SequenceCase{"RecoveredWithoutOutageRecordsNothing",
+                                 {Step{.what = Step::Recover}, Fault(ServiceFault::ServiceError),
+                                  Step{.what = Step::Recover}, Step{.what = Step::Recover}},
+                                 {"10 服务器错误 @demo since 10", "20 服务恢复 @demo since 10"}},
+                    SequenceCase{"StartAndStop",
+                                 {Step{.what = Step::Start}, List({kA}), Step{.what = Step::Stop}},
+                                 {"0 开始监控 @demo", "10 新增 1", "20 停止监控 @demo"}}),
+    [](const testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
+
+TEST(HistoryStore, RowsHoldAccountTaskAndUtcTime) {
+    TempWorkDir dir;
+    auto store = OpenStore("history.sqlite");
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList("账号一", {kBFailing}, kNow).ok());
+    const auto rows = AllEvents(*store);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].account, "账号一");
+    EXPECT_EQ(rows[1].taskId, "2");
+    EXPECT_EQ(rows[1].taskName, "登录接口");
+    EXPECT_EQ(rows[1].time, kNow);
+    EXPECT_EQ(rows[1].kind, EventKind::Failing);
+}
+
+TEST(HistoryStore, RestartResumesOpenOutagesWithoutAddingTasksAgain) {
+    TempWorkDir dir;
+    {
+        auto store = OpenStore("history.sqlite");
+        Recorder recorder(*store);
+        ASSERT_TRUE(recorder.recordTaskList("demo", {kA, kBFailing}, kNow).ok());
+        ASSERT_TRUE(
+            recorder.recordServiceFailure("demo", ServiceFault::Unreachable, kNow + 5).ok());
+    }
+    auto store = OpenStore("history.sqlite", kNow + 1000);
+    Recorder recorder(*store);
+    // The same failure again is still the same outage; the task list ends it.
+    ASSERT_TRUE(recorder.recordServiceFailure("demo", ServiceFault::Unreachable, kNow + 600).ok());
+    ASSERT_TRUE(recorder.recordTaskList("demo", {kA, kBFailing}, kNow + 1200).ok());
+    ASSERT_TRUE(recorder.recordTaskList("demo", {kA, kB}, kNow + 3600).ok());
+    const auto rows = AllEvents(*store);
+    EXPECT_EQ(Described(rows), (std::vector<std::string>{
+                                   "0 新增 1", "0 新增 2", "0 异常 2", "5 无法连接 @demo since 5",
+                                   "1200 服务恢复 @demo since 5", "3600 恢复 2 since 0"}));
+    EXPECT_EQ(rows.back().duration(), 3600);
+    EXPECT_EQ(rows[4].duration(), 1195);
+}
+
+TEST(HistoryStore, AccountsKeepTheirOwnSnapshots) {
+    TempWorkDir dir;
+    auto store = OpenStore("history.sqlite");
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList("one", {kA}, kNow).ok());
+    ASSERT_TRUE(recorder.recordTaskList("two", {kAFailing}, kNow + 10).ok());
+    ASSERT_TRUE(recorder.recordTaskList("one", {kA}, kNow + 20).ok());
+    EXPECT_EQ(AllEvents(*store).size(), 3u);  // 新增 (one), 新增 and 异常 (two)
+}
+
+TEST(HistoryStore, PagesAreNewestFirstWithoutGapsOrRepeats) {
+    TempWorkDir dir;
+    auto store = OpenStore("history.sqlite");
+    Recorder recorder(*store);
+    // Three rows share each time, so pages must break ties by id.
+    for (int i = 0; i < 9; ++i) {
+        const bool failing = i % 2 == 1;
+        ASSERT_TRUE(recorder
+                        .recordTaskList("demo",
+                                        {{.id = "1", .name = "a", .failing = failing},
+                                         {.id = "2", .name = "b", .failing = failing},
+                                         {.id = "3", .name = "c", .failing = failing}},
+                                        kNow + i)
+                        .ok());
+    }
+    std::vector<Event> paged;
+    std::optional<PageCursor> cursor;
+    for (;;) {
+        std::vector<Event> page;
+        ASSERT_TRUE(store->page({}, cursor, 4, page).ok());
+        if (page.empty()) {
+            break;
+        }
+        EXPECT_LE(page.size(), 4u);
+        cursor = PageCursor{.time = page.back().time, .id = page.back().id};
+        paged.insert(paged.end(), page.begin(), page.end());
+    }
+    auto all = AllEvents(*store);
+    std::reverse(all.begin(), all.end());
+    ASSERT_EQ(all.size(), 27u);
+    EXPECT_EQ(paged, all);
+    for (std::size_t i = 1; i < paged.size(); ++i) {
+        EXPECT_TRUE(std::pair(paged[i - 1].time, paged[i - 1].id) >
+                    std::pair(paged[i].time, paged[i].id));
+    }
+}
+
+TEST(HistoryStore, FiltersByTaskAndByFailuresAndRecoveries) {
+    TempWorkDir dir;
+    auto store = OpenStore("history.sqlite");
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList("demo", {kA, kB}, kNow).ok());
+    ASSERT_TRUE(recorder.recordTaskList("demo", {kAFailing, kB}, kNow + 10).ok());
+    ASSERT_TRUE(recorder.recordServiceFailure("demo", ServiceFault::Unreachable, kNow + 20).ok());
+    ASSERT_TRUE(recorder.recordTaskList("demo", {kA}, kNow + 30).ok());
+
+    EXPECT_EQ(Described(AllEvents(*store, {.taskId = "1"})),
+              (std::vector<std::string>{"0 新增 1", "10 异常 1", "30 恢复 1 since 10"}));
+    EXPECT_EQ(Described(AllEvents(*store, {.failuresOnly = true})),
+              (std::vector<std::string>{"10 异常 1", "30 恢复 1 since 10"}));
+    EXPECT_EQ(Described(AllEvents(*store, {.taskId = "2", .failuresOnly = true})),
+              std::vector<std::string>{});
+    std::int64_t count = 0;
+    ASSERT_TRUE(store->count({.taskId = "2"}, count).ok());
+    EXPECT_EQ(count, 2);
+
+    const auto all = AllEvents(*store);
+    std::vector<Event> newer;
+    ASSERT_TRUE(store->newerThan({}, all[2].id, newer).ok());
+    EXPECT_EQ(Described(newer), (std::vector<std::string>{"30 移除 2", "30 恢复 1 since 10",
+                                                          "30 服务恢复 @demo since 20",
+                                                          "20 无法连接 @demo since 20"}));
+}
+
+TEST(HistoryStore, OutagesOfATask) {
+    TempWorkDir dir;
+    auto store = OpenStore("history.sqlite");
+    Recorder recorder(*store);
+    const std::vector<std::vector<TaskSeen>> lists{{kA}, {kAFailing}, {kA},       {kAFailing},
+                                                   {},   {kAFailing}, {kAFailing}};
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        ASSERT_TRUE(
+            recorder.recordTaskList("demo", lists[i], kNow + 100 * static_cast<Seconds>(i)).ok());
+    }
+    std::vector<Outage> outages;
+    ASSERT_TRUE(store->outages("1", kNow, kNow + kDay, outages).ok());
+    EXPECT_EQ(outages, (std::vector<Outage>{{.start = kNow + 100, .end = kNow + 200},
+                                            {.start = kNow + 300, .end = kNow + 400},
+                                            {.start = kNow + 500, .end = std::nullopt}}));
+    outages.clear();
+    ASSERT_TRUE(store->outages("1", kNow + 250, kNow + 350, outages).ok());
+    EXPECT_EQ(outages, (std::vector<Outage>{{.start = kNow + 300, .end = kNow + 400}}));
+}
+
+TEST(HistoryStore, PrunesRowsPastTheRetentionButKeepsTheState) {
+    TempWorkDir dir;
+    {
+        auto store = OpenStore("history.sqlite", kNow - 10 * kDay, 7);
+        Recorder recorder(*store);
+        ASSERT_TRUE(
+            recorder
+                .recordTaskList("demo", {kA, kBFailing, {.id = "3", .name = "c"}}, kNow - 10 * kDay)
+                .ok());
+        ASSERT_TRUE(recorder.recordTaskList("demo", {kA, kBFailing}, kNow - 9 * kDay).ok());
+        ASSERT_TRUE(recorder.recordTaskList("demo", {kAFailing, kBFailing}, kNow - kDay).ok());
+    }
+    auto store = OpenStore("history.sqlite", kNow, 7);
+    EXPECT_EQ(Described(AllEvents(*store)),
+              (std::vector<std::string>{std::to_string(-kDay) + " 异常 1"}));
+    // Task 3 is gone, and so are its rows: the filter no longer lists it.
+    std::vector<TaskName> tasks;
+    ASSERT_TRUE(store->tasks(tasks).ok());
+    ASSERT_EQ(tasks.size(), 2u);
+    // Tasks 1 and 2 are still known, task 2 still failing since ten days ago.
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList("demo", {kAFailing, kB}, kNow).ok());
+    EXPECT_EQ(Described(AllEvents(*store)),
+              (std::vector<std::string>{std::to_string(-kDay) + " 异常 1",
+                                        "0 恢复 2 since " + std::to_string(-10 * kDay)}));
+
+    // Pruning again a day later, as the program does once a day.
+    ASSERT_TRUE(store->prune(kNow + 7 * kDay).ok());
+    EXPECT_EQ(AllEvents(*store).size(), 1u);
+}
+
+TEST(HistoryStore, UpgradesAVersionOneFileInPlace) {
+    TempWorkDir dir;
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open("history.sqlite", &raw), SQLITE_OK);
+        Connection db(raw);
+        ASSERT_TRUE(UpgradeSchema(db.get(), 1).ok());
+        // What version 1 wrote: task 1 added and failing, task 2 added and removed, and an open
+        // service outage.
+        ASSERT_TRUE(Execute(db.get(), R"sql(
+            INSERT INTO subjects(key, account, task_id, name) VALUES
+                (1, 'demo', '1', '首页'), (2, 'demo', '2', '登录接口'), (3, 'demo', NULL, '');
+            INSERT INTO events(time, subject, kind, since) VALUES
+                (1796083200, 1, 3, NULL), (1796083200, 2, 3, NULL), (1796083210, 1, 1, NULL),
+                (1796083220, 2, 4, NULL), (1796083230, 3, 5, 1796083230);
+        )sql")
+                        .ok());
+    }
+    auto store = OpenStore("history.sqlite", kNow + 100);
+    int version = 0;
+    ASSERT_TRUE(ReadSchemaVersion(store->connection(), version).ok());
+    EXPECT_EQ(version, kSchemaVersion);
+    EXPECT_EQ(AllEvents(*store).size(), 5u);
+
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList("demo", {kAFailing}, kNow + 100).ok());
+    ASSERT_TRUE(recorder.recordTaskList("demo", {kA}, kNow + 200).ok());
+    const auto rows = Described(AllEvents(*store));
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 5, rows.end()),
+              (std::vector<std::string>{"100 服务恢复 @demo since 30", "200 恢复 1 since 10"}));
+}
+
+TEST(HistoryStore, LeavesAFileOfANewerVersionAlone) {
+    TempWorkDir dir;
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open("history.sqlite", &raw), SQLITE_OK);
+        Connection db(raw);
+        ASSERT_TRUE(Execute(db.get(), "PRAGMA user_version = 99").ok());
+    }
+    const Store::Opened opened = Store::Open("history.sqlite", {}, kNow);
+    EXPECT_FALSE(opened.store);
+    EXPECT_EQ(opened.status.code, StatusCode::NewerSchema);
+    EXPECT_EQ(test::FolderEntries("."), (std::vector<std::string>{"history.sqlite"}));
+}
+
+TEST(HistoryStore, ALockedDatabaseLeavesTheChangesToTheNextRefresh) {
+    TempWorkDir dir;
+    auto store = OpenStore("history.sqlite");
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList("demo", {kA, kB}, kNow).ok());
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open("history.sqlite", &raw), SQLITE_OK);
+    Connection other(raw);
+    ASSERT_TRUE(Execute(other.get(), "BEGIN IMMEDIATE").ok());
+    const Status locked = recorder.recordTaskList("demo", {kAFailing}, kNow + 10);
+    EXPECT_EQ(locked.code, StatusCode::Busy) << locked.message;
+    ASSERT_TRUE(Execute(other.get(), "COMMIT").ok());
+
+    // The locked refresh's rows are not written; the next refresh finds the same changes.
+    ASSERT_TRUE(recorder.recordTaskList("demo", {kAFailing}, kNow + 20).ok());
+    EXPECT_EQ(Described(AllEvents(*store)),
+              (std::vector<std::string>{"0 新增 1", "0 新增 2", "20 异常 1", "20 移除 2"}));
+    store.reset();
+    // The next run knows what the file tells: task 2 gone, task 1 failing since then.
+    store = OpenStore("history.sqlite", kNow + 30);
+    Recorder next(*store);
+    ASSERT_TRUE(next.recordTaskList("demo", {kA}, kNow + 30).ok());
+    EXPECT_EQ(Described(AllEvents(*store)).back(), "30 恢复 1 since 20");
+    EXPECT_EQ(AllEvents(*store).size(), 5u);
+}
+
+TEST(HistoryStore, AFileThatIsNoDatabaseIsMovedAsideAndANewOneStarted) {
+    TempWorkDir dir;
+    test::WriteFile("history.sqlite", std::string(8192, 'x'));
+    test::WriteFile("history.sqlite-wal", "stale journal");
+    Store::Opened opened = Store::Open("history.sqlite", {}, kNow);
+    ASSERT_TRUE(opened.store);
+    EXPECT_EQ(opened.status.code, StatusCode::Corrupt);
+    ASSERT_TRUE(opened.movedAside);
+    EXPECT_EQ(opened.movedAside->filename(), "history.sqlite.broken-20261201T000000Z");
+    EXPECT_EQ(test::ReadFile(*opened.movedAside), std::string(8192, 'x'));
+
+    // The new file starts empty: nothing of the old journal is replayed into it.
+    Recorder recorder(*opened.store);
+    ASSERT_TRUE(recorder.recordTaskList("demo", {kA}, kNow).ok());
+    EXPECT_EQ(AllEvents(*opened.store).size(), 1u);
+}
+
+TEST(HistoryStore, ADamagedDatabaseIsMovedAsideAndANewOneStarted) {
+    TempWorkDir dir;
+    {
+        auto store = OpenStore("history.sqlite");
+        Recorder recorder(*store);
+        std::vector<TaskSeen> tasks;
+        for (int i = 0; i < 2000; ++i) {
+            tasks.push_back({.id = std::to_string(i), .name = "task " + std::to_string(i)});
+        }
+        ASSERT_TRUE(recorder.recordTaskList("demo", tasks, kNow - 400 * kDay).ok());
+    }
+    // Everything after the first page (the schema) is overwritten.
+    std::string bytes = test::ReadFile("history.sqlite");
+    ASSERT_GT(bytes.size(), 16384u);
+    std::fill(bytes.begin() + 4096, bytes.end(), '\x5a');
+    test::WriteFile("history.sqlite", bytes);
+
+    Store::Opened opened = Store::Open("history.sqlite", {}, kNow);
+    ASSERT_TRUE(opened.store);
+    EXPECT_EQ(opened.status.code, StatusCode::Corrupt) << opened.status.message;
+    ASSERT_TRUE(opened.movedAside);
+    std::string check;
+    ASSERT_TRUE(opened.store->integrityCheck(check).ok());
+    EXPECT_EQ(check, "ok");
+    EXPECT_TRUE(AllEvents(*opened.store).empty());
+}
+
+TEST(HistoryStore, AFolderThatCannotBeMadeIsReported) {
+    TempWorkDir dir;
+    test::WriteFile("zarvo", "a file where the folder should be");
+    const Store::Opened opened = Store::Open("zarvo/history.sqlite", {}, kNow);
+    EXPECT_FALSE(opened.store);
+    EXPECT_EQ(opened.status.code, StatusCode::Unwritable);
+    EXPECT_FALSE(opened.status.message.empty());
+}
+
+// The process may write no file past a size limit, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        const rlimit limit{.rlim_cur = bytes, .rlim_max = previous_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+};
+
+TEST(HistoryStore, AFullDiskFailsTheRefreshAndTheNextOneWritesAgain) {
+    TempWorkDir dir;
+    auto store = OpenStore("history.sqlite");
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList("demo", {kA}, kNow).ok());
+    std::vector<TaskSeen> many{kA};
+    for (int i = 0; i < 3000; ++i) {
+        many.push_back({.id = "n" + std::to_string(i), .name = std::string(40, 'n')});
+    }
+    {
+        FileSizeLimit full(64 * 1024);
+        const Status status = recorder.recordTaskList("demo", many, kNow + 10);
+        EXPECT_EQ(status.code, StatusCode::Unwritable) << status.message;
+    }
+    // The next refresh records what the lost one would have, and its own change.
+    many.front() = kAFailing;
+    ASSERT_TRUE(recorder.recordTaskList("demo", many, kNow + 20).ok());
+    std::string check;
+    ASSERT_TRUE(store->integrityCheck(check).ok());
+    EXPECT_EQ(check, "ok");
+    const auto rows = Described(AllEvents(*store));
+    ASSERT_EQ(rows.size(), 1u + 1u + 3000u);
+    EXPECT_EQ(rows[0], "0 新增 1");
+    EXPECT_EQ(rows[1], "20 异常 1");
+    EXPECT_EQ(rows[2], "20 新增 n0");
+}
+
+}  // namespace
+}  // namespace zarvo::history
