@@ -6,7 +6,7 @@ namespace zarvo {
 
 void CZarvoDlg::OnSettings() {
     HandlerScope scope(m_session);
-    CSettingsDlg dialog(*this);
+    CSettingsDlg dialog(*this, m_settingsFile);
     dialog.exec();
 }
 

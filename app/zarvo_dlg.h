@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QSystemTrayIcon>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,8 @@ public:
     QLineEdit* passwordEdit() const { return m_editPassword; }
 
     QIcon m_hIcon;
+    // The file the settings were read from; the settings dialog saves into it.
+    std::filesystem::path m_settingsFile = DefaultAppSettingsFile();
     QTreeWidget* m_treeTasks = nullptr;      // child widget, owned by the dialog
     ReportListView* m_listReport = nullptr;  // child widget, owned by the dialog
 
