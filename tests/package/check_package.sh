@@ -40,6 +40,9 @@ for library in libqt6widgets6 libqt6charts6 libqt6svg6 libcurl4 libpugixml1v5 qt
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
+[[ "$(dpkg-deb -f "$package" Recommends)" == *qt6-wayland* ]] ||
+    fail "Recommends lacks qt6-wayland: $(dpkg-deb -f "$package" Recommends)"
+
 dpkg-deb -x "$package" "$work/root"
 # Every installed PNG is a picture of the size its folder names, and the SVG is one.
 for size in "${ICON_SIZES[@]}"; do
