@@ -6,7 +6,7 @@ namespace zarvo {
 
 void CZarvoDlg::OnSettings() {
     HandlerScope scope(m_session);
-    CSettingsDlg dialog(*this, m_settingsFile);
+    CSettingsDlg dialog(*this, m_settingsFile.empty() ? DefaultAppSettingsFile() : m_settingsFile);
     dialog.exec();
 }
 

@@ -53,6 +53,10 @@ bool ConnectBefore(QLocalSocket& socket, const QString& name, const QDeadlineTim
     }
 }
 
+QString LockFileOf(const QString& guardName) {
+    return QDir(QDir::tempPath()).filePath(guardName + QStringLiteral(".lock"));
+}
+
 }  // namespace
 
 QString InstanceGuardName(const std::filesystem::path& workingDirectory) {
@@ -63,9 +67,7 @@ QString InstanceGuardName(const std::filesystem::path& workingDirectory) {
 }
 
 SingleInstance::SingleInstance(const std::filesystem::path& workingDirectory, QObject* parent)
-    : QObject(parent),
-      name_(InstanceGuardName(workingDirectory)),
-      lock_(QDir(QDir::tempPath()).filePath(name_ + QStringLiteral(".lock"))) {
+    : QObject(parent), name_(InstanceGuardName(workingDirectory)), lock_(LockFileOf(name_)) {
     // Only the user's own processes may hand arguments over.
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptRequests);
@@ -76,7 +78,7 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::lockFilePath() const {
-    return QDir(QDir::tempPath()).filePath(name_ + QStringLiteral(".lock"));
+    return LockFileOf(name_);
 }
 
 bool SingleInstance::claim() {

@@ -89,8 +89,9 @@ public:
     QLineEdit* passwordEdit() const { return m_editPassword; }
 
     QIcon m_hIcon;
-    // The file the settings were read from; the settings dialog saves into it.
-    std::filesystem::path m_settingsFile = DefaultAppSettingsFile();
+    // The file the settings were read from, where the settings dialog saves them; empty for
+    // DefaultAppSettingsFile() as it is when the dialog opens.
+    std::filesystem::path m_settingsFile;
     QTreeWidget* m_treeTasks = nullptr;      // child widget, owned by the dialog
     ReportListView* m_listReport = nullptr;  // child widget, owned by the dialog
 
