@@ -3,9 +3,13 @@
 // definition of the test programs that use this header).
 #pragma once
 
+#include "app/single_instance.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -29,11 +33,13 @@ inline QProcessEnvironment ZarvoEnvironment(const std::filesystem::path& configH
     return environment;
 }
 
-// One Zarvo process; killed on destruction when it still runs.
+// One Zarvo process; killed on destruction when it still runs, and then the guard it leaves in
+// the temporary folder is removed as well (kill() leaves it, as a crash would).
 class ZarvoProcess {
 public:
     ZarvoProcess(const std::filesystem::path& workingDirectory, const QStringList& arguments,
-                 const QProcessEnvironment& environment) {
+                 const QProcessEnvironment& environment)
+        : workingDirectory_(workingDirectory) {
         process_.setWorkingDirectory(QString::fromStdString(workingDirectory));
         process_.setProcessEnvironment(environment);
         process_.setProgram(QStringLiteral(ZARVO_BINARY));
@@ -44,8 +50,10 @@ public:
     }
     ~ZarvoProcess() {
         if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
+            kill();
+            const SingleInstance guard(workingDirectory_);
+            QFile::remove(guard.lockFilePath());
+            QLocalServer::removeServer(guard.serverName());
         }
     }
     ZarvoProcess(const ZarvoProcess&) = delete;
@@ -82,6 +90,7 @@ public:
     qint64 pid() const { return process_.processId(); }
 
 private:
+    std::filesystem::path workingDirectory_;
     QProcess process_;
     QElapsedTimer clock_;
     std::chrono::milliseconds elapsed_{0};
