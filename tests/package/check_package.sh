@@ -80,9 +80,10 @@ appstreamcli validate --no-net "$metainfo" || fail "the AppStream metainfo does 
 # Start the program its Exec names, from the unpacked package, as a launcher would; it must
 # still be running after two seconds (it only ends through its exit question).
 program="$(sed -n 's/^Exec=//p' "$entry")"
-mkdir "$work/run"
+# Its one-instance guard goes into a temporary folder of this test, which goes with it.
+mkdir "$work/run" "$work/tmp"
 set +e
-(cd "$work/run" && PATH="$work/root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen \
+(cd "$work/run" && PATH="$work/root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen TMPDIR="$work/tmp" \
     ZARVO_API_BASE=http://127.0.0.1:9 timeout 2 "$program" >/dev/null 2>&1)
 status=$?
 set -e
