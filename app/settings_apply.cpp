@@ -6,7 +6,7 @@
 namespace zarvo {
 
 void CZarvoDlg::OnSettings() {
-    CSettingsDlg dialog(*this);
+    CSettingsDlg dialog(*this, m_settingsFile.empty() ? DefaultAppSettingsFile() : m_settingsFile);
     RunModal([&dialog] { return dialog.exec(); });
 }
 

@@ -1,7 +1,15 @@
 #include "app/zarvo_app.h"
 
+#include "app/single_instance.h"
 #include "app/zarvo_dlg.h"
-#include "res/dialog_templates.h"
+#include "res/app_icon.h"
+#include "res/build_info.h"
+#include "settings/scrambler.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace zarvo {
 
@@ -15,13 +23,50 @@ CZarvoApp::CZarvoApp(int& argc, char** argv) : QApplication(argc, argv) {
     setQuitOnLastWindowClosed(false);
 }
 
-int CZarvoApp::InitInstance() {
-    setWindowIcon(QIcon(QStringLiteral(":/icons/app-128.png")));
-    CZarvoDlg dialog(LoadAppSettings());
+int CZarvoApp::InitInstance(const StartOptions& options) {
+    std::error_code error;
+    SingleInstance guard(std::filesystem::current_path(error));
+    if (!guard.claim()) {
+        // Another Zarvo runs on this folder's account files: it takes over, this one leaves
+        // without touching anything.
+        if (guard.handOver(arguments(), kHandOverTimeout)) {
+            return 0;
+        }
+        std::fputs("Zarvo runs already in this folder but does not answer.\n", stderr);
+        return 1;
+    }
+    setWindowIcon(res::AppIcon());
+    CZarvoDlg dialog(StartSettings(options));
+    if (options.settingsFile) {
+        dialog.m_settingsFile = *options.settingsFile;
+    }
+    FollowLaterStarts(guard, dialog);
     dialog.session().WatchNetwork();
     dialog.OnInitDialog();
-    dialog.show();
+    ShowMainWindow(dialog, options);
     return exec();
+}
+
+AppSettings StartSettings(const StartOptions& options) {
+    if (!options.settingsFile) {
+        return LoadAppSettings();
+    }
+    AppSettings settings = LoadAppSettings(*options.settingsFile, std::getenv("ZARVO_API_BASE"));
+    settings.scrambleKey = ScrambleKey();
+    return settings;
+}
+
+void ShowMainWindow(CZarvoDlg& dialog, const StartOptions& options) {
+    if (options.minimized) {
+        dialog.OnBnClickedHide();
+    } else {
+        dialog.show();
+    }
+}
+
+void FollowLaterStarts(SingleInstance& guard, CZarvoDlg& dialog) {
+    QObject::connect(&guard, &SingleInstance::activationRequested, &dialog,
+                     [&dialog] { BringToFront(dialog); });
 }
 
 }  // namespace zarvo

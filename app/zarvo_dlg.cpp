@@ -1,6 +1,7 @@
 #include "app/zarvo_dlg.h"
 
 #include "app/dialog_builder.h"
+#include "res/app_icon.h"
 #include "res/dialog_templates.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@ Widget* Control(const QWidget& dialog, int id) {
 CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_hIcon(QStringLiteral(":/icons/app-128.png")),
+      m_hIcon(res::AppIcon()),
       m_session(std::move(settings), *this) {
     setObjectName(QStringLiteral("zarvoMainDialog"));
     BuildDialog(*this, res::MainDialogTemplate());

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QSystemTrayIcon>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,9 @@ public:
     QLineEdit* passwordEdit() const { return m_editPassword; }
 
     QIcon m_hIcon;
+    // The file the settings were read from, where the settings dialog saves them; empty for
+    // DefaultAppSettingsFile() as it is when the dialog opens.
+    std::filesystem::path m_settingsFile;
     QTreeWidget* m_treeTasks = nullptr;      // child widget, owned by the dialog
     ReportListView* m_listReport = nullptr;  // child widget, owned by the dialog
 

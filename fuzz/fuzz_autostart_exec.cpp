@@ -1,6 +1,7 @@
 // The Exec and Path values of the autostart entry: any program path and any working folder,
 // quoted and escaped, must decode back to exactly that path the way a desktop environment reads
-// them, and stay on one line each.
+// them, and stay on one line each; the Exec line starts that path with the option that starts
+// it hidden.
 #include "fuzz/fuzz_support.h"
 #include "settings/autostart.h"
 #include "tests/support/desktop_entry_decode.h"
@@ -10,11 +11,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 using zarvo::fuzz::Check;
 using zarvo::test::DecodeExecArgument;
+using zarvo::test::DecodeExecArguments;
 using zarvo::test::DecodeStringValue;
 
 std::size_t LineBreaks(std::string_view text) {
@@ -40,7 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string entry = zarvo::AutostartEntry(program, program);
     Check(LineBreaks(entry) == LineBreaks(zarvo::AutostartEntry("/usr/bin/Zarvo", "/home/u")),
           "a path changed the number of lines of the entry");
-    Check(entry.find("\nExec=" + value + "\n") != std::string::npos,
+    const std::string execValue = value + " " + zarvo::kMinimizedOption;
+    Check(entry.find("\nExec=" + execValue + "\n") != std::string::npos,
           "the entry does not carry the Exec value on a line of its own");
+    Check(DecodeExecArguments(execValue) ==
+              std::vector<std::string>{program, zarvo::kMinimizedOption},
+          "the Exec line does not decode to the path and the option");
     return 0;
 }

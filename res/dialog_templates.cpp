@@ -33,7 +33,7 @@ constexpr std::array kMainControls{
 };
 
 constexpr std::array kAboutControls{
-    ControlTemplate{K::StaticIcon, 0, "iconApp", ":/icons/app-128.png", 14, 14, 20, 20, false},
+    ControlTemplate{K::StaticIcon, 0, "iconApp", ":/icons/zarvo.svg", 14, 14, 20, 20, false},
     ControlTemplate{K::StaticText, 0, "lblVersion", "Zarvo，Verssion 0.5 ", 42, 8, 114, 8, false},
     ControlTemplate{K::StaticText, 0, "lblCopyright", kCopyright, 42, 19, 114, 10, false},
     ControlTemplate{K::DefaultPushButton, 1, "btnOk", "确定", 113, 46, 50, 14, true},

@@ -55,7 +55,6 @@ inline constexpr int IDC_REPORT_LIST = 1020;
 inline constexpr const char* kFeedbackUrl = "https://zarvo.example/help";
 inline constexpr const char* kCopyright = "© 2026 Quillfen";
 inline constexpr const char* kProductName = "Zarvo 网站监视器";
-inline constexpr const char* kVersion = "0.5.0.0";
 
 const DialogTemplate& MainDialogTemplate();     // 102
 const DialogTemplate& AboutDialogTemplate();    // 100

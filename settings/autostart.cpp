@@ -65,7 +65,7 @@ std::string AutostartEntry(const std::filesystem::path& program,
            "Name=Zarvo 网站监视器\n"
            "Comment=Website monitor\n"
            "Exec=" +
-           DesktopExecValue(program) +
+           DesktopExecValue(program) + " " + kMinimizedOption +
            "\n"
            "Path=" +
            DesktopStringValue(workingDirectory.string()) +

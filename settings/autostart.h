@@ -10,6 +10,9 @@ namespace zarvo {
 
 inline constexpr const char* kAutostartEntryName = "ZVShortCut";
 
+// The program's option that starts it hidden in the tray; the entry starts it with it.
+inline constexpr const char* kMinimizedOption = "--minimized";
+
 // The user's autostart folder: $XDG_CONFIG_HOME/autostart (default ~/.config/autostart). A
 // desktop session never runs as root, so the machine-wide folder is out of reach.
 std::filesystem::path UserAutostartDirectory();
@@ -26,7 +29,8 @@ std::string DesktopStringValue(std::string_view text);
 // exactly that program.
 std::string DesktopExecValue(const std::filesystem::path& program);
 
-// The text of the autostart entry that starts `program` in `workingDirectory`.
+// The text of the autostart entry that starts `program` with kMinimizedOption in
+// `workingDirectory`.
 std::string AutostartEntry(const std::filesystem::path& program,
                            const std::filesystem::path& workingDirectory);
 

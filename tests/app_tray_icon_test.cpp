@@ -1,5 +1,8 @@
-// The tray icon's picture: the application icon as it is, with a red badge, or greyed.
+// The tray icon's picture: the application icon as it is, with a red badge, or greyed; and the
+// application icon, drawn at every size from its scalable source.
 #include "app/tray_icon.h"
+#include "res/app_icon.h"
+#include "res/build_info.h"
 
 #include <QIcon>
 #include <QImage>
@@ -12,7 +15,7 @@ namespace zarvo {
 namespace {
 
 QImage Drawn(TrayLook look, int failing, int size) {
-    const QIcon appIcon(QStringLiteral(":/icons/app-128.png"));
+    const QIcon appIcon = res::AppIcon();
     return DrawTrayIcon(appIcon, look, failing)
         .pixmap(size, size)
         .toImage()
@@ -52,6 +55,27 @@ TEST(TrayIconTest, EverySizeShowsItsLook) {
         EXPECT_GT(CountPixels(failing.copy(corner), IsBadgeRed),
                   CountPixels(normal.copy(corner), IsBadgeRed) + size / 4);
         EXPECT_EQ(failing.copy(0, 0, size / 3, size / 3), normal.copy(0, 0, size / 3, size / 3));
+    }
+}
+
+// Every size of the icon, the tray's among them, is the scalable source drawn at that size: sharp,
+// not a bitmap of another size scaled.
+TEST(TrayIconTest, EverySizeIsDrawnFromTheScalableSource) {
+    const QIcon appIcon = res::AppIcon();
+    for (const int size : res::kAppIconSizes) {
+        SCOPED_TRACE(size);
+        const QImage source = res::RenderSvgIcon(QString::fromUtf8(res::kAppIconResource), size)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(source.size(), QSize(size, size));
+        EXPECT_GT(CountPixels(source, IsColoured), size * size / 2);
+        EXPECT_EQ(appIcon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32),
+                  source);
+    }
+    for (const int size : kTrayIconSizes) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(Drawn(TrayLook::Normal, 0, size),
+                  res::RenderSvgIcon(QString::fromUtf8(res::kAppIconResource), size)
+                      .convertToFormat(QImage::Format_ARGB32));
     }
 }
 

@@ -25,6 +25,7 @@ namespace zarvo {
 namespace {
 
 using test::DecodeExecArgument;
+using test::DecodeExecArguments;
 using test::DecodeStringValue;
 using test::ReadFile;
 using test::WriteFile;
@@ -107,7 +108,9 @@ TEST_P(DesktopExecValueTest, EntryStartsThatProgram) {
     EXPECT_EQ(ValuesOf(entry, "Type"), std::vector<std::string>{"Application"});
     const std::vector<std::string> exec = ValuesOf(entry, "Exec");
     ASSERT_EQ(exec.size(), 1u) << entry;
-    EXPECT_EQ(DecodeExecArgument(exec.front()), GetParam().program) << entry;
+    EXPECT_EQ(DecodeExecArguments(exec.front()),
+              (std::vector<std::string>{GetParam().program, "--minimized"}))
+        << entry;
     // A path with a line break must not break the entry into extra lines.
     EXPECT_EQ(lines.size(),
               test::SplitLines(AutostartEntry("/usr/bin/Zarvo", "/home/someone")).size())
@@ -193,7 +196,8 @@ TEST_F(RegisterAutostartTest, CreatesTheFolderAndWritesTheEntry) {
     EXPECT_EQ(entry, AutostartEntry("/opt/my apps/Zarvo", "/home/someone/my work"));
     const std::vector<std::string> exec = ValuesOf(entry, "Exec");
     ASSERT_EQ(exec.size(), 1u);
-    EXPECT_EQ(DecodeExecArgument(exec.front()), "/opt/my apps/Zarvo");
+    EXPECT_EQ(DecodeExecArguments(exec.front()),
+              (std::vector<std::string>{"/opt/my apps/Zarvo", "--minimized"}));
     EXPECT_EQ(ValuesOf(entry, "Path"), std::vector<std::string>{"/home/someone/my work"});
 }
 
@@ -230,7 +234,8 @@ TEST_F(RegisterAutostartTest, SecondRegistrationReplacesTheFirst) {
     const std::string entry = ReadFile(Entry());
     const std::vector<std::string> exec = ValuesOf(entry, "Exec");
     ASSERT_EQ(exec.size(), 1u) << entry;
-    EXPECT_EQ(DecodeExecArgument(exec.front()), R"(/opt/new "place"/Zarvo)");
+    EXPECT_EQ(DecodeExecArguments(exec.front()),
+              (std::vector<std::string>{R"(/opt/new "place"/Zarvo)", "--minimized"}));
     EXPECT_EQ(ValuesOf(entry, "Path"), std::vector<std::string>{"/srv/second"});
     EXPECT_EQ(ReadFile(Folder() / "other.desktop"), "[Desktop Entry]\nExec=other\n");
 }

@@ -103,20 +103,31 @@ step "starting the demo service"
 xs_start_demo "$demo_bin" "$tmp" || fail "the demo service did not start (log: $tmp/demo.err)"
 xs_say "demo service at $XS_DEMO_URL"
 
-step "starting Zarvo in $work"
-xs_start_app "$work" "$tmp" "$zarvo_bin" ZARVO_API_BASE="$XS_DEMO_URL"
+# Zarvo started as the start-at-logon entry starts it: hidden in the tray. The wrapper keeps the
+# program's name, so its log is Zarvo.err as for any start.
+mkdir -p "$tmp/bin"
+printf '#!/bin/sh\nexec "%s" --minimized "$@"\n' "$zarvo_bin" >"$tmp/bin/Zarvo"
+chmod +x "$tmp/bin/Zarvo"
+step "starting Zarvo --minimized in $work"
+xs_start_app "$work" "$tmp" "$tmp/bin/Zarvo" ZARVO_API_BASE="$XS_DEMO_URL"
 zarvo_pid=$XS_APP_PID
 XS_WATCH_PID=$zarvo_pid
-
-step "waiting for the main window"
-xs_wait_window 30 "$MAIN_TITLE" || fail "no window titled \"Zarvo [作者：Quillfen]\" within 30 s"
-main=$XS_WINDOW
-xs_say "main window $main"
 
 step "waiting for the tray icon to dock in the notification area"
 xs_wait_until 20 xs_find_tray_icon "$TRAY_ICON_NAME" ||
     fail "Zarvo's tray icon did not appear in trayer's panel within 20 s"
 xs_say "tray icon $XS_ICON"
+
+step "checking that the main window stays hidden"
+sleep 1
+[[ -z "$(xs_visible "$MAIN_TITLE")" ]] || fail "--minimized showed the main window"
+
+step "clicking the tray icon to show the main window"
+xs_geometry "$XS_ICON" || fail "cannot find the tray icon's position"
+xs_click_at $((XS_X + XS_W / 2)) $((XS_Y + XS_H / 2))
+xs_wait_window 30 "$MAIN_TITLE" || fail "no window titled \"Zarvo [作者：Quillfen]\" within 30 s"
+main=$XS_WINDOW
+xs_say "main window $main"
 
 step "typing the account: demo, Tab, demo123, Enter"
 xs_focus "$main" || fail "the main window did not take the keyboard focus"
@@ -172,6 +183,32 @@ xs_click_fraction "$main" $((2 * 233 + 47)) $((2 * 334)) $((2 * 189 + 16)) $((2 
     fail "cannot find the main window's position"
 xs_wait_unmapped 10 "$main" || fail "the main window is still shown 10 s after 隐藏"
 xs_find_tray_icon "$TRAY_ICON_NAME" || fail "the tray icon went away with the window"
+
+# Size and modification time of every file in the working directory and the settings folder.
+files_state() {
+    find "$work" "$tmp/config" -type f -printf '%p %s %T@\n' | sort
+}
+
+step "starting Zarvo a second time in the same folder"
+before=$(files_state)
+second_started=$(date +%s%N)
+(cd "$work" && env -u QT_QPA_PLATFORMTHEME QT_QPA_PLATFORM=xcb \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-session-bus" XDG_RUNTIME_DIR="$tmp/runtime" \
+    XDG_CONFIG_HOME="$tmp/config" ZARVO_API_BASE="$XS_DEMO_URL" \
+    timeout 10 "$zarvo_bin" >"$tmp/second.out" 2>"$tmp/second.err" </dev/null)
+second_status=$?
+second_ms=$((($(date +%s%N) - second_started) / 1000000))
+xs_say "the second start ended with status $second_status after $second_ms ms"
+((second_status == 0)) || fail "the second start ended with status $second_status: $(cat "$tmp/second.err")"
+((second_ms < 1000)) || fail "the second start took $second_ms ms to hand over"
+[[ "$(files_state)" == "$before" ]] || fail "the second start changed files: $(diff <(echo "$before") <(files_state))"
+xs_wait_until 10 xs_is_viewable "$main" ||
+    fail "the running Zarvo did not show its window within 10 s of the second start"
+
+step "pressing 隐藏 (hide) again"
+xs_click_fraction "$main" $((2 * 233 + 47)) $((2 * 334)) $((2 * 189 + 16)) $((2 * 207)) ||
+    fail "cannot find the main window's position"
+xs_wait_unmapped 10 "$main" || fail "the main window is still shown 10 s after 隐藏"
 
 step "clicking the tray icon"
 xs_geometry "$XS_ICON" || fail "cannot find the tray icon's position"

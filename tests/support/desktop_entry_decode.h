@@ -2,10 +2,12 @@
 // of the code that writes them, for the tests and the fuzzer of the start-at-logon entry.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvo::test {
 
@@ -44,19 +46,14 @@ inline std::optional<std::string> DecodeStringValue(std::string_view value) {
     return unescaped;
 }
 
-// Reads an Exec value back: first the escapes of a string value, then the quoting of one
-// argument, then "%%". Returns nothing when the value is not exactly one correctly quoted
-// argument without field codes.
-inline std::optional<std::string> DecodeExecArgument(std::string_view value) {
-    const std::optional<std::string> decoded = DecodeStringValue(value);
-    if (!decoded) {
-        return std::nullopt;
-    }
-    const std::string& unescaped = *decoded;
+// Reads one quoted Exec argument whose string-value escapes are already undone: the quoting,
+// then "%%". Returns nothing when it is not exactly one correctly quoted argument without
+// field codes.
+inline std::optional<std::string> DecodeQuotedArgument(std::string_view unescaped) {
     if (unescaped.size() < 2 || unescaped.front() != '"' || unescaped.back() != '"') {
         return std::nullopt;
     }
-    const std::string_view inside = std::string_view(unescaped).substr(1, unescaped.size() - 2);
+    const std::string_view inside = unescaped.substr(1, unescaped.size() - 2);
     const std::string_view reserved = "\"`$\\";
     std::string unquoted;
     for (std::size_t k = 0; k < inside.size(); ++k) {
@@ -79,6 +76,61 @@ inline std::optional<std::string> DecodeExecArgument(std::string_view value) {
         argument += unquoted[k];
     }
     return argument;
+}
+
+// Reads an Exec value of one argument back: first the escapes of a string value, then the
+// quoting of one argument, then "%%".
+inline std::optional<std::string> DecodeExecArgument(std::string_view value) {
+    const std::optional<std::string> decoded = DecodeStringValue(value);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    return DecodeQuotedArgument(*decoded);
+}
+
+// Reads an Exec value of several arguments back: the escapes of a string value, then arguments
+// separated by single blanks, each either quoted (as DecodeQuotedArgument reads it) or plain
+// (without reserved characters, quotes or field codes). Returns nothing when any argument is
+// not one of the two.
+inline std::optional<std::vector<std::string>> DecodeExecArguments(std::string_view value) {
+    const std::optional<std::string> decoded = DecodeStringValue(value);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    std::vector<std::string> arguments;
+    std::string_view rest = *decoded;
+    while (!rest.empty()) {
+        std::size_t end = 0;
+        if (rest.front() == '"') {
+            // The closing quote is the first one without a backslash before it.
+            for (end = 1; end < rest.size() && rest[end] != '"'; ++end) {
+                end += rest[end] == '\\' ? 1 : 0;
+            }
+            if (end >= rest.size()) {
+                return std::nullopt;
+            }
+            const std::optional<std::string> argument = DecodeQuotedArgument(rest.substr(0, ++end));
+            if (!argument) {
+                return std::nullopt;
+            }
+            arguments.push_back(*argument);
+        } else {
+            end = std::min(rest.find(' '), rest.size());
+            const std::string_view plain = rest.substr(0, end);
+            if (plain.find_first_of("\"`$\\%'\t\n\r") != std::string_view::npos) {
+                return std::nullopt;
+            }
+            arguments.emplace_back(plain);
+        }
+        rest.remove_prefix(end);
+        if (!rest.empty()) {
+            if (rest.front() != ' ' || rest.size() == 1) {
+                return std::nullopt;
+            }
+            rest.remove_prefix(1);
+        }
+    }
+    return arguments;
 }
 
 }  // namespace zarvo::test

@@ -1,0 +1,41 @@
+// The program's command line: its options, read before any window or display is needed.
+#pragma once
+
+#include <QStringList>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zarvo {
+
+// What a start is asked to do.
+struct StartOptions {
+    // Start hidden in the tray, or minimized where there is no tray.
+    bool minimized = false;
+    // Read (and save) the settings here instead of in the default settings file; absolute.
+    std::optional<std::filesystem::path> settingsFile;
+
+    bool operator==(const StartOptions&) const = default;
+};
+
+// The command line read: either the options to start with, or a text to print and an exit code
+// to end with at once (help, version, or a usage error).
+struct CommandLine {
+    std::optional<StartOptions> options;
+    std::string standardOutput;
+    std::string standardError;
+    int exitCode = 0;
+};
+
+// Reads `arguments` (the program's name first, as QCoreApplication::arguments() gives them).
+// "--help" and "--version" print to standard output and end with 0; an unknown option, a
+// missing value or an unexpected argument prints the error and the usage to standard error and
+// ends with 2. A relative "--config" file is taken from `workingDirectory`.
+CommandLine ReadCommandLine(const QStringList& arguments,
+                            const std::filesystem::path& workingDirectory);
+
+// ReadCommandLine for main()'s arguments, before any application object exists.
+CommandLine ReadCommandLine(int argc, char** argv);
+
+}  // namespace zarvo

@@ -1,0 +1,123 @@
+// The built Zarvo program run as a process of its own, in a given working directory, on the
+// offscreen platform, with its own settings folder. ZARVO_BINARY names the program (a compile
+// definition of the test programs that use this header).
+#pragma once
+
+#include "app/single_instance.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace zarvo::test {
+
+// The environment of a Zarvo process: this one's, on the offscreen platform, with its settings
+// under `configHome` and without an API address override.
+inline QProcessEnvironment ZarvoEnvironment(const std::filesystem::path& configHome) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(configHome));
+    environment.remove(QStringLiteral("ZARVO_API_BASE"));
+    return environment;
+}
+
+// One Zarvo process; killed on destruction when it still runs, and then the guard it leaves in
+// the temporary folder is removed as well (kill() leaves it, as a crash would).
+class ZarvoProcess {
+public:
+    ZarvoProcess(const std::filesystem::path& workingDirectory, const QStringList& arguments,
+                 const QProcessEnvironment& environment)
+        : workingDirectory_(workingDirectory) {
+        process_.setWorkingDirectory(QString::fromStdString(workingDirectory));
+        process_.setProcessEnvironment(environment);
+        process_.setProgram(QStringLiteral(ZARVO_BINARY));
+        process_.setArguments(arguments);
+        clock_.start();
+        process_.start();
+        process_.waitForStarted();
+    }
+    ~ZarvoProcess() {
+        if (process_.state() != QProcess::NotRunning) {
+            kill();
+            const SingleInstance guard(workingDirectory_);
+            QFile::remove(guard.lockFilePath());
+            QLocalServer::removeServer(guard.serverName());
+        }
+    }
+    ZarvoProcess(const ZarvoProcess&) = delete;
+    ZarvoProcess& operator=(const ZarvoProcess&) = delete;
+
+    // Waits for the end without serving this process's own events.
+    bool waitForEnd(std::chrono::milliseconds timeout) {
+        const bool ended = process_.waitForFinished(static_cast<int>(timeout.count()));
+        elapsed_ = std::chrono::milliseconds(clock_.elapsed());
+        return ended;
+    }
+    // Waits for the end while this process's own events (windows, servers) are served.
+    bool serveUntilEnd(std::chrono::milliseconds timeout) {
+        const QDeadlineTimer deadline(timeout);
+        while (process_.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            process_.waitForFinished(5);
+        }
+        elapsed_ = std::chrono::milliseconds(clock_.elapsed());
+        return process_.state() == QProcess::NotRunning;
+    }
+    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+    void kill() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+    int exitCode() const { return process_.exitCode(); }
+    bool exitedNormally() const { return process_.exitStatus() == QProcess::NormalExit; }
+    // From the start to the end seen by the last wait.
+    std::chrono::milliseconds elapsed() const { return elapsed_; }
+    std::string standardOutput() { return process_.readAllStandardOutput().toStdString(); }
+    std::string standardError() { return process_.readAllStandardError().toStdString(); }
+    qint64 pid() const { return process_.processId(); }
+
+private:
+    std::filesystem::path workingDirectory_;
+    QProcess process_;
+    QElapsedTimer clock_;
+    std::chrono::milliseconds elapsed_{0};
+};
+
+// Polls `condition` until it holds or `timeout` has passed; returns whether it held.
+inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Every file under `folder` with its size and modification time, to tell whether anything was
+// written.
+inline std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>>
+FileSnapshot(const std::filesystem::path& folder) {
+    std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        files[name] = {entry.is_regular_file() ? entry.file_size() : 0, entry.last_write_time()};
+    }
+    return files;
+}
+
+}  // namespace zarvo::test
