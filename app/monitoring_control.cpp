@@ -13,15 +13,6 @@ namespace zarvo {
 namespace {
 
 constexpr const char* kEmptyFieldsMessage = "监控宝的用户名和密码不能为空！";
-constexpr const char* kRejectedMessage = "监控宝的用户名和密码不正确，请重新输入！";
-constexpr const char* kNoConnectionMessage = "无法连接监控宝服务器，请检查网络连接！";
-
-std::string ServiceErrorMessage(const FetchResult& answer) {
-    if (answer.oversized) {
-        return "监控宝服务器返回的文档过大，请稍后再试！";
-    }
-    return "监控宝服务器返回错误（HTTP " + std::to_string(answer.httpStatus) + "），请稍后再试！";
-}
 
 void ShowPlainMessage(QWidget* owner, const std::string& text) {
     MessageBox::show(owner, {QString::fromStdString(text), QString(), MessageBox::Buttons::Ok,
@@ -55,22 +46,10 @@ void CZarvoDlg::showStartProgress(SessionPhase phase) {
 // What a start that did not get going tells the user.
 void CZarvoDlg::showStartFailure(StartOutcome outcome, const FetchResult& answer) {
     m_splash.reset();
-    switch (outcome) {
-        case StartOutcome::EmptyFields:
-            ShowPlainMessage(this, kEmptyFieldsMessage);
-            break;
-        case StartOutcome::Rejected:
-            ShowPlainMessage(this, kRejectedMessage);
-            break;
-        case StartOutcome::Unreachable:
-            ShowPlainMessage(this, kNoConnectionMessage);
-            break;
-        case StartOutcome::ServiceError:
-            ShowPlainMessage(this, ServiceErrorMessage(answer));
-            break;
-        case StartOutcome::Started:
-        case StartOutcome::Ended:
-            break;
+    if (outcome == StartOutcome::EmptyFields) {
+        ShowPlainMessage(this, kEmptyFieldsMessage);
+    } else if (outcome != StartOutcome::Started && outcome != StartOutcome::Ended) {
+        ShowPlainMessage(this, StartFailureMessage(answer));
     }
 }
 

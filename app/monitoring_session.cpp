@@ -1,6 +1,7 @@
 #include "app/monitoring_session.h"
 
 #include "app/background_work.h"
+#include "app/history_feed.h"
 #include "app/modal_guard.h"
 #include "monitor/reports.h"
 #include "monitor/xml_document.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace zarvo {
@@ -24,6 +26,25 @@ constexpr int kResumeCheckPeriodMs = 15'000;
 // service did not accept the account.
 bool HoldsXmlDocument(const char* fileName) {
     return XmlDocument::Load(fileName) != nullptr;
+}
+
+// The history's name for why a refresh got no task list; a local write failure is not the
+// service's.
+std::optional<history::ServiceFault> ServiceFaultOf(FetchOutcome outcome) {
+    switch (outcome) {
+        case FetchOutcome::Unreachable:
+            return history::ServiceFault::Unreachable;
+        case FetchOutcome::Rejected:
+            return history::ServiceFault::Rejected;
+        case FetchOutcome::ServiceError:
+            return history::ServiceFault::ServiceError;
+        case FetchOutcome::TimedOut:
+            return history::ServiceFault::TimedOut;
+        case FetchOutcome::Ok:
+        case FetchOutcome::LocalWriteFailed:
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 // A running timer whose period changed starts afresh with the new one; a stopped timer stays
@@ -71,11 +92,13 @@ public:
             }
         }
         heldBack_.clear();
+        failingFlags_.push_back(image == kImageFailed);
         g_taskList.push_back(std::move(record));
         view_.addTaskItem(g_taskList.back(), image);
     }
 
     std::vector<task> takeFailing() { return std::move(failing_); }
+    std::vector<bool> takeFailingFlags() { return std::move(failingFlags_); }
 
 private:
     MonitoringView& view_;
@@ -84,6 +107,7 @@ private:
     const bool showsBoxes_;
     const std::function<bool()> runLasts_;
     std::vector<task> failing_;
+    std::vector<bool> failingFlags_;  // one per task read, in document order
     std::vector<std::string> heldBack_;  // alerts of the task being read
 };
 
@@ -100,7 +124,9 @@ MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view,
     connect(&m_reportsTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshReportsTimer); });
     connect(&m_resumeTimer, &QTimer::timeout, this, [this] {
         CheckForResume(ResumeDetector::WallClock::now(), ResumeDetector::MonotonicClock::now());
+        refreshStateText();
     });
+    m_state.setStaleAfter(2 * std::chrono::milliseconds(m_settings.taskListPeriodMs()));
     connect(&ModalTracker::instance(), &ModalTracker::opened, this,
             &MonitoringSession::modalOpened);
     connect(&ModalTracker::instance(), &ModalTracker::closed, this,
@@ -115,6 +141,7 @@ MonitoringSession::~MonitoringSession() {
 
 void MonitoringSession::applySettings(const AppSettings& settings) {
     m_settings = settings;
+    m_state.setStaleAfter(2 * std::chrono::milliseconds(m_settings.taskListPeriodMs()));
     RestartWithPeriod(m_taskListTimer, m_settings.taskListPeriodMs());
     RestartWithPeriod(m_reportsTimer, m_settings.reportsPeriodMs());
 }
@@ -178,6 +205,9 @@ void MonitoringSession::stop() {
         return;
     }
     const bool wasStarting = m_phase == SessionPhase::Starting;
+    if (isMonitoring() && !wasStarting) {
+        recordStopped();
+    }
     endRun();
     stopTimers();
     enterStoppedState();
@@ -187,6 +217,9 @@ void MonitoringSession::stop() {
 }
 
 void MonitoringSession::requestExit() {
+    if (isMonitoring() && m_phase != SessionPhase::Starting) {
+        recordStopped();
+    }
     endRun();
     stopTimers();
     m_resumeTimer.stop();
@@ -221,6 +254,7 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
     const int run = m_run;
     if (m_startKind == StartKind::Automatic) {
         // Only a good answer is read; any other ends quietly, and the state tells what happened.
+        recordStarted();
         if (answer.ok() && ParseTaskList() == 0) {
             if (!runLasts(run)) {
                 return;
@@ -242,6 +276,11 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
         outcome = StartOutcome::Unreachable;
     } else if (answer.outcome == FetchOutcome::ServiceError) {
         outcome = StartOutcome::ServiceError;
+    } else if (answer.outcome == FetchOutcome::TimedOut) {
+        outcome = StartOutcome::TimedOut;
+    } else if (answer.outcome == FetchOutcome::LocalWriteFailed) {
+        // Nothing new was stored: the old list.zv must not be read as this account's answer.
+        outcome = StartOutcome::LocalWriteFailed;
     } else if (answer.outcome == FetchOutcome::Rejected || ParseTaskList() == 1) {
         // A refusal is never read as a task list, whatever its body looks like.
         outcome = StartOutcome::Rejected;
@@ -250,6 +289,7 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
         return;  // stopped or ended from inside an alert box
     }
     if (outcome == StartOutcome::Started) {
+        recordStarted();
         recordGoodRefresh();
         emit startFinished(outcome);
         DownloadReports();
@@ -306,6 +346,7 @@ int MonitoringSession::ParseTaskList() {
     const int result = ReadTaskList(kTaskListFile, reader);
     const std::vector<task> failing = reader.takeFailing();
     m_failingTaskCount = static_cast<int>(failing.size());
+    m_failingFlags = reader.takeFailingFlags();
     m_view.taskListRead(result);
     if (result == 0 && runLasts(run)) {
         notifyRefreshAlerts(m_alertHistory.completeRefresh(m_strUserName, g_taskList, failing));
@@ -356,7 +397,7 @@ void MonitoringSession::DownloadReports() {
 }
 
 FetchOptions MonitoringSession::transferOptions() const {
-    return {.stop = m_transferStop.get_token()};
+    return {.totalTimeoutMs = m_settings.timeoutMs(), .stop = m_transferStop.get_token()};
 }
 
 int MonitoringSession::beginRun() {
@@ -392,7 +433,7 @@ void MonitoringSession::enterStoppedState() {
     m_heldBackTicks.clear();
     setPhase(SessionPhase::Stopped);
     m_state.stopped();
-    emit stateChanged();
+    announceState();
 }
 
 void MonitoringSession::forgetAccount() {
@@ -401,17 +442,58 @@ void MonitoringSession::forgetAccount() {
     m_view.accountChanged();
 }
 
+// A good task list also ends the reports of tasks no longer listed, and goes into the history.
 void MonitoringSession::recordGoodRefresh() {
     m_state.refreshSucceeded(static_cast<int>(g_taskList.size()), m_failingTaskCount,
                              MonitoringState::Clock::now());
+    RemoveVanishedReports(g_taskList);
+    if (m_history) {
+        std::vector<history::TaskSeen> seen;
+        seen.reserve(g_taskList.size());
+        for (std::size_t i = 0; i < g_taskList.size(); ++i) {
+            seen.push_back({.id = g_taskList[i].id,
+                            .name = g_taskList[i].name,
+                            .failing = i < m_failingFlags.size() && m_failingFlags[i]});
+        }
+        m_history->recordTaskList(m_strUserName, seen);
+    }
+    announceState();
+}
+
+void MonitoringSession::recordStarted() {
+    if (m_history) {
+        m_history->recordStarted(m_strUserName);
+    }
+}
+
+void MonitoringSession::recordStopped() {
+    if (m_history) {
+        m_history->recordStopped(m_strUserName);
+    }
+}
+
+void MonitoringSession::refreshStateText() {
+    if (m_state.text() != m_shownStateText) {
+        announceState();
+    }
+}
+
+void MonitoringSession::announceState() {
+    m_shownStateText = m_state.text();
     emit stateChanged();
 }
 
 // A good answer that holds no task list counts, as at a start, as a refused account.
 void MonitoringSession::recordFailedRefresh(const FetchResult& answer) {
-    m_state.refreshFailed(answer.ok() ? FetchOutcome::Rejected : answer.outcome, answer.httpStatus,
-                          !g_taskList.empty(), MonitoringState::Clock::now(), answer.oversized);
-    emit stateChanged();
+    const FetchOutcome outcome = answer.ok() ? FetchOutcome::Rejected : answer.outcome;
+    m_state.refreshFailed(outcome, answer.httpStatus, !g_taskList.empty(),
+                          MonitoringState::Clock::now(), answer.oversized);
+    if (m_history) {
+        if (const auto fault = ServiceFaultOf(outcome)) {
+            m_history->recordServiceFailure(m_strUserName, *fault);
+        }
+    }
+    announceState();
 }
 
 // --- Held-back ticks ----------------------------------------------------------------------

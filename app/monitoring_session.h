@@ -33,6 +33,8 @@ enum class StartOutcome {
     Rejected,      // the service refused the account, or sent no task list
     Unreachable,   // no answer
     ServiceError,  // an answer that was no good task list
+    TimedOut,      // no complete answer within the transfer time-out
+    LocalWriteFailed,  // the answer could not be stored in the working directory
     Ended,         // stopped, or the program ends, while the task list was fetched
 };
 
@@ -75,6 +77,8 @@ public:
     virtual void accountChanged() = 0;
 };
 
+class HistoryFeed;
+
 class MonitoringSession : public QObject {
     Q_OBJECT
 public:
@@ -92,6 +96,8 @@ public:
     std::string m_strPassword;
 
     const AppSettings& settings() const { return m_settings; }
+    // Where the session records its events; none when null. Not owned.
+    void setHistory(HistoryFeed* history) { m_history = history; }
     // The address is used from the next transfer on; running timers whose period changed
     // start afresh with the new one.
     void applySettings(const AppSettings& settings);
@@ -180,6 +186,11 @@ private:
     void forgetAccount();
     void OnResume();
     void recordGoodRefresh();
+    void recordStarted();
+    void recordStopped();
+    // The caption's text ages with the data shown: told anew when it changed.
+    void refreshStateText();
+    void announceState();
     void recordFailedRefresh(const FetchResult& answer);
     void notifyRefreshAlerts(const RefreshAlerts& alerts);
     bool holdsTicksBack() const;
@@ -203,6 +214,9 @@ private:
     QTimer m_resumeTimer;
     int m_modalDepth = 0;
     std::set<int> m_heldBackTicks;
+    HistoryFeed* m_history = nullptr;
+    std::vector<bool> m_failingFlags;  // of g_taskList's tasks, as last read
+    std::string m_shownStateText;
     bool m_heldBackRunQueued = false;
     // The transfers' threads; destroyed (and so waited for, once told to stop) before the rest.
     std::unique_ptr<QThreadPool> m_transfers;

@@ -39,8 +39,13 @@ bool CZarvoDlg::OnInitDialog() {
     auto* settingsAction = new QAction(QStringLiteral("设置(&S)…"), this);
     settingsAction->setObjectName(QStringLiteral("actionSettings"));
     connect(settingsAction, &QAction::triggered, this, &CZarvoDlg::OnSettings);
+    auto* historyAction = new QAction(QStringLiteral("事件记录(&H)…"), this);
+    historyAction->setObjectName(QStringLiteral("actionHistory"));
+    historyAction->setEnabled(m_history != nullptr);
+    connect(historyAction, &QAction::triggered, this, [this] { OnShowHistory(); });
     setContextMenuPolicy(Qt::ActionsContextMenu);
     addAction(settingsAction);
+    addAction(historyAction);
     addAction(about);
 
     setWindowIcon(m_hIcon);
@@ -82,6 +87,8 @@ void CZarvoDlg::buildTrayMenu() {
     addEntry("立即刷新", "actionTrayRefresh", [this] {
         m_session.RefreshNow();
     })->setEnabled(m_session.isMonitoring());
+    addEntry("事件记录", "actionTrayHistory", [this] { OnShowHistory(); })
+        ->setEnabled(m_history != nullptr);
     addEntry("设置…", "actionTraySettings", [this] { OnSettings(); });
     addEntry("退出", "actionTrayExit", [this] { ConfirmExit(); });
 }

@@ -113,7 +113,7 @@ bool CZarvoDlg::showNotification(const RefreshAlerts& alerts) {
         .summary = QString::fromUtf8(kAlertCaption),
         .body = QString::fromStdString(NotificationBody(alerts)),
         .image = QImage(QStringLiteral(":/icons/failed-132.png"))};
-    return ShowDesktopNotification(notification, m_trayIcon.get()) != NotificationRoute::None;
+    return m_notifier->show(notification, m_trayIcon.get()) != NotificationRoute::None;
 }
 
 void CZarvoDlg::EmptyTaskTree() {

@@ -1,10 +1,12 @@
 #include "app/zarvo_app.h"
 
+#include "app/history_feed.h"
 #include "app/single_instance.h"
 #include "app/zarvo_dlg.h"
 #include "res/app_icon.h"
 #include "res/build_info.h"
 #include "settings/scrambler.h"
+#include "storage/staged_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +37,13 @@ int CZarvoApp::InitInstance(const StartOptions& options) {
         std::fputs("Zarvo runs already in this folder but does not answer.\n", stderr);
         return 1;
     }
+    // Staging files of a run that was killed mid-write; another instance would be using them.
+    RemoveStagingLeftovers(std::filesystem::current_path(error));
     setWindowIcon(res::AppIcon());
-    CZarvoDlg dialog(StartSettings(options));
+    const AppSettings settings = StartSettings(options);
+    HistoryFeed history(HistoryFilePath(), settings.historyDays);
+    CZarvoDlg dialog(settings);
+    dialog.setHistory(&history);
     if (options.settingsFile) {
         dialog.m_settingsFile = *options.settingsFile;
     }

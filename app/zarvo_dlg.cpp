@@ -1,5 +1,9 @@
 #include "app/zarvo_dlg.h"
 
+#include "app/desktop_notifier.h"
+#include "app/history_feed.h"
+#include "app/history_window.h"
+
 #include "app/dialog_builder.h"
 #include "res/app_icon.h"
 #include "res/dialog_templates.h"
@@ -27,6 +31,7 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       m_hIcon(res::AppIcon()),
+      m_notifier(std::make_unique<DesktopNotifier>()),
       m_session(std::move(settings), *this) {
     setObjectName(QStringLiteral("zarvoMainDialog"));
     BuildDialog(*this, res::MainDialogTemplate());
@@ -98,6 +103,17 @@ void CZarvoDlg::reject() {
 void CZarvoDlg::closeEvent(QCloseEvent* event) {
     event->ignore();  // the window only goes away through the confirmed exit
     OnBnClickedCancel();
+}
+
+void CZarvoDlg::setHistory(HistoryFeed* history) {
+    m_history = history;
+    m_session.setHistory(history);
+}
+
+void CZarvoDlg::OnShowHistory(const std::optional<std::string>& taskId) {
+    if (m_history) {
+        ShowHistoryWindow(*m_history, this, taskId);
+    }
 }
 
 }  // namespace zarvo

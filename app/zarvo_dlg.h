@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace zarvo {
+
+class DesktopNotifier;
+class HistoryFeed;
 
 // The root item of the task tree made by the last InitTaskTree; the tree owns it.
 extern QTreeWidgetItem* g_hTaskRoot;
@@ -48,6 +52,12 @@ public:
     void ConfirmExit();
     void OnDestroy();
     void OnSysCommand(unsigned commandId);
+
+    // Where the session records its events and the 事件记录 window reads them; set before
+    // OnInitDialog, or the history stays off. Not owned.
+    void setHistory(HistoryFeed* history);
+    // Opens the 事件记录 window, filtered to `taskId` when given.
+    void OnShowHistory(const std::optional<std::string>& taskId = std::nullopt);
 
     // Data exchange between the session's account and the edit fields: true reads the fields.
     void UpdateData(bool saveAndValidate);
@@ -135,6 +145,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QWidget> m_splash;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    HistoryFeed* m_history = nullptr;
     // Task items read but not yet in the tree: they go in by the batch, which is far cheaper
     // than one by one, and always before an alert box comes up.
     std::vector<std::unique_ptr<QTreeWidgetItem>> m_pendingItems;
