@@ -1,4 +1,4 @@
-// The user's configuration folder of the freedesktop base-directory rules.
+// The user's configuration and state folders of the freedesktop base-directory rules.
 #pragma once
 
 #include <filesystem>
@@ -8,5 +8,8 @@ namespace zarvo {
 // $XDG_CONFIG_HOME when it is set to an absolute path, otherwise ~/.config (the home folder from
 // $HOME, or from the password database when HOME is unset).
 std::filesystem::path UserConfigHome();
+
+// $XDG_STATE_HOME when it is set to an absolute path, otherwise ~/.local/state.
+std::filesystem::path UserStateHome();
 
 }  // namespace zarvo
