@@ -112,8 +112,7 @@ StartOutcome MonitoringSession::start() {
     if (run != m_run) {
         return StartOutcome::Ended;  // the view stays as the stop left it
     }
-    m_view.EmptyTaskTree();
-    m_view.InitTaskTree();
+    m_view.beginTaskList();
     StartOutcome outcome = StartOutcome::Started;
     if (answer.outcome == FetchOutcome::Unreachable) {
         outcome = StartOutcome::Unreachable;
@@ -211,8 +210,7 @@ int MonitoringSession::RefreshTaskList() {
         recordFailedRefresh(answer);
         return 1;
     }
-    m_view.EmptyTaskTree();
-    m_view.InitTaskTree();
+    m_view.beginTaskList();
     const int result = ParseTaskList();
     recordGoodRefresh();
     return result;

@@ -42,6 +42,8 @@ public:
     virtual void EmptyTaskTree() = 0;
     // Adds the root item of the account in m_strUserName.
     virtual void InitTaskTree() = 0;
+    // A good task list is about to be read; the tree is updated in place from it.
+    virtual void beginTaskList() = 0;
     // One task, as read, in document order.
     virtual void addTaskItem(const task& record, TaskImage image) = 0;
     // A failure alert box; returns once it is closed. The tasks before it are shown by then.

@@ -33,6 +33,7 @@ class RecordingView : public MonitoringView {
 public:
     void EmptyTaskTree() override { steps.push_back("empty"); }
     void InitTaskTree() override { steps.push_back("root"); }
+    void beginTaskList() override { steps.push_back("begin"); }
     void addTaskItem(const task& record, TaskImage image) override {
         steps.push_back((image == kImageFailed ? "failed " : "task ") + record.id);
     }
@@ -114,7 +115,7 @@ TEST(MonitoringSessionTest, StartReadsTheTaskListIntoTheViewWithTheAlertsInDocum
 
     EXPECT_EQ(h.start("demo", "demo123"), Outcome::Started);
 
-    EXPECT_EQ(h.view.steps, Concat({"empty", "root"}, kDemoTaskSteps));
+    EXPECT_EQ(h.view.steps, Concat({"begin"}, kDemoTaskSteps));
     EXPECT_EQ(g_taskList.size(), 12u);
     EXPECT_TRUE(h.session->isMonitoring());
     EXPECT_EQ(h.session->state().text(), "2 个监控项目异常");
@@ -141,19 +142,19 @@ TEST(MonitoringSessionTest, EveryOtherStartTellsWhyAndEndsStopped) {
         {.what = "wrong password",
          .password = "wrong",
          .outcome = Outcome::Rejected,
-         .steps = {"empty", "root", Failure(Outcome::Rejected, 401), "account changed"}},
+         .steps = {"begin", Failure(Outcome::Rejected, 401), "account changed"}},
         {.what = "page instead of a list",
          .answer = demo::CannedAnswer{.status = 200, .body = "<html>", .taskListOnly = true},
          .outcome = Outcome::Rejected,
-         .steps = {"empty", "root", "read 1", Failure(Outcome::Rejected, 200), "account changed"}},
+         .steps = {"begin", "read 1", Failure(Outcome::Rejected, 200), "account changed"}},
         {.what = "service error",
          .answer = demo::CannedAnswer{.status = 503, .body = "busy"},
          .outcome = Outcome::ServiceError,
-         .steps = {"empty", "root", Failure(Outcome::ServiceError, 503)}},
+         .steps = {"begin", Failure(Outcome::ServiceError, 503)}},
         {.what = "service down",
          .serviceDown = true,
          .outcome = Outcome::Unreachable,
-         .steps = {"empty", "root", Failure(Outcome::Unreachable, 0)}},
+         .steps = {"begin", Failure(Outcome::Unreachable, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,7 +324,7 @@ TEST(MonitoringSessionTest, AlertStylesDecideBetweenBoxesAndANotification) {
 TEST(MonitoringSessionTest, OnlyOnChangeAlertsATaskOnceWhileItKeepsFailing) {
     SessionHarness h(AppSettings{.alertOnlyOnChange = true});
     ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
-    EXPECT_EQ(h.view.steps, Concat({"empty", "root"}, kDemoTaskSteps));
+    EXPECT_EQ(h.view.steps, Concat({"begin"}, kDemoTaskSteps));
     h.view.steps.clear();
 
     h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);
@@ -331,7 +332,7 @@ TEST(MonitoringSessionTest, OnlyOnChangeAlertsATaskOnceWhileItKeepsFailing) {
     EXPECT_EQ(std::count_if(h.view.steps.begin(), h.view.steps.end(),
                             [](const std::string& step) { return step.starts_with("box "); }),
               0);
-    EXPECT_EQ(h.view.steps.size(), 2u + 12u + 1u);  // empty, root, the tasks, read
+    EXPECT_EQ(h.view.steps.size(), 1u + 12u + 1u);  // begin, the tasks, read
 }
 
 TEST(MonitoringSessionTest, NewPeriodsRestartOnlyTheRunningTimers) {
