@@ -41,8 +41,8 @@ void PaintMuteMark(QImage& image) {
     painter.setBrush(QColor(0x30, 0x30, 0x30));
     painter.drawPath(speaker);
 
-    painter.setPen(QPen(QColor(0xD3, 0x2F, 0x2F), std::max(1.0, 1.2 * unit), Qt::SolidLine,
-                        Qt::RoundCap));
+    painter.setPen(
+        QPen(QColor(0xD3, 0x2F, 0x2F), std::max(1.0, 1.2 * unit), Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(origin + QPointF(1.5 * unit, 1.5 * unit),
                      origin + QPointF(8.5 * unit, 8.5 * unit));
 }
@@ -64,9 +64,8 @@ QIcon DrawMutedIcon(const char* file) {
 }  // namespace
 
 QIcon MutedIcon(TaskImage image) {
-    static const std::array<QIcon, 3> icons{DrawMutedIcon(kIconFiles[0]),
-                                            DrawMutedIcon(kIconFiles[1]),
-                                            DrawMutedIcon(kIconFiles[2])};
+    static const std::array<QIcon, 3> icons{
+        DrawMutedIcon(kIconFiles[0]), DrawMutedIcon(kIconFiles[1]), DrawMutedIcon(kIconFiles[2])};
     return icons[image];
 }
 

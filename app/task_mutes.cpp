@@ -42,7 +42,8 @@ void CZarvoDlg::mutesChanged() {
         using std::chrono::milliseconds;
         const auto wait = std::chrono::ceil<milliseconds>(*end - m_muteList.now());
         m_muteEndTimer.start(static_cast<int>(std::clamp<milliseconds::rep>(
-            wait.count(), 0, std::chrono::duration_cast<milliseconds>(std::chrono::hours(24)).count())));
+            wait.count(), 0,
+            std::chrono::duration_cast<milliseconds>(std::chrono::hours(24)).count())));
     }
 }
 

@@ -52,8 +52,8 @@ private:
     // Unclaimed old_ positions by key, the first last; made when a task is not where expected.
     std::unordered_map<std::string, std::vector<std::size_t>> byKey_;
     bool indexed_ = false;
-    bool disturbed_ = false;        // a task came new or out of the old order
-    std::vector<TaskItem*> read_;   // the items of the tasks read, in document order
+    bool disturbed_ = false;                       // a task came new or out of the old order
+    std::vector<TaskItem*> read_;                  // the items of the tasks read, in document order
     std::vector<std::unique_ptr<TaskItem>> made_;  // new items the tree has not taken yet
 };
 
