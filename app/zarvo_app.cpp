@@ -2,6 +2,7 @@
 
 #include "app/zarvo_dlg.h"
 #include "res/dialog_templates.h"
+#include "settings/mute_list.h"
 
 namespace zarvo {
 
@@ -18,6 +19,7 @@ CZarvoApp::CZarvoApp(int& argc, char** argv) : QApplication(argc, argv) {
 int CZarvoApp::InitInstance() {
     setWindowIcon(QIcon(QStringLiteral(":/icons/app-128.png")));
     CZarvoDlg dialog(LoadAppSettings());
+    dialog.setMuteList(MuteList::Load(DefaultMuteFile()));
     dialog.session().WatchNetwork();
     dialog.OnInitDialog();
     dialog.show();

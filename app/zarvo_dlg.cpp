@@ -55,15 +55,13 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
 
 CZarvoDlg::~CZarvoDlg() {
     OnDestroy();
-    // The task items look at the mute list, which goes before the tree does.
-    m_treeMerge.reset();
-    {
-        const QSignalBlocker quiet(m_treeTasks);
-        m_treeTasks->clear();
-    }
     if (g_hTaskRoot && g_hTaskRoot->treeWidget() == m_treeTasks) {
         g_hTaskRoot = nullptr;  // the tree goes with the window
     }
+    // The task items look at the mute list, which goes before the tree does.
+    m_treeMerge.reset();
+    const QSignalBlocker quiet(m_treeTasks);
+    m_treeTasks->clear();
 }
 
 void CZarvoDlg::wireControls() {
