@@ -38,6 +38,16 @@ bool TaskFilter::matches(const TaskItem& item) const {
 // Only the rows whose state changes are told to the view: a keystroke over thousands of tasks
 // touches the few that it shows or hides.
 void TaskFilter::reapply() {
+    apply(false);
+}
+
+// After items were inserted, removed or moved, the view is told every row's state: what it
+// kept of hidden rows is not to be relied on then.
+void TaskFilter::reapplyAll() {
+    apply(true);
+}
+
+void TaskFilter::apply(bool everyRow) {
     const bool filtering = active();
     QTreeWidgetItem* root = tree_.topLevelItemCount() > 0 ? tree_.topLevelItem(0) : nullptr;
     if (!root) {
@@ -45,7 +55,7 @@ void TaskFilter::reapply() {
         showCount(0, 0);
         return;
     }
-    if (!filtering && hidden_ == 0) {
+    if (!filtering && hidden_ == 0 && !everyRow) {
         showCount(root->childCount(), root->childCount());
         return;
     }
@@ -55,24 +65,14 @@ void TaskFilter::reapply() {
     for (int row = 0; row < total; ++row) {
         auto* item = static_cast<TaskItem*>(root->child(row));
         const bool hide = filtering && !matches(*item);
-        if (hide != item->filteredOut) {
+        if (everyRow ? hide || tree_.isRowHidden(row, rootIndex) : hide != item->filteredOut) {
             tree_.setRowHidden(row, rootIndex, hide);
-            item->filteredOut = hide;
         }
+        item->filteredOut = hide;
         hidden += hide ? 1 : 0;
     }
     hidden_ = hidden;
     showCount(total - hidden, total);
-}
-
-void TaskFilter::reapplyAll() {
-    if (QTreeWidgetItem* root = tree_.topLevelItemCount() > 0 ? tree_.topLevelItem(0) : nullptr) {
-        for (int row = 0; row < root->childCount(); ++row) {
-            static_cast<TaskItem*>(root->child(row))->filteredOut = false;
-        }
-    }
-    hidden_ = 0;
-    reapply();
 }
 
 void TaskFilter::showCount(int shown, int total) {

@@ -25,7 +25,7 @@ public:
     bool active() const;
     // Shows and hides the task items whose match changed, and counts them anew.
     void reapply();
-    // The same after the items were all put back into the tree, which shows them all then.
+    // The same, telling the view every row's state, after items were inserted, removed or moved.
     void reapplyAll();
     // Puts the keyboard focus into the filter's text.
     void focusText();
@@ -36,6 +36,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void apply(bool everyRow);
     bool matches(const TaskItem& item) const;
     void showCount(int shown, int total);
 

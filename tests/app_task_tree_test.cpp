@@ -261,11 +261,17 @@ TEST_F(TaskTreeTest, FilterNarrowsByNameOrIdIgnoringCase) {
 TEST_F(TaskTreeTest, FilterSurvivesARefresh) {
     filterEdit()->setText(QStringLiteral("接口"));
     std::vector<DemoTask> tasks = Without(DemoTasks(), "10005");
+    tasks[0].name = "公司首页接口";  // hidden until now
+    tasks[1].name = "用户登录";      // shown until now
     tasks.push_back({"20001", "新接口"});
     tasks.push_back({"20002", "新页面"});
     refreshWith(tasks);
-    EXPECT_THAT(shownTasks(), ElementsAre("用户登录接口", "新接口"));
+    EXPECT_THAT(shownTasks(), ElementsAre("公司首页接口", "新接口"));
     EXPECT_EQ(countLabel()->text(), QStringLiteral("显示 2 / 13 个监控项目"));
+    // The same when every item moves.
+    std::reverse(tasks.begin(), tasks.end());
+    refreshWith(tasks);
+    EXPECT_THAT(shownTasks(), ElementsAre("新接口", "公司首页接口"));
     // Taken back, the filter shows every task again, those hidden before the refresh too.
     filterEdit()->clear();
     EXPECT_EQ(shownTasks(), NamesOf(tasks));
