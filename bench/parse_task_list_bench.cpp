@@ -178,8 +178,8 @@ void BM_FilterKeystroke(benchmark::State& state) {
             QCoreApplication::processEvents();
         }
         state.PauseTiming();
-        if (paints.count == before || edit->text() != (typed ? QStringLiteral("任务 12")
-                                                             : QStringLiteral("任务 1"))) {
+        if (paints.count == before ||
+            edit->text() != (typed ? QStringLiteral("任务 12") : QStringLiteral("任务 1"))) {
             state.SkipWithError("the keystroke was not filtered and painted");
         }
         SettleWindow();
