@@ -3,6 +3,7 @@
 #include "app/background_work.h"
 #include "monitor/reports.h"
 #include "monitor/xml_document.h"
+#include "settings/mute_list.h"
 
 #include <QNetworkInformation>
 
@@ -32,19 +33,23 @@ void RestartWithPeriod(QTimer& timer, int periodMs) {
 }
 
 // Puts read tasks into g_taskList and the view and collects the failing ones. Alert boxes come
-// up where the alert style has boxes: at once, or with OnlyOnChange once the task has been read
-// completely, as its id may follow.
+// up where the alert style has boxes: at once, or with OnlyOnChange or muted tasks once the task
+// has been read completely, as its id may follow. A muted task has none.
 class TaskListReader : public TaskListSink {
 public:
     TaskListReader(MonitoringView& view, const AlertHistory& history, std::string account,
-                   bool showsBoxes)
-        : view_(view), history_(history), account_(std::move(account)), showsBoxes_(showsBoxes) {}
+                   bool showsBoxes, MutedTask muted)
+        : view_(view),
+          history_(history),
+          account_(std::move(account)),
+          showsBoxes_(showsBoxes),
+          muted_(std::move(muted)) {}
 
     void alert(const std::string& message) override {
         if (!showsBoxes_) {
             return;
         }
-        if (history_.onlyOnChange()) {
+        if (history_.onlyOnChange() || muted_) {
             heldBack_.push_back(message);
             return;
         }
@@ -54,7 +59,8 @@ public:
     void taskRead(task record, TaskImage image) override {
         if (image == kImageFailed) {
             failing_.push_back(record);
-            if (!heldBack_.empty() && history_.shouldAlert(account_, record)) {
+            if (!heldBack_.empty() && history_.shouldAlert(account_, record) &&
+                !(muted_ && muted_(record))) {
                 for (const std::string& message : heldBack_) {
                     view_.showAlertBox(message);
                 }
@@ -72,6 +78,7 @@ private:
     const AlertHistory& history_;
     const std::string account_;
     const bool showsBoxes_;
+    const MutedTask muted_;
     std::vector<task> failing_;
     std::vector<std::string> heldBack_;  // alerts of the task being read
 };
@@ -219,13 +226,16 @@ int MonitoringSession::RefreshTaskList() {
 int MonitoringSession::ParseTaskList() {
     g_taskList.clear();
     m_alertHistory.setOnlyOnChange(m_settings.alertOnlyOnChange);
-    TaskListReader reader(m_view, m_alertHistory, m_strUserName, ShowsBoxes(m_settings.alertStyle));
+    TaskListReader reader(m_view, m_alertHistory, m_strUserName, ShowsBoxes(m_settings.alertStyle),
+                          mutedTest());
     const int result = ReadTaskList(kTaskListFile, reader);
-    const std::vector<task> failing = reader.takeFailing();
+    m_failingTasks = reader.takeFailing();
+    const std::vector<task>& failing = m_failingTasks;
     m_failingTaskCount = static_cast<int>(failing.size());
     m_view.taskListRead(result);
     if (result == 0) {
-        notifyRefreshAlerts(m_alertHistory.completeRefresh(m_strUserName, g_taskList, failing));
+        notifyRefreshAlerts(
+            m_alertHistory.completeRefresh(m_strUserName, g_taskList, failing, mutedTest()));
     }
     emit taskListChanged();
     return result;
@@ -342,8 +352,25 @@ void MonitoringSession::enterStoppedState() {
 
 void MonitoringSession::recordGoodRefresh() {
     m_state.refreshSucceeded(static_cast<int>(g_taskList.size()), m_failingTaskCount,
-                             MonitoringState::Clock::now());
+                             MonitoringState::Clock::now(),
+                             CountMuted(m_failingTasks, mutedTest()));
     emit stateChanged();
+}
+
+// Between refreshes, only the number of muted failing tasks changes with the mutes.
+void MonitoringSession::mutesChanged() {
+    m_state.setMutedCount(CountMuted(m_failingTasks, mutedTest()));
+    emit stateChanged();
+}
+
+// Looks muted tasks up only where the account has any.
+MutedTask MonitoringSession::mutedTest() const {
+    if (!m_mutes || !m_mutes->hasMutes(m_strUserName)) {
+        return {};
+    }
+    return [mutes = m_mutes, account = m_strUserName](const task& record) {
+        return mutes->isMuted(account, record.id);
+    };
 }
 
 // A good answer that holds no task list counts, as at a start, as a refused account.

@@ -20,6 +20,8 @@
 
 namespace zarvo {
 
+class MuteList;
+
 // The program's task list, from the last task-list document read; the session fills it.
 extern std::vector<task> g_taskList;
 
@@ -133,6 +135,11 @@ public:
     // Refreshes at once when the network comes back, where the system tells.
     void WatchNetwork();
 
+    // The muted tasks: none is alerted about, and the state counts them. Null: none is muted.
+    void setMuteList(const MuteList* mutes) { m_mutes = mutes; }
+    // Tasks were muted or unmuted: the state counts the muted failing tasks anew.
+    void mutesChanged();
+
     const MonitoringState& state() const { return m_state; }
     bool isMonitoring() const { return m_monitoring; }
 
@@ -157,6 +164,8 @@ private:
     void forgetAccount();
     void OnResume();
     void recordGoodRefresh();
+    // Whether a task of the account is muted; empty when none of its tasks is.
+    MutedTask mutedTest() const;
     void recordFailedRefresh(const FetchResult& answer);
     void notifyRefreshAlerts(const RefreshAlerts& alerts);
     void runHeldBackTicks();
@@ -168,7 +177,9 @@ private:
     QTimer m_taskListTimer;
     QTimer m_reportsTimer;
     bool m_monitoring = false;
-    int m_failingTaskCount = 0;  // failing tasks of the last task list read
+    int m_failingTaskCount = 0;        // failing tasks of the last task list read
+    std::vector<task> m_failingTasks;  // of the last task list read
+    const MuteList* m_mutes = nullptr;
     MonitoringState m_state;
     AlertHistory m_alertHistory;
     int m_run = 0;

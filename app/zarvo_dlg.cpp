@@ -49,6 +49,7 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
                               *Control<QCheckBox>(*this, res::IDC_FAILING_ONLY),
                               *Control<QLabel>(*this, res::IDC_FILTER_COUNT), this);
     m_muteEndTimer.setSingleShot(true);
+    m_session.setMuteList(&m_muteList);
     wireControls();
     wireShortcuts();
 }

@@ -1,5 +1,6 @@
 #include "monitor/monitoring_state.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace zarvo {
@@ -13,13 +14,19 @@ void MonitoringState::started() {
     running_ = true;
 }
 
-void MonitoringState::refreshSucceeded(int taskCount, int failingCount, Clock::time_point now) {
+void MonitoringState::refreshSucceeded(int taskCount, int failingCount, Clock::time_point now,
+                                       int mutedCount) {
     running_ = true;
     hasGoodList_ = true;
     taskCount_ = taskCount;
     failingCount_ = failingCount;
+    setMutedCount(mutedCount);
     goodAt_ = now;
     failure_.reset();
+}
+
+void MonitoringState::setMutedCount(int mutedCount) {
+    mutedCount_ = std::clamp(mutedCount, 0, failingCount_);
 }
 
 void MonitoringState::refreshFailed(FetchOutcome outcome, long status, bool showingData,
@@ -63,7 +70,8 @@ std::string MonitoringState::text() const {
         return "未开始监控";
     }
     if (failingCount_ > 0) {
-        return std::to_string(failingCount_) + " 个监控项目异常";
+        const std::string text = std::to_string(failingCount_) + " 个监控项目异常";
+        return mutedCount_ > 0 ? text + "（" + std::to_string(mutedCount_) + " 个已静音）" : text;
     }
     return "全部正常（" + std::to_string(taskCount_) + " 个监控项目）";
 }
@@ -72,7 +80,7 @@ TrayLook MonitoringState::trayLook() const {
     if (!running_ || !lastRefreshGood()) {
         return TrayLook::Grey;
     }
-    return failingCount_ > 0 ? TrayLook::Failing : TrayLook::Normal;
+    return badgeCount() > 0 ? TrayLook::Failing : TrayLook::Normal;
 }
 
 std::string LocalClockText(MonitoringState::Clock::time_point time) {

@@ -25,8 +25,12 @@ public:
     void stopped();
     // Monitoring started; no refresh has ended yet.
     void started();
-    // A refresh read a task list of `taskCount` tasks, `failingCount` of them failing.
-    void refreshSucceeded(int taskCount, int failingCount, Clock::time_point now);
+    // A refresh read a task list of `taskCount` tasks, `failingCount` of them failing, of which
+    // `mutedCount` are muted.
+    void refreshSucceeded(int taskCount, int failingCount, Clock::time_point now,
+                          int mutedCount = 0);
+    // Tasks were muted or unmuted since: `mutedCount` of the failing tasks are muted now.
+    void setMutedCount(int mutedCount);
     // A refresh ended without a task list. `outcome` is how the answer ended (an answer without a
     // task-list document counts as Rejected); `status` its HTTP status. `showingData` tells
     // whether the last good task list is still on show.
@@ -38,8 +42,11 @@ public:
     bool lastRefreshGood() const { return failure_ == std::nullopt && hasGoodList_; }
     int taskCount() const { return taskCount_; }
     int failingCount() const { return failingCount_; }
+    int mutedCount() const { return mutedCount_; }
+    // What the tray badge counts: the failing tasks that are not muted.
+    int badgeCount() const { return failingCount_ - mutedCount_; }
 
-    // The state in words, e.g. "全部正常（12 个监控项目）" or
+    // The state in words, e.g. "全部正常（12 个监控项目）", "2 个监控项目异常（1 个已静音）" or
     // "无法连接监控宝服务器（自 10:35 起，显示 10:30 的数据）".
     std::string text() const;
     TrayLook trayLook() const;
@@ -57,6 +64,7 @@ private:
     bool hasGoodList_ = false;
     int taskCount_ = 0;
     int failingCount_ = 0;
+    int mutedCount_ = 0;        // of the failing tasks
     Clock::time_point goodAt_;  // when the task list on show was read
     std::optional<Failure> failure_;
 };

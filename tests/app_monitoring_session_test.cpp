@@ -2,6 +2,7 @@
 // a recording view stands where the tree and the alert boxes would be.
 #include "app/monitoring_session.h"
 #include "demo/demo_service.h"
+#include "settings/mute_list.h"
 #include "tests/support/temp_workdir.h"
 
 #include <QApplication>
@@ -346,6 +347,82 @@ TEST(MonitoringSessionTest, NewPeriodsRestartOnlyTheRunningTimers) {
     EXPECT_TRUE(h.session->isTimerRunning(MonitoringSession::kRefreshTaskListTimer));
     EXPECT_EQ(h.session->timerInterval(MonitoringSession::kRefreshTaskListTimer), 7 * 60'000);
     EXPECT_EQ(h.session->timerInterval(MonitoringSession::kRefreshReportsTimer), 45 * 60'000);
+}
+
+// A muted failing task brings no box and is in no notification; its box would have come before
+// its task reached the view, the others' still do. The state counts it.
+TEST(MonitoringSessionTest, MutedFailingTasksBringNoAlerts) {
+    struct Case {
+        const char* what;
+        AlertStyle style;
+        std::vector<std::string> muted;
+        std::vector<std::string> alerts;
+        std::string state;
+    };
+    const std::vector<Case> cases = {
+        {.what = "one muted, boxes",
+         .style = AlertStyle::Box,
+         .muted = {"10002"},
+         .alerts = {Box("图片存储服务")},
+         .state = "2 个监控项目异常（1 个已静音）"},
+        {.what = "one muted, both",
+         .style = AlertStyle::Both,
+         .muted = {"10002"},
+         .alerts = {Box("图片存储服务"), "notification 图片存储服务"},
+         .state = "2 个监控项目异常（1 个已静音）"},
+        {.what = "both muted, both",
+         .style = AlertStyle::Both,
+         .muted = {"10002", "10007"},
+         .alerts = {},
+         .state = "2 个监控项目异常（2 个已静音）"},
+        {.what = "a passing task muted, boxes",
+         .style = AlertStyle::Box,
+         .muted = {"10001"},
+         .alerts = {Box("用户登录接口"), Box("图片存储服务")},
+         .state = "2 个监控项目异常"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionHarness h(AppSettings{.alertStyle = c.style});
+        MuteList mutes;
+        for (const std::string& id : c.muted) {
+            mutes.muteFor("demo", id, 1h);
+        }
+        h.session->setMuteList(&mutes);
+
+        ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
+
+        std::vector<std::string> alerts;
+        for (const std::string& step : h.view.steps) {
+            if (step.starts_with("box ") || step.starts_with("notification ")) {
+                alerts.push_back(step);
+            }
+        }
+        EXPECT_EQ(alerts, c.alerts);
+        EXPECT_EQ(h.session->state().text(), c.state);
+        if (c.style == AlertStyle::Box && c.muted == std::vector<std::string>{"10002"}) {
+            const auto box = std::find(h.view.steps.begin(), h.view.steps.end(), c.alerts[0]);
+            ASSERT_NE(box, h.view.steps.end());
+            EXPECT_EQ(*std::prev(box), "task 10006");
+            EXPECT_EQ(*std::next(box), "failed 10007");
+        }
+    }
+}
+
+// Muting between refreshes counts at once; the count never goes above the failing tasks.
+TEST(MonitoringSessionTest, MutingBetweenRefreshesUpdatesTheState) {
+    SessionHarness h;
+    MuteList mutes;
+    h.session->setMuteList(&mutes);
+    ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
+    ASSERT_EQ(h.session->state().badgeCount(), 2);
+    mutes.muteUntilRecovery("demo", "10007");
+    h.session->mutesChanged();
+    EXPECT_EQ(h.session->state().text(), "2 个监控项目异常（1 个已静音）");
+    EXPECT_EQ(h.session->state().badgeCount(), 1);
+    mutes.muteUntilRecovery("other account", "10002");
+    h.session->mutesChanged();
+    EXPECT_EQ(h.session->state().badgeCount(), 1);
 }
 
 }  // namespace

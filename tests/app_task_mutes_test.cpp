@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -194,6 +195,51 @@ TEST_F(TaskMutesTest, TaskWithoutAnIdCannotBeMuted) {
     EXPECT_FALSE(choose("", "actionMuteHour"));
     EXPECT_FALSE(choose("", "actionMuteUntilRecovery"));
     EXPECT_TRUE(choose("10001", "actionMuteHour"));
+}
+
+TEST_F(TaskMutesTest, MutedTaskRaisesNoAlertAndTheStateAndBadgeCountIt) {
+    QSystemTrayIcon* tray = h.dialog->trayIcon();
+    ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(choose("10002", "actionMuteHour"));
+    const MonitoringState& state = h.dialog->session().state();
+    EXPECT_EQ(state.text(), "2 个监控项目异常（1 个已静音）");
+    EXPECT_EQ(state.badgeCount(), 1);
+    EXPECT_EQ(tray->property("trayLook").toInt(), static_cast<int>(TrayLook::Failing));
+    EXPECT_TRUE(tray->toolTip().endsWith(QStringLiteral("2 个监控项目异常（1 个已静音）")));
+
+    refresh();
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10007));
+    EXPECT_EQ(state.text(), "2 个监控项目异常（1 个已静音）");
+
+    // Every failing task muted: no box, and the icon shows no badge.
+    ASSERT_TRUE(choose("10007", "actionMuteUntilRecovery"));
+    h.boxes.clear();
+    refresh();
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+    EXPECT_EQ(state.text(), "2 个监控项目异常（2 个已静音）");
+    EXPECT_EQ(state.badgeCount(), 0);
+    EXPECT_EQ(tray->property("trayLook").toInt(), static_cast<int>(TrayLook::Normal));
+
+    // The hour over, the task alerts again at the next refresh.
+    now = kStart + 1h;
+    refresh();
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002));
+    EXPECT_EQ(state.badgeCount(), 1);
+}
+
+TEST(TaskMutesFileTest, UnreadableMuteFileMeansNothingIsMuted) {
+    DialogHarness h;
+    const auto file = h.workDir.path() / "muted.ini";
+    std::filesystem::create_directory(file);
+    ::testing::internal::CaptureStderr();
+    h.dialog->setMuteList(MuteList::Load(file));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    h.dialog->OnInitDialog();
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
+    EXPECT_EQ(h.dialog->session().state().text(), "2 个监控项目异常");
 }
 
 }  // namespace
