@@ -5,6 +5,7 @@
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QTreeWidget>
@@ -50,6 +51,7 @@ public:
         QTreeWidget* tree = dialog.m_treeTasks;
         connect(tree, &QTreeWidget::itemDoubleClicked, this,
                 [this](QTreeWidgetItem* item) { openFor(item); });
+        tree->installEventFilter(this);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& position) { showTreeMenu(position); });
@@ -57,6 +59,21 @@ public:
                 &ChartWindows::reloadAll);
         connect(&dialog.session(), &MonitoringSession::taskListChanged, this,
                 &ChartWindows::markGoneTasks);
+    }
+
+protected:
+    // Enter on a task opens its chart, and goes no further: the dialog's default button
+    // would take it otherwise.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_.m_treeTasks && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            QTreeWidgetItem* current = dialog_.m_treeTasks->currentItem();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && TaskNameOf(current)) {
+                openFor(current);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
     }
 
 private:
@@ -93,11 +110,12 @@ private:
         window.activateWindow();
     }
 
-    // The chart entry for the task under the pointer, then the dialog's own context actions,
-    // which the tree would otherwise have shown.
+    // The chart and mute entries for the task under the pointer, then the dialog's own context
+    // actions, which the tree would otherwise have shown.
     void showTreeMenu(const QPoint& position) {
         QTreeWidget* tree = dialog_.m_treeTasks;
-        const auto name = TaskNameOf(tree->itemAt(position));
+        QTreeWidgetItem* item = tree->itemAt(position);
+        const auto name = TaskNameOf(item);
         if (!name && dialog_.actions().isEmpty()) {
             return;
         }
@@ -109,9 +127,29 @@ private:
             chart->setObjectName(QStringLiteral("actionChart"));
             connect(chart, &QAction::triggered, this, [this, name = *name] { open(name); });
             menu->addSeparator();
+            addMuteEntries(*menu, static_cast<const TaskItem&>(*item));
+            menu->addSeparator();
         }
         menu->addActions(dialog_.actions());
         menu->popup(tree->viewport()->mapToGlobal(position));
+    }
+
+    // Muting acts on the task's id, of the account at the top of the tree: a task without an
+    // id cannot be muted.
+    void addMuteEntries(QMenu& menu, const TaskItem& item) {
+        const std::string account = static_cast<const TaskItem*>(item.parent())->name();
+        const std::string id = item.id();
+        const auto addEntry = [&](const char* text, const char* objectName, MuteAction action,
+                                  bool enabled) {
+            QAction* entry = menu.addAction(QString::fromUtf8(text));
+            entry->setObjectName(QString::fromUtf8(objectName));
+            entry->setEnabled(enabled && !id.empty());
+            connect(entry, &QAction::triggered, this,
+                    [this, account, id, action] { dialog_.muteTask(account, id, action); });
+        };
+        addEntry("静音 1 小时", "actionMuteHour", MuteAction::OneHour, true);
+        addEntry("静音到恢复为止", "actionMuteUntilRecovery", MuteAction::UntilRecovery, true);
+        addEntry("取消静音", "actionUnmute", MuteAction::Cancel, item.isMuted());
     }
 
     void reloadAll() {

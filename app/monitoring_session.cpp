@@ -5,6 +5,7 @@
 #include "app/modal_guard.h"
 #include "monitor/reports.h"
 #include "monitor/xml_document.h"
+#include "settings/mute_list.h"
 
 #include <QNetworkInformation>
 
@@ -56,16 +57,17 @@ void RestartWithPeriod(QTimer& timer, int periodMs) {
 }
 
 // Puts read tasks into g_taskList and the view and collects the failing ones. Alert boxes come
-// up where the alert style has boxes: at once, or with OnlyOnChange once the task has been read
-// completely, as its id may follow.
+// up where the alert style has boxes: at once, or with OnlyOnChange or muted tasks once the task
+// has been read completely, as its id may follow. A muted task has none.
 class TaskListReader : public TaskListSink {
 public:
     TaskListReader(MonitoringView& view, const AlertHistory& history, std::string account,
-                   bool showsBoxes, std::function<bool()> runLasts)
+                   bool showsBoxes, MutedTask muted, std::function<bool()> runLasts)
         : view_(view),
           history_(history),
           account_(std::move(account)),
           showsBoxes_(showsBoxes),
+          muted_(std::move(muted)),
           runLasts_(std::move(runLasts)) {}
 
     void alert(const std::string& message) override {
@@ -73,7 +75,7 @@ public:
         if (!showsBoxes_ || !runLasts_()) {
             return;
         }
-        if (history_.onlyOnChange()) {
+        if (history_.onlyOnChange() || muted_) {
             heldBack_.push_back(message);
             return;
         }
@@ -83,7 +85,8 @@ public:
     void taskRead(task record, TaskImage image) override {
         if (image == kImageFailed) {
             failing_.push_back(record);
-            if (!heldBack_.empty() && history_.shouldAlert(account_, record)) {
+            if (!heldBack_.empty() && history_.shouldAlert(account_, record) &&
+                !(muted_ && muted_(record))) {
                 for (const std::string& message : heldBack_) {
                     if (runLasts_()) {
                         view_.showAlertBox(message);
@@ -105,6 +108,7 @@ private:
     const AlertHistory& history_;
     const std::string account_;
     const bool showsBoxes_;
+    const MutedTask muted_;
     const std::function<bool()> runLasts_;
     std::vector<task> failing_;
     std::vector<bool> failingFlags_;  // one per task read, in document order
@@ -269,8 +273,7 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
         }
         return;
     }
-    m_view.EmptyTaskTree();
-    m_view.InitTaskTree();
+    m_view.beginTaskList();
     StartOutcome outcome = StartOutcome::Started;
     if (answer.outcome == FetchOutcome::Unreachable) {
         outcome = StartOutcome::Unreachable;
@@ -317,8 +320,7 @@ void MonitoringSession::finishTaskListRefresh(const FetchResult& answer) {
         becomeIdle();
         return;
     }
-    m_view.EmptyTaskTree();
-    m_view.InitTaskTree();
+    m_view.beginTaskList();
     ParseTaskList();
     if (!runLasts(run)) {
         return;
@@ -342,14 +344,16 @@ int MonitoringSession::ParseTaskList() {
     m_alertHistory.setOnlyOnChange(m_settings.alertOnlyOnChange);
     const int run = m_run;
     TaskListReader reader(m_view, m_alertHistory, m_strUserName, ShowsBoxes(m_settings.alertStyle),
-                          [this, run] { return runLasts(run); });
+                          mutedTest(), [this, run] { return runLasts(run); });
     const int result = ReadTaskList(kTaskListFile, reader);
-    const std::vector<task> failing = reader.takeFailing();
+    m_failingTasks = reader.takeFailing();
+    const std::vector<task>& failing = m_failingTasks;
     m_failingTaskCount = static_cast<int>(failing.size());
     m_failingFlags = reader.takeFailingFlags();
     m_view.taskListRead(result);
     if (result == 0 && runLasts(run)) {
-        notifyRefreshAlerts(m_alertHistory.completeRefresh(m_strUserName, g_taskList, failing));
+        notifyRefreshAlerts(
+            m_alertHistory.completeRefresh(m_strUserName, g_taskList, failing, mutedTest()));
     }
     emit taskListChanged();
     return result;
@@ -445,7 +449,8 @@ void MonitoringSession::forgetAccount() {
 // A good task list also ends the reports of tasks no longer listed, and goes into the history.
 void MonitoringSession::recordGoodRefresh() {
     m_state.refreshSucceeded(static_cast<int>(g_taskList.size()), m_failingTaskCount,
-                             MonitoringState::Clock::now());
+                             MonitoringState::Clock::now(),
+                             CountMuted(m_failingTasks, mutedTest()));
     RemoveVanishedReports(g_taskList);
     if (m_history) {
         std::vector<history::TaskSeen> seen;
@@ -476,6 +481,20 @@ void MonitoringSession::refreshStateText() {
     if (m_state.text() != m_shownStateText) {
         announceState();
     }
+}
+
+void MonitoringSession::mutesChanged() {
+    m_state.setMutedCount(CountMuted(m_failingTasks, mutedTest()));
+    announceState();
+}
+
+MutedTask MonitoringSession::mutedTest() const {
+    if (!m_mutes || !m_mutes->hasMutes(m_strUserName)) {
+        return {};
+    }
+    return [mutes = m_mutes, account = m_strUserName](const task& record) {
+        return mutes->isMuted(account, record.id);
+    };
 }
 
 void MonitoringSession::announceState() {

@@ -23,6 +23,8 @@
 
 namespace zarvo {
 
+class MuteList;
+
 // The program's task list, from the last task-list document read; the session fills it.
 extern std::vector<task> g_taskList;
 
@@ -62,6 +64,8 @@ public:
     virtual void EmptyTaskTree() = 0;
     // Adds the root item of the account in m_strUserName.
     virtual void InitTaskTree() = 0;
+    // A good task list is about to be read; the tree is updated in place from it.
+    virtual void beginTaskList() = 0;
     // One task, as read, in document order.
     virtual void addTaskItem(const task& record, TaskImage image) = 0;
     // A failure alert box; returns once it is closed. The tasks before it are shown by then.
@@ -143,6 +147,11 @@ public:
     // Refreshes at once when the network comes back, where the system tells.
     void WatchNetwork();
 
+    // The muted tasks: none is alerted about, and the state counts them. Null: none is muted.
+    void setMuteList(const MuteList* mutes) { m_mutes = mutes; }
+    // Tasks were muted or unmuted: the state counts the muted failing tasks anew.
+    void mutesChanged();
+
     const MonitoringState& state() const { return m_state; }
     SessionPhase phase() const { return m_phase; }
     // Monitoring or starting: what the buttons show.
@@ -191,6 +200,8 @@ private:
     // The caption's text ages with the data shown: told anew when it changed.
     void refreshStateText();
     void announceState();
+    // Whether a task of the account is muted; empty when none of its tasks is.
+    MutedTask mutedTest() const;
     void recordFailedRefresh(const FetchResult& answer);
     void notifyRefreshAlerts(const RefreshAlerts& alerts);
     bool holdsTicksBack() const;
@@ -205,7 +216,9 @@ private:
     StartKind m_startKind = StartKind::User;
     QTimer m_taskListTimer;
     QTimer m_reportsTimer;
-    int m_failingTaskCount = 0;  // failing tasks of the last task list read
+    int m_failingTaskCount = 0;        // failing tasks of the last task list read
+    std::vector<task> m_failingTasks;  // of the last task list read
+    const MuteList* m_mutes = nullptr;
     MonitoringState m_state;
     AlertHistory m_alertHistory;
     int m_run = 0;

@@ -105,7 +105,7 @@ void CZarvoDlg::showMonitoringState() {
         return;
     }
     const TrayLook look = state.trayLook();
-    m_trayIcon->setIcon(DrawTrayIcon(m_hIcon, look, state.failingCount()));
+    m_trayIcon->setIcon(DrawTrayIcon(m_hIcon, look, state.badgeCount()));
     m_trayIcon->setToolTip(QString::fromUtf8(kTrayTip) + QLatin1Char('\n') + text);
     m_trayIcon->setProperty("trayLook", static_cast<int>(look));
 }

@@ -1,16 +1,19 @@
-// The task tree: its root item for the account and one item per task, and the failure alerts.
+// The task tree: its root item for the account and one item per task, kept in place across
+// refreshes, and the failure alerts.
 #include "app/desktop_notifier.h"
 #include "app/message_box.h"
+#include "app/task_filter.h"
+#include "app/task_item.h"
+#include "app/task_tree_merge.h"
 #include "app/zarvo_dlg.h"
 #include "monitor/task_list.h"
 
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
-#include <array>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace zarvo {
 
@@ -21,90 +24,105 @@ namespace {
 // The caption of the failure alerts, and the summary of their desktop notification.
 constexpr const char* kAlertCaption = "Zarvo 提示！";
 
-// Icons of the tree, by TaskImage.
-const std::array<QIcon, 3>& TaskIcons() {
-    static const std::array<QIcon, 3> icons{QIcon(QStringLiteral(":/icons/failed-132.png")),
-                                            QIcon(QStringLiteral(":/icons/task-133.png")),
-                                            QIcon(QStringLiteral(":/icons/account-134.png"))};
-    return icons;
-}
-
-// A tree item that keeps its text's bytes and image index, and answers the displayed text and
-// the icon when asked: far cheaper for thousands of tasks, of which only the visible ones are
-// ever drawn, than storing a converted text, an icon and data in every item.
-class TaskItem : public QTreeWidgetItem {
-public:
-    TaskItem(const std::string& text, TaskImage image)
-        : QTreeWidgetItem(QTreeWidgetItem::UserType), bytes_(text), image_(image) {}
-
-    QVariant data(int column, int role) const override {
-        if (column != 0) {
-            return {};
-        }
-        switch (role) {
-            case Qt::DisplayRole:
-            case Qt::EditRole:
-                return QString::fromStdString(bytes_);
-            case Qt::DecorationRole:
-                return TaskIcons()[image_];
-            case Qt::UserRole:
-                return static_cast<int>(image_);
-            case kItemBytesRole:
-                return QByteArray::fromStdString(bytes_);
-            default:
-                return {};
-        }
-    }
-
-private:
-    std::string bytes_;  // the text as the document had it, also where it is not valid UTF-8
-    TaskImage image_;
-};
-
 }  // namespace
+
+TaskItem* CZarvoDlg::taskRoot() const {
+    return g_hTaskRoot && g_hTaskRoot->treeWidget() == m_treeTasks
+               ? static_cast<TaskItem*>(g_hTaskRoot)
+               : nullptr;
+}
 
 void CZarvoDlg::InitTaskTree() {
     QPalette palette = m_treeTasks->palette();
     palette.setColor(QPalette::Base, Qt::white);
     m_treeTasks->setPalette(palette);
     const QSignalBlocker quiet(m_treeTasks);
-    auto root = std::make_unique<TaskItem>(m_session.m_strUserName, kImageAccount);
+    m_treeMerge.reset();
+    auto root = std::make_unique<TaskItem>(m_session.m_strUserName, std::string(), kImageAccount);
     g_hTaskRoot = root.get();
     m_treeTasks->addTopLevelItem(root.release());  // the tree owns it from here
+    m_expandRootOnRead = true;
+}
+
+// A good task list is read into the tree as it stands; only another account starts it afresh.
+void CZarvoDlg::beginTaskList() {
+    const TaskItem* root = taskRoot();
+    if (!root || root->name() != m_session.m_strUserName) {
+        EmptyTaskTree();
+        InitTaskTree();
+    }
+    startTreeMerge();
+}
+
+void CZarvoDlg::startTreeMerge() {
+    m_treeMerge = std::make_unique<TaskTreeMerge>(*taskRoot(), &m_muteList);
+    m_endsMutes = m_muteList.hasMutes(m_session.m_strUserName);
 }
 
 void CZarvoDlg::addTaskItem(const task& record, TaskImage image) {
-    m_pendingItems.push_back(std::make_unique<TaskItem>(record.name, image));
+    if (!m_treeMerge) {
+        if (!taskRoot()) {
+            return;  // the tree was emptied meanwhile
+        }
+        startTreeMerge();
+    }
+    m_treeMerge->add(record, image);
+    // A mute until recovery ends at the first good list where its task passes.
+    if (m_endsMutes && image != kImageFailed &&
+        m_muteList.taskPassed(m_session.m_strUserName, record.id)) {
+        m_mutesEnded = true;
+    }
 }
 
-// The root takes the pending items over; without a root they are dropped.
-void CZarvoDlg::addPendingItems() {
-    if (m_pendingItems.empty() || !g_hTaskRoot) {
-        m_pendingItems.clear();
+// Puts the tasks read so far in place, keeping what the user was looking at: the current item
+// (or the root, with an empty report list, when it is gone), the scroll position, the filter.
+void CZarvoDlg::arrangeTaskTree(bool final) {
+    QTreeWidgetItem* current = m_treeTasks->currentItem();
+    const int vertical = m_treeTasks->verticalScrollBar()->value();
+    const int horizontal = m_treeTasks->horizontalScrollBar()->value();
+    const QSignalBlocker quiet(m_treeTasks);
+    const TaskTreeMerge::Outcome outcome =
+        final ? m_treeMerge->finish(current) : m_treeMerge->showReadSoFar(current);
+    if (final) {
+        m_treeMerge.reset();
+    }
+    if (!outcome.rearranged) {
         return;
     }
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(m_pendingItems.size()));
-    for (std::unique_ptr<QTreeWidgetItem>& item : m_pendingItems) {
-        items.append(item.release());
+    if (outcome.removedCurrent) {
+        m_treeTasks->setCurrentItem(g_hTaskRoot);
+        m_listReport->deleteAllItems();
+    } else if (current && m_treeTasks->currentItem() != current) {
+        m_treeTasks->setCurrentItem(current);
     }
-    m_pendingItems.clear();
-    const QSignalBlocker quiet(m_treeTasks);
-    g_hTaskRoot->addChildren(items);
+    m_filter->reapplyAll();
+    m_treeTasks->doItemsLayout();
+    m_treeTasks->verticalScrollBar()->setValue(vertical);
+    m_treeTasks->horizontalScrollBar()->setValue(horizontal);
 }
 
 // The tasks before the failing one are in the tree while its alert is open.
 void CZarvoDlg::showAlertBox(const std::string& message) {
-    addPendingItems();
+    if (m_treeMerge) {
+        arrangeTaskTree(false);
+    }
     MessageBox::show(this, {QString::fromStdString(message), QString::fromUtf8(kAlertCaption),
                             MessageBox::Buttons::Ok, MessageBox::Icon::Error, true});
 }
 
 void CZarvoDlg::taskListRead(int result) {
-    addPendingItems();
-    if (result == 0 && m_treeTasks->topLevelItemCount() > 0) {
+    if (m_treeMerge) {
+        arrangeTaskTree(true);
+    }
+    if (result == 0 && m_expandRootOnRead && taskRoot()) {
         const QSignalBlocker quiet(m_treeTasks);
-        m_treeTasks->topLevelItem(0)->setExpanded(true);
+        taskRoot()->setExpanded(true);
+        m_expandRootOnRead = false;
+    }
+    m_filter->reapply();
+    if (std::exchange(m_mutesEnded, false)) {
+        m_muteList.save();
+        mutesChanged();
     }
 }
 
@@ -117,10 +135,11 @@ bool CZarvoDlg::showNotification(const RefreshAlerts& alerts) {
 }
 
 void CZarvoDlg::EmptyTaskTree() {
-    m_pendingItems.clear();
+    m_treeMerge.reset();
     const QSignalBlocker quiet(m_treeTasks);
     m_treeTasks->clear();
     g_hTaskRoot = nullptr;
+    m_filter->reapply();
 }
 
 }  // namespace zarvo

@@ -5,6 +5,7 @@
 #include "app/zarvo_dlg.h"
 #include "res/app_icon.h"
 #include "res/build_info.h"
+#include "settings/mute_list.h"
 #include "settings/scrambler.h"
 #include "storage/staged_file.h"
 
@@ -44,6 +45,7 @@ int CZarvoApp::InitInstance(const StartOptions& options) {
     HistoryFeed history(HistoryFilePath(), settings.historyDays);
     CZarvoDlg dialog(settings);
     dialog.setHistory(&history);
+    dialog.setMuteList(MuteList::Load(DefaultMuteFile()));
     if (options.settingsFile) {
         dialog.m_settingsFile = *options.settingsFile;
     }

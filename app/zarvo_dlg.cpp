@@ -5,15 +5,20 @@
 #include "app/history_window.h"
 
 #include "app/dialog_builder.h"
+#include "app/task_filter.h"
+#include "app/task_tree_merge.h"
 #include "res/app_icon.h"
 #include "res/dialog_templates.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 namespace zarvo {
@@ -46,7 +51,13 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_grpStatus = findChild<QGroupBox*>(QStringLiteral("grpStatus"));
     m_treeTasks = Control<QTreeWidget>(*this, res::IDC_TASK_TREE);
     m_listReport = Control<ReportListView>(*this, res::IDC_REPORT_LIST);
+    m_filter = new TaskFilter(*m_treeTasks, *Control<QLineEdit>(*this, res::IDC_FILTER),
+                              *Control<QCheckBox>(*this, res::IDC_FAILING_ONLY),
+                              *Control<QLabel>(*this, res::IDC_FILTER_COUNT), this);
+    m_muteEndTimer.setSingleShot(true);
+    m_session.setMuteList(&m_muteList);
     wireControls();
+    wireShortcuts();
 }
 
 CZarvoDlg::~CZarvoDlg() {
@@ -54,6 +65,10 @@ CZarvoDlg::~CZarvoDlg() {
     if (g_hTaskRoot && g_hTaskRoot->treeWidget() == m_treeTasks) {
         g_hTaskRoot = nullptr;  // the tree goes with the window
     }
+    // The task items look at the mute list, which goes before the tree does.
+    m_treeMerge.reset();
+    const QSignalBlocker quiet(m_treeTasks);
+    m_treeTasks->clear();
 }
 
 void CZarvoDlg::wireControls() {
@@ -70,6 +85,15 @@ void CZarvoDlg::wireControls() {
     connect(&m_session, &MonitoringSession::stateChanged, this, &CZarvoDlg::showMonitoringState);
     connect(&m_session, &MonitoringSession::phaseChanged, this, &CZarvoDlg::showStartProgress);
     connect(&m_session, &MonitoringSession::startFinished, this, &CZarvoDlg::onStartFinished);
+    connect(&m_muteEndTimer, &QTimer::timeout, this, &CZarvoDlg::mutesChanged);
+}
+
+// Ctrl+F goes to the filter; F5 refreshes now, held back like a tick while a handler runs.
+void CZarvoDlg::wireShortcuts() {
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, m_filter, &TaskFilter::focusText);
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refresh, &QShortcut::activated, this, [this] { m_session.RefreshNow(); });
 }
 
 void CZarvoDlg::UpdateData(bool saveAndValidate) {

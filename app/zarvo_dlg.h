@@ -3,11 +3,14 @@
 
 #include "app/monitoring_session.h"
 #include "app/report_list.h"
+#include "app/task_item.h"
 #include "settings/app_settings.h"
+#include "settings/mute_list.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -27,13 +30,14 @@ namespace zarvo {
 
 class DesktopNotifier;
 class HistoryFeed;
+class TaskFilter;
+class TaskTreeMerge;
 
 // The root item of the task tree made by the last InitTaskTree; the tree owns it.
 extern QTreeWidgetItem* g_hTaskRoot;
 
-// Item data role holding an item's text as the bytes it was read as, so that a task is found by
-// its exact name even where the name is not valid UTF-8.
-inline constexpr int kItemBytesRole = Qt::UserRole + 1;
+// What the task tree's context menu does to a task's mute.
+enum class MuteAction { OneHour, UntilRecovery, Cancel };
 
 // The main window shows the monitoring session it drives: the task tree with its alerts, the
 // report list, the buttons, the state in the caption and the tray icon.
@@ -66,6 +70,17 @@ public:
     void InitTaskTree() override;
     // Deletes every item of the tree (the root included) without a selection change.
     void EmptyTaskTree() override;
+    // A good task list is about to be read: it updates the tree in place.
+    void beginTaskList() override;
+
+    // Muted tasks (app/task_mutes.cpp). The list starts empty and kept nowhere; the program
+    // hands it the one kept in the user's state folder.
+    void setMuteList(MuteList mutes);
+    const MuteList& muteList() const { return m_muteList; }
+    // Mutes the task `id` of `account`, or ends its mute, and keeps the change.
+    void muteTask(const std::string& account, const std::string& id, MuteAction action);
+    // The mutes changed (or one ran out): the marks are drawn anew.
+    void mutesChanged();
 
     // Monitoring control (app/monitoring_control.cpp).
     void OnBnClickedStart();
@@ -97,6 +112,7 @@ public:
     QPushButton* stopButton() const { return m_btnStop; }
     QLineEdit* userNameEdit() const { return m_editUserName; }
     QLineEdit* passwordEdit() const { return m_editPassword; }
+    TaskFilter& taskFilter() const { return *m_filter; }
 
     QIcon m_hIcon;
     // The file the settings were read from, where the settings dialog saves them; empty for
@@ -118,12 +134,15 @@ private:
     void addTaskItem(const task& record, TaskImage image) override;
     void showAlertBox(const std::string& message) override;
     void taskListRead(int result) override;
+    TaskItem* taskRoot() const;
+    void startTreeMerge();
+    void arrangeTaskTree(bool final);
     bool showNotification(const RefreshAlerts& alerts) override;
     void showStartFailure(StartOutcome outcome, const FetchResult& answer) override;
     void accountChanged() override;
-    void addPendingItems();
 
     void wireControls();
+    void wireShortcuts();
     void setMonitoringButtons(bool monitoring);
     // The splash stands while a start waits for its task list.
     void showStartProgress(SessionPhase phase);
@@ -142,6 +161,8 @@ private:
     QCheckBox* m_chkRemember = nullptr;
     QGroupBox* m_grpStatus = nullptr;
 
+    TaskFilter* m_filter = nullptr;  // child object, owned by the dialog
+
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QWidget> m_splash;
@@ -150,6 +171,13 @@ private:
     // Task items read but not yet in the tree: they go in by the batch, which is far cheaper
     // than one by one, and always before an alert box comes up.
     std::vector<std::unique_ptr<QTreeWidgetItem>> m_pendingItems;
+    // The task list being read into the tree, from its first task to its end.
+    std::unique_ptr<TaskTreeMerge> m_treeMerge;
+    bool m_expandRootOnRead = false;  // a new root is expanded by the first list read
+    bool m_endsMutes = false;         // the account has mutes that a passing task may end
+    bool m_mutesEnded = false;        // the list being read ended some
+    MuteList m_muteList;              // task items point at it: declared before the session
+    QTimer m_muteEndTimer;            // runs out with the first timed mute
     MonitoringSession m_session;
 };
 

@@ -136,7 +136,22 @@ private:
     std::map<std::string, Recorded> seconds_;
 };
 
+void PrintAbsoluteSummary(const RecordingReporter& reporter, const Comparison& comparison) {
+    const double* figure = reporter.secondsOf(comparison.figure);
+    if (figure == nullptr || *figure <= 0) {
+        return;
+    }
+    const double ms = *figure * 1e3;
+    std::printf("SUMMARY %s: %s %.2f ms (target <= %.1f ms) %s\n", comparison.label.c_str(),
+                comparison.figure.c_str(), ms, comparison.target,
+                ms <= comparison.target ? "MET" : "NOT MET");
+}
+
 void PrintSummary(const RecordingReporter& reporter, const Comparison& comparison) {
+    if (comparison.goal == Goal::AtMostMilliseconds) {
+        PrintAbsoluteSummary(reporter, comparison);
+        return;
+    }
     const double* figure = reporter.secondsOf(comparison.figure);
     const double* baseline = reporter.secondsOf(comparison.baseline);
     if (figure == nullptr || baseline == nullptr || *figure <= 0 || *baseline <= 0) {

@@ -48,6 +48,7 @@ void Timed(benchmark::internal::Benchmark* benchmark);
 enum class Goal {
     AtMostTimesBaseline,  // figure / baseline must not exceed the target
     AtLeastTimesFaster,   // baseline / figure must reach the target
+    AtMostMilliseconds,   // the figure alone must not exceed the target; no baseline
 };
 
 // One figure beside its baseline, both named by their benchmark function. A target of 0 makes

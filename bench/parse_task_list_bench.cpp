@@ -1,15 +1,21 @@
-// Rebuilding the task tree from a 10 000-task list, as a refresh does it, beside the bare
-// pugixml load of the same file.
+// Reading a 10 000-task list into the task tree, built afresh or updated in place as a refresh
+// does it, beside the bare pugixml load of the same file; and one keystroke of the tree's filter.
 #include "app/message_box.h"
 #include "app/zarvo_dlg.h"
 #include "bench/bench_support.h"
+#include "demo/demo_documents.h"
 #include "monitor/task_list.h"
 #include "monitor/xml_document.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <pugixml.hpp>
+
+#include <array>
 
 namespace zarvo::bench {
 namespace {
@@ -89,6 +95,98 @@ void BM_RefreshTaskTreeAndPaint(benchmark::State& state) {
     RefreshLoop(state, true);
 }
 
+// The list with the name of one task changed, as most refreshes find it.
+std::string TaskListXmlWithOneChange(int count) {
+    std::vector<demo::DemoTask> tasks = HealthyTasks(count);
+    tasks[static_cast<std::size_t>(count / 3)].name += "（已改名）";
+    return demo::TaskListDocument(tasks, "UTF-8");
+}
+
+// A refresh in place, as the window gets it: a task in the middle selected, the view scrolled to
+// the middle, and each list differing from the one before in one task's name.
+void BM_InPlaceRefreshTaskTree(benchmark::State& state) {
+    test::TempWorkDir scratch;
+    const std::array documents{TaskListXml(kTaskCount), TaskListXmlWithOneChange(kTaskCount)};
+    test::WriteFile(kTaskListFile, documents[0]);
+    BoxCounter boxes;
+    ShownDialog shown;
+    CZarvoDlg& dialog = shown.dialog;
+    QTreeWidget& tree = *dialog.m_treeTasks;
+    dialog.beginTaskList();
+    dialog.session().ParseTaskList();
+    SettleWindow();
+    QTreeWidgetItem* selected = tree.topLevelItem(0)->child(kTaskCount / 2);
+    tree.setCurrentItem(selected);
+    tree.verticalScrollBar()->setValue(tree.verticalScrollBar()->maximum() / 2);
+    SettleWindow();
+    const int position = tree.verticalScrollBar()->value();
+    std::size_t next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::WriteFile(kTaskListFile, documents[next]);
+        next = 1 - next;
+        state.ResumeTiming();
+        dialog.beginTaskList();
+        const int result = dialog.session().ParseTaskList();
+        state.PauseTiming();
+        if (result != 0 || !TreeIsComplete(dialog) || boxes.count() != 0 ||
+            tree.currentItem() != selected || tree.verticalScrollBar()->value() != position) {
+            state.SkipWithError("the tree was not updated in place with every task");
+        }
+        SettleWindow();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kTaskCount);
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// One keystroke in the filter over the 10 000 tasks, until the tree has painted what it shows:
+// "任务 1" (1 112 tasks show) becomes "任务 12" (111) and back, each a keystroke.
+void BM_FilterKeystroke(benchmark::State& state) {
+    test::TempWorkDir scratch;
+    test::WriteFile(kTaskListFile, TaskListXml(kTaskCount));
+    BoxCounter boxes;
+    ShownDialog shown;
+    CZarvoDlg& dialog = shown.dialog;
+    dialog.beginTaskList();
+    dialog.session().ParseTaskList();
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("editFilter"));
+    edit->setFocus();
+    edit->setText(QStringLiteral("任务 1"));
+    SettleWindow();
+    PaintCounter paints(*dialog.m_treeTasks->viewport());
+    bool typed = false;
+    for (auto _ : state) {
+        QKeyEvent key(QEvent::KeyPress, typed ? Qt::Key_Backspace : Qt::Key_2, Qt::NoModifier,
+                      typed ? QString() : QStringLiteral("2"));
+        QCoreApplication::sendEvent(edit, &key);
+        typed = !typed;
+        const int before = paints.count;
+        for (int round = 0; round < 50 && paints.count == before; ++round) {
+            QCoreApplication::processEvents();
+        }
+        state.PauseTiming();
+        if (paints.count == before ||
+            edit->text() != (typed ? QStringLiteral("任务 12") : QStringLiteral("任务 1"))) {
+            state.SkipWithError("the keystroke was not filtered and painted");
+        }
+        SettleWindow();
+        state.ResumeTiming();
+    }
+}
+
 void BM_BarePugixmlLoadTaskList(benchmark::State& state) {
     BarePugixmlLoadLoop(state, kTaskListFile, TaskListXml(kTaskCount), kTaskCount);
 }
@@ -124,6 +222,8 @@ void BM_ReadTaskListNoWidgets(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RefreshTaskTree)->Apply(Timed);
+BENCHMARK(BM_InPlaceRefreshTaskTree)->Apply(Timed);
+BENCHMARK(BM_FilterKeystroke)->Apply(Timed);
 BENCHMARK(BM_RefreshTaskTreeAndPaint)->Apply(Timed);
 BENCHMARK(BM_XmlDocumentLoadTaskList)->Apply(Timed);
 BENCHMARK(BM_ReadTaskListNoWidgets)->Apply(Timed);
@@ -139,6 +239,10 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"task tree rebuild, 10000 tasks", "BM_RefreshTaskTree", kBaseline,
           Goal::AtMostTimesBaseline, 3.5},
+         {"in-place refresh, 10000 tasks, one changed", "BM_InPlaceRefreshTaskTree", kBaseline,
+          Goal::AtMostTimesBaseline, 1.5},
+         {"filter keystroke to paint, 10000 tasks", "BM_FilterKeystroke", "",
+          Goal::AtMostMilliseconds, 16},
          {"  breakdown: XmlDocument::Load only", "BM_XmlDocumentLoadTaskList", kBaseline,
           Goal::AtMostTimesBaseline},
          {"  breakdown: ReadTaskList, no widgets", "BM_ReadTaskListNoWidgets", kBaseline,

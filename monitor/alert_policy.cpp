@@ -1,5 +1,7 @@
 #include "monitor/alert_policy.h"
 
+#include <algorithm>
+
 namespace zarvo {
 
 std::string AlertHistory::KeyOf(const task& record) {
@@ -14,13 +16,18 @@ bool AlertHistory::shouldAlert(const std::string& account, const task& record) c
     return !onlyOnChange_ || !knownFailing(account, record);
 }
 
+int CountMuted(const std::vector<task>& failing, const MutedTask& muted) {
+    return muted ? static_cast<int>(std::count_if(failing.begin(), failing.end(), muted)) : 0;
+}
+
 RefreshAlerts AlertHistory::completeRefresh(const std::string& account,
                                             const std::vector<task>& tasks,
-                                            const std::vector<task>& failing) {
+                                            const std::vector<task>& failing,
+                                            const MutedTask& muted) {
     RefreshAlerts alerts;
     std::set<std::string> nowFailing;
     for (const task& record : failing) {
-        if (shouldAlert(account, record)) {
+        if (shouldAlert(account, record) && !(muted && muted(record))) {
             alerts.failing.push_back(record.name);
         }
         nowFailing.insert(KeyOf(record));

@@ -4,6 +4,7 @@
 
 #include "monitor/task_list.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ struct RefreshAlerts {
     bool empty() const { return failing.empty() && recovered.empty(); }
 };
 
+// Whether a failing task is muted: no alert names it. Empty: no task is muted.
+using MutedTask = std::function<bool(const task&)>;
+
+// How many of the failing tasks are muted.
+int CountMuted(const std::vector<task>& failing, const MutedTask& muted);
+
 // Remembers which tasks were failing at the previous good refresh of an account. A task is
 // known by its id, or by its name where it has no id.
 class AlertHistory {
@@ -36,9 +43,10 @@ public:
 
     // Ends a good refresh of `account` whose task list held `tasks`, `failing` of them failing.
     // Returns what to alert about and remembers this refresh for the next one. Recovered tasks
-    // are only reported with OnlyOnChange.
+    // are only reported with OnlyOnChange. Muted tasks are remembered as failing, but not
+    // alerted about.
     RefreshAlerts completeRefresh(const std::string& account, const std::vector<task>& tasks,
-                                  const std::vector<task>& failing);
+                                  const std::vector<task>& failing, const MutedTask& muted = {});
 
 private:
     static std::string KeyOf(const task& record);

@@ -1,6 +1,9 @@
 #include "monitor/monitoring_state.h"
 
+#include <algorithm>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace zarvo {
 
@@ -15,13 +18,19 @@ void MonitoringState::started() {
     running_ = true;
 }
 
-void MonitoringState::refreshSucceeded(int taskCount, int failingCount, Clock::time_point now) {
+void MonitoringState::refreshSucceeded(int taskCount, int failingCount, Clock::time_point now,
+                                       int mutedCount) {
     running_ = true;
     hasGoodList_ = true;
     taskCount_ = taskCount;
     failingCount_ = failingCount;
+    setMutedCount(mutedCount);
     goodAt_ = now;
     failure_.reset();
+}
+
+void MonitoringState::setMutedCount(int mutedCount) {
+    mutedCount_ = std::clamp(mutedCount, 0, failingCount_);
 }
 
 void MonitoringState::refreshFailed(FetchOutcome outcome, long status, bool showingData,
@@ -82,8 +91,18 @@ std::string MonitoringState::goodText(Clock::time_point now) const {
     const bool stale = staleAfter_ > Clock::duration::zero() && now - goodAt_ > staleAfter_;
     const std::string age = "显示 " + LocalClockText(goodAt_) + " 的数据";
     if (failingCount_ > 0) {
-        const std::string text = std::to_string(failingCount_) + " 个监控项目异常";
-        return stale ? text + "（" + age + "）" : text;
+        std::vector<std::string> notes;
+        if (mutedCount_ > 0) {
+            notes.push_back(std::to_string(mutedCount_) + " 个已静音");
+        }
+        if (stale) {
+            notes.push_back(age);
+        }
+        std::string text = std::to_string(failingCount_) + " 个监控项目异常";
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            text += (i == 0 ? "（" : "，") + notes[i];
+        }
+        return notes.empty() ? text : text + "）";
     }
     return "全部正常（" + std::to_string(taskCount_) + " 个监控项目" + (stale ? "，" + age : "") +
            "）";
@@ -93,7 +112,7 @@ TrayLook MonitoringState::trayLook() const {
     if (!running_ || !lastRefreshGood()) {
         return TrayLook::Grey;
     }
-    return failingCount_ > 0 ? TrayLook::Failing : TrayLook::Normal;
+    return badgeCount() > 0 ? TrayLook::Failing : TrayLook::Normal;
 }
 
 std::string LocalClockText(MonitoringState::Clock::time_point time) {

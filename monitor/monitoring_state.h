@@ -25,8 +25,12 @@ public:
     void stopped();
     // Monitoring started; no refresh has ended yet.
     void started();
-    // A refresh read a task list of `taskCount` tasks, `failingCount` of them failing.
-    void refreshSucceeded(int taskCount, int failingCount, Clock::time_point now);
+    // A refresh read a task list of `taskCount` tasks, `failingCount` of them failing, of which
+    // `mutedCount` are muted.
+    void refreshSucceeded(int taskCount, int failingCount, Clock::time_point now,
+                          int mutedCount = 0);
+    // Tasks were muted or unmuted since: `mutedCount` of the failing tasks are muted now.
+    void setMutedCount(int mutedCount);
     // A refresh ended without a task list. `outcome` is how the answer ended (an answer without a
     // task-list document counts as Rejected); `status` its HTTP status. `showingData` tells
     // whether the last good task list is still on show.
@@ -41,9 +45,13 @@ public:
     bool lastRefreshGood() const { return failure_ == std::nullopt && hasGoodList_; }
     int taskCount() const { return taskCount_; }
     int failingCount() const { return failingCount_; }
+    int mutedCount() const { return mutedCount_; }
+    // What the tray badge counts: the failing tasks that are not muted.
+    int badgeCount() const { return failingCount_ - mutedCount_; }
 
     // The state in words at `now`, e.g. "全部正常（12 个监控项目）",
-    // "全部正常（12 个监控项目，显示 10:30 的数据）" once the list is stale, or
+    // "2 个监控项目异常（1 个已静音）", "全部正常（12 个监控项目，显示 10:30 的数据）" once the
+    // list is stale, or
     // "无法连接监控宝服务器（自 10:35 起，显示 10:30 的数据）".
     std::string text(Clock::time_point now) const;
     std::string text() const { return text(Clock::now()); }
@@ -65,6 +73,7 @@ private:
     bool hasGoodList_ = false;
     int taskCount_ = 0;
     int failingCount_ = 0;
+    int mutedCount_ = 0;        // of the failing tasks
     Clock::time_point goodAt_;  // when the task list on show was read
     std::optional<Failure> failure_;
     Clock::duration staleAfter_ = Clock::duration::zero();

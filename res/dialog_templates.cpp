@@ -28,7 +28,12 @@ constexpr std::array kMainControls{
     ControlTemplate{K::Link, IDC_FEEDBACK, "linkFeedback", kFeedbackText, 81, 191, 139, 11, true},
     ControlTemplate{K::PushButton, IDC_AUTORUN, "btnAutoRun", "设置成开机启动", 221, 37, 83, 15,
                     true},
-    ControlTemplate{K::TreeView, IDC_TASK_TREE, "treeTasks", "", 7, 66, 105, 119, true},
+    // The filter row over the tree's area: the text and "只看异常", and under them the count.
+    ControlTemplate{K::Edit, IDC_FILTER, "editFilter", "", 7, 66, 60, 12, true},
+    ControlTemplate{K::CheckBox, IDC_FAILING_ONLY, "chkFailingOnly", "只看异常", 69, 66, 43, 12,
+                    true},
+    ControlTemplate{K::StaticText, IDC_FILTER_COUNT, "lblFilterCount", "", 7, 80, 105, 8, false},
+    ControlTemplate{K::TreeView, IDC_TASK_TREE, "treeTasks", "", 7, 90, 105, 95, true},
     ControlTemplate{K::ListView, IDC_REPORT_LIST, "listReport", "", 115, 65, 209, 120, true},
 };
 

@@ -51,6 +51,9 @@ inline constexpr int IDC_FEEDBACK = 1017;
 inline constexpr int IDC_AUTORUN = 1018;
 inline constexpr int IDC_TASK_TREE = 1019;
 inline constexpr int IDC_REPORT_LIST = 1020;
+inline constexpr int IDC_FILTER = 1021;
+inline constexpr int IDC_FAILING_ONLY = 1022;
+inline constexpr int IDC_FILTER_COUNT = 1023;
 
 inline constexpr const char* kFeedbackUrl = "https://zarvo.example/help";
 inline constexpr const char* kCopyright = "© 2026 Quillfen";

@@ -25,15 +25,23 @@ std::filesystem::path HomeFolder() {
     return "/";
 }
 
+// The base-directory rules say a relative value is invalid and is to be ignored.
+std::filesystem::path BaseFolder(const char* variable, const std::filesystem::path& fallback) {
+    if (const char* folder = std::getenv(variable);
+        folder && std::filesystem::path(folder).is_absolute()) {
+        return folder;
+    }
+    return HomeFolder() / fallback;
+}
+
 }  // namespace
 
 std::filesystem::path UserConfigHome() {
-    // The base-directory rules say a relative value is invalid and is to be ignored.
-    if (const char* configHome = std::getenv("XDG_CONFIG_HOME");
-        configHome && std::filesystem::path(configHome).is_absolute()) {
-        return configHome;
-    }
-    return HomeFolder() / ".config";
+    return BaseFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::filesystem::path UserStateHome() {
+    return BaseFolder("XDG_STATE_HOME", std::filesystem::path(".local") / "state");
 }
 
 std::filesystem::path UserDataHome() {

@@ -1,4 +1,4 @@
-// The user's configuration and data folders of the freedesktop base-directory rules.
+// The user's configuration, data and state folders of the freedesktop base-directory rules.
 #pragma once
 
 #include <filesystem>
@@ -11,5 +11,7 @@ std::filesystem::path UserConfigHome();
 
 // $XDG_DATA_HOME when it is set to an absolute path, otherwise ~/.local/share.
 std::filesystem::path UserDataHome();
+// $XDG_STATE_HOME when it is set to an absolute path, otherwise ~/.local/state.
+std::filesystem::path UserStateHome();
 
 }  // namespace zarvo

@@ -3,6 +3,7 @@
 #include "app/modal_guard.h"
 #include "app/monitoring_session.h"
 #include "demo/demo_service.h"
+#include "settings/mute_list.h"
 #include "tests/support/settle.h"
 #include "tests/support/temp_workdir.h"
 
@@ -36,6 +37,7 @@ class RecordingView : public MonitoringView {
 public:
     void EmptyTaskTree() override { steps.push_back("empty"); }
     void InitTaskTree() override { steps.push_back("root"); }
+    void beginTaskList() override { steps.push_back("begin"); }
     void addTaskItem(const task& record, TaskImage image) override {
         steps.push_back((image == kImageFailed ? "failed " : "task ") + record.id);
     }
@@ -125,7 +127,7 @@ TEST(MonitoringSessionTest, StartReadsTheTaskListIntoTheViewWithTheAlertsInDocum
 
     EXPECT_EQ(h.start("demo", "demo123"), Outcome::Started);
 
-    EXPECT_EQ(h.view.steps, Concat({"empty", "root"}, kDemoTaskSteps));
+    EXPECT_EQ(h.view.steps, Concat({"begin"}, kDemoTaskSteps));
     EXPECT_EQ(g_taskList.size(), 12u);
     EXPECT_TRUE(h.session->isMonitoring());
     EXPECT_EQ(h.session->state().text(), "2 个监控项目异常");
@@ -152,19 +154,19 @@ TEST(MonitoringSessionTest, EveryOtherStartTellsWhyAndEndsStopped) {
         {.what = "wrong password",
          .password = "wrong",
          .outcome = Outcome::Rejected,
-         .steps = {"empty", "root", Failure(Outcome::Rejected, 401), "account changed"}},
+         .steps = {"begin", Failure(Outcome::Rejected, 401), "account changed"}},
         {.what = "page instead of a list",
          .answer = demo::CannedAnswer{.status = 200, .body = "<html>", .taskListOnly = true},
          .outcome = Outcome::Rejected,
-         .steps = {"empty", "root", "read 1", Failure(Outcome::Rejected, 200), "account changed"}},
+         .steps = {"begin", "read 1", Failure(Outcome::Rejected, 200), "account changed"}},
         {.what = "service error",
          .answer = demo::CannedAnswer{.status = 503, .body = "busy"},
          .outcome = Outcome::ServiceError,
-         .steps = {"empty", "root", Failure(Outcome::ServiceError, 503)}},
+         .steps = {"begin", Failure(Outcome::ServiceError, 503)}},
         {.what = "service down",
          .serviceDown = true,
          .outcome = Outcome::Unreachable,
-         .steps = {"empty", "root", Failure(Outcome::Unreachable, 0)}},
+         .steps = {"begin", Failure(Outcome::Unreachable, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,7 +338,7 @@ TEST(MonitoringSessionTest, AlertStylesDecideBetweenBoxesAndANotification) {
 TEST(MonitoringSessionTest, OnlyOnChangeAlertsATaskOnceWhileItKeepsFailing) {
     SessionHarness h(AppSettings{.alertOnlyOnChange = true});
     ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
-    EXPECT_EQ(h.view.steps, Concat({"empty", "root"}, kDemoTaskSteps));
+    EXPECT_EQ(h.view.steps, Concat({"begin"}, kDemoTaskSteps));
     h.view.steps.clear();
 
     h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);
@@ -345,7 +347,7 @@ TEST(MonitoringSessionTest, OnlyOnChangeAlertsATaskOnceWhileItKeepsFailing) {
     EXPECT_EQ(std::count_if(h.view.steps.begin(), h.view.steps.end(),
                             [](const std::string& step) { return step.starts_with("box "); }),
               0);
-    EXPECT_EQ(h.view.steps.size(), 2u + 12u + 1u);  // empty, root, the tasks, read
+    EXPECT_EQ(h.view.steps.size(), 1u + 12u + 1u);  // begin, the tasks, read
 }
 
 TEST(MonitoringSessionTest, NewPeriodsRestartOnlyTheRunningTimers) {
@@ -502,6 +504,82 @@ TEST(MonitoringSessionTest, EventsMoveThePhaseAsTheTableSays) {
             }
         }
     }
+}
+
+// A muted failing task brings no box and is in no notification; its box would have come before
+// its task reached the view, the others' still do. The state counts it.
+TEST(MonitoringSessionTest, MutedFailingTasksBringNoAlerts) {
+    struct Case {
+        const char* what;
+        AlertStyle style;
+        std::vector<std::string> muted;
+        std::vector<std::string> alerts;
+        std::string state;
+    };
+    const std::vector<Case> cases = {
+        {.what = "one muted, boxes",
+         .style = AlertStyle::Box,
+         .muted = {"10002"},
+         .alerts = {Box("图片存储服务")},
+         .state = "2 个监控项目异常（1 个已静音）"},
+        {.what = "one muted, both",
+         .style = AlertStyle::Both,
+         .muted = {"10002"},
+         .alerts = {Box("图片存储服务"), "notification 图片存储服务"},
+         .state = "2 个监控项目异常（1 个已静音）"},
+        {.what = "both muted, both",
+         .style = AlertStyle::Both,
+         .muted = {"10002", "10007"},
+         .alerts = {},
+         .state = "2 个监控项目异常（2 个已静音）"},
+        {.what = "a passing task muted, boxes",
+         .style = AlertStyle::Box,
+         .muted = {"10001"},
+         .alerts = {Box("用户登录接口"), Box("图片存储服务")},
+         .state = "2 个监控项目异常"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionHarness h(AppSettings{.alertStyle = c.style});
+        MuteList mutes;
+        for (const std::string& id : c.muted) {
+            mutes.muteFor("demo", id, 1h);
+        }
+        h.session->setMuteList(&mutes);
+
+        ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
+
+        std::vector<std::string> alerts;
+        for (const std::string& step : h.view.steps) {
+            if (step.starts_with("box ") || step.starts_with("notification ")) {
+                alerts.push_back(step);
+            }
+        }
+        EXPECT_EQ(alerts, c.alerts);
+        EXPECT_EQ(h.session->state().text(), c.state);
+        if (c.style == AlertStyle::Box && c.muted == std::vector<std::string>{"10002"}) {
+            const auto box = std::find(h.view.steps.begin(), h.view.steps.end(), c.alerts[0]);
+            ASSERT_NE(box, h.view.steps.end());
+            EXPECT_EQ(*std::prev(box), "task 10006");
+            EXPECT_EQ(*std::next(box), "failed 10007");
+        }
+    }
+}
+
+// Muting between refreshes counts at once; the count never goes above the failing tasks.
+TEST(MonitoringSessionTest, MutingBetweenRefreshesUpdatesTheState) {
+    SessionHarness h;
+    MuteList mutes;
+    h.session->setMuteList(&mutes);
+    ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
+    ASSERT_EQ(h.session->state().badgeCount(), 2);
+    mutes.muteUntilRecovery("demo", "10007");
+    h.session->mutesChanged();
+    EXPECT_EQ(h.session->state().text(), "2 个监控项目异常（1 个已静音）");
+    EXPECT_EQ(h.session->state().badgeCount(), 1);
+    mutes.muteUntilRecovery("other account", "10002");
+    h.session->mutesChanged();
+    EXPECT_EQ(h.session->state().badgeCount(), 1);
 }
 
 }  // namespace

@@ -118,5 +118,26 @@ TEST(AlertHistoryTest, AnotherAccountStartsAfresh) {
     EXPECT_THAT(alerts.recovered, IsEmpty()) << "A never failed for this account";
 }
 
+// A muted task is never alerted about, but is remembered as failing: muting it is no recovery,
+// and neither is the end of its mute.
+TEST(AlertHistoryTest, MutedTasksAreNotAlertedButStillFailing) {
+    using Names = std::vector<std::string>;
+    const MutedTask mutedB = [](const task& record) { return record.id == "2"; };
+    for (const bool onlyOnChange : {false, true}) {
+        SCOPED_TRACE(onlyOnChange);
+        AlertHistory history(onlyOnChange);
+        RefreshAlerts alerts = history.completeRefresh("acct", {kA, kB}, {kA, kB}, mutedB);
+        EXPECT_THAT(alerts.failing, ElementsAre("A"));
+        alerts = history.completeRefresh("acct", {kA, kB}, {kB}, mutedB);
+        EXPECT_THAT(alerts.failing, IsEmpty());
+        EXPECT_EQ(alerts.recovered, onlyOnChange ? Names{"A"} : Names{});
+        alerts = history.completeRefresh("acct", {kA, kB}, {kB});  // the mute is over
+        EXPECT_EQ(alerts.failing, onlyOnChange ? Names{} : Names{"B"});
+        EXPECT_THAT(alerts.recovered, IsEmpty());
+    }
+    EXPECT_EQ(CountMuted({kA, kB, kC}, mutedB), 1);
+    EXPECT_EQ(CountMuted({kA, kB, kC}, {}), 0);
+}
+
 }  // namespace
 }  // namespace zarvo

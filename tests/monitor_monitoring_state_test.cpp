@@ -114,6 +114,22 @@ TEST(MonitoringStateTest, TextAndLookFollowTheRefreshes) {
           }},
          "无法保存监控宝的数据（自 10:35 起，显示 10:30 的数据）",
          TrayLook::Grey},
+        {"one of two failing tasks muted",
+         {[](MonitoringState& s) { s.refreshSucceeded(12, 2, At(10, 30), 1); }},
+         "2 个监控项目异常（1 个已静音）",
+         TrayLook::Failing},
+        {"every failing task muted: no badge",
+         {[](MonitoringState& s) { s.refreshSucceeded(12, 2, At(10, 30), 2); }},
+         "2 个监控项目异常（2 个已静音）",
+         TrayLook::Normal},
+        {"muted after the refresh",
+         {failing2, [](MonitoringState& s) { s.setMutedCount(2); }},
+         "2 个监控项目异常（2 个已静音）",
+         TrayLook::Normal},
+        {"a refresh counts the mutes anew",
+         {failing2, failing2},
+         "2 个监控项目异常",
+         TrayLook::Failing},
         {"stopped forgets everything",
          {failing2, [](MonitoringState& s) { s.stopped(); }},
          "未开始监控",
@@ -160,6 +176,14 @@ TEST(MonitoringStateTest, GoodStateSaysTheAgeOfAStaleList) {
     }
 }
 
+// Muted tasks and the age of a stale list share the one pair of parentheses.
+TEST(MonitoringStateTest, MutedCountAndStaleAgeShareTheParentheses) {
+    MonitoringState state;
+    state.setStaleAfter(std::chrono::minutes(10));
+    state.refreshSucceeded(12, 2, At(10, 30), 1);
+    EXPECT_EQ(state.text(At(11, 0)), "2 个监控项目异常（1 个已静音，显示 10:30 的数据）");
+}
+
 TEST(MonitoringStateTest, StaleAgeOutlivesStopAndStart) {
     MonitoringState state;
     state.setStaleAfter(std::chrono::minutes(10));
@@ -201,6 +225,16 @@ TEST(StartFailureMessageTest, OneTextForEveryOutcome) {
     for (const Case& c : cases) {
         EXPECT_EQ(StartFailureMessage(c.answer), c.text);
     }
+}
+
+TEST(MonitoringStateTest, BadgeCountsTheFailingTasksNotMuted) {
+    MonitoringState state;
+    state.refreshSucceeded(12, 3, At(10, 30), 1);
+    EXPECT_EQ(state.failingCount(), 3);
+    EXPECT_EQ(state.mutedCount(), 1);
+    EXPECT_EQ(state.badgeCount(), 2);
+    state.setMutedCount(5);  // no more than fail
+    EXPECT_EQ(state.badgeCount(), 0);
 }
 
 TEST(MonitoringStateTest, BadgeTextStopsAt99) {
