@@ -53,6 +53,8 @@ public:
 
     // Whether the current owner reads bodies as markup; nothing while not yet known.
     std::optional<bool> bodyMarkup() const { return bodyMarkup_; }
+    // Notifications wait for the service's capabilities.
+    bool hasWaiting() const { return !waiting_.empty(); }
 
 signals:
     // The current owner's capabilities are known (or its answer failed: no markup).

@@ -131,6 +131,9 @@ bool CZarvoDlg::showNotification(const RefreshAlerts& alerts) {
         .summary = QString::fromUtf8(kAlertCaption),
         .body = QString::fromStdString(NotificationBody(alerts)),
         .image = QImage(QStringLiteral(":/icons/failed-132.png"))};
+    if (!m_notifier) {
+        m_notifier = std::make_unique<DesktopNotifier>();
+    }
     return m_notifier->show(notification, m_trayIcon.get()) != NotificationRoute::None;
 }
 

@@ -36,7 +36,6 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       m_hIcon(res::AppIcon()),
-      m_notifier(std::make_unique<DesktopNotifier>()),
       m_session(std::move(settings), *this) {
     setObjectName(QStringLiteral("zarvoMainDialog"));
     BuildDialog(*this, res::MainDialogTemplate());
@@ -127,6 +126,10 @@ void CZarvoDlg::reject() {
 void CZarvoDlg::closeEvent(QCloseEvent* event) {
     event->ignore();  // the window only goes away through the confirmed exit
     OnBnClickedCancel();
+}
+
+bool CZarvoDlg::hasWaitingNotifications() const {
+    return m_notifier && m_notifier->hasWaiting();
 }
 
 void CZarvoDlg::setHistory(HistoryFeed* history) {

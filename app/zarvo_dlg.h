@@ -103,6 +103,8 @@ public:
     const MonitoringSession& session() const { return m_session; }
     const AppSettings& settings() const { return m_session.settings(); }
 
+    // Notifications waiting for the notification service; none before the first was sent.
+    bool hasWaitingNotifications() const;
     bool hasTrayIcon() const { return m_trayIcon != nullptr; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
     QMenu* trayMenu() const { return m_trayMenu.get(); }
@@ -166,6 +168,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QWidget> m_splash;
+    // Made with the first notification, on the session bus of that moment.
     std::unique_ptr<DesktopNotifier> m_notifier;
     HistoryFeed* m_history = nullptr;
     // Task items read but not yet in the tree: they go in by the batch, which is far cheaper

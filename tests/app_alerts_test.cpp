@@ -12,9 +12,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zarvo::test {
@@ -61,7 +63,13 @@ protected:
         WriteFile(kTaskListFile, document);
         dialog_->EmptyTaskTree();
         dialog_->InitTaskTree();
-        return dialog_->session().ParseTaskList();
+        const int result = dialog_->session().ParseTaskList();
+        // The notification goes out once the service has told its capabilities.
+        for (int i = 0; i < 5000 && dialog_->hasWaitingNotifications(); ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return result;
     }
 
     std::vector<std::string> bodies() const { return recorder_->bodies(); }

@@ -434,9 +434,10 @@ TEST_F(SettingsDialogTest, ContextMenuOpensTheDialogModally) {
     auto* action = h.dialog->findChild<QAction*>("actionSettings");
     ASSERT_NE(action, nullptr);
     const QList<QAction*> actions = h.dialog->actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0], action);
-    EXPECT_EQ(actions[1]->objectName(), "actionAbout");
+    EXPECT_EQ(actions[1]->objectName(), "actionHistory");
+    EXPECT_EQ(actions[2]->objectName(), "actionAbout");
 
     bool opened = false;
     QTimer::singleShot(0, [&] {

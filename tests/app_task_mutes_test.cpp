@@ -36,10 +36,12 @@ class TaskMutesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         h.dialog->OnInitDialog();
+        Settle(*h.dialog);
         h.dialog->show();
         load();
         h.typeAccount("demo", "demo123");
         h.dialog->OnBnClickedStart();
+        Settle(*h.dialog);
         h.boxes.clear();
         DialogHarness::processEvents();
     }
@@ -61,6 +63,7 @@ protected:
 
     void refresh() {
         h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+        Settle(*h.dialog);
         DialogHarness::processEvents();
     }
 
@@ -183,9 +186,11 @@ TEST_F(TaskMutesTest, MutesAreKeptAcrossARestart) {
     ASSERT_TRUE(choose("10007", "actionMuteUntilRecovery"));
     h.dialog = std::make_unique<CZarvoDlg>(AppSettings{.apiBase = h.service.baseUrl()});
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     load();
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_EQ(toolTipOf("10002"), "已静音至 " + LocalClockText(kStart + 1h));
     EXPECT_EQ(toolTipOf("10007"), "已静音，恢复后自动取消");
 }
@@ -236,8 +241,10 @@ TEST(TaskMutesFileTest, UnreadableMuteFileMeansNothingIsMuted) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     h.dialog->OnInitDialog();
+    Settle(*h.dialog);
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
     EXPECT_EQ(h.dialog->session().state().text(), "2 个监控项目异常");
 }

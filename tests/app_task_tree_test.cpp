@@ -54,9 +54,11 @@ protected:
 
     void SetUp() override {
         h.dialog->OnInitDialog();
+        Settle(*h.dialog);
         h.dialog->show();
         h.typeAccount("demo", "demo123");
         h.dialog->OnBnClickedStart();
+        Settle(*h.dialog);
         h.boxes.clear();
         DialogHarness::processEvents();
     }
@@ -70,6 +72,7 @@ protected:
             .taskListOnly = true,
         });
         h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+        Settle(*h.dialog);
         DialogHarness::processEvents();
     }
 
@@ -219,6 +222,7 @@ TEST_F(TaskTreeTest, StopEmptiesTheTreeAndAStartFillsItAgain) {
     h.dialog->OnBnClickedStop();
     EXPECT_EQ(tree()->topLevelItemCount(), 0);
     h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
     EXPECT_EQ(h.taskItems(), NamesOf(DemoTasks()));
     EXPECT_TRUE(root()->isExpanded());
 }
@@ -323,7 +327,7 @@ TEST_F(TaskTreeKeysTest, CtrlFFocusesTheFilterAndEscapeClearsIt) {
 TEST_F(TaskTreeKeysTest, F5RefreshesNow) {
     const std::size_t before = h.requestsFor(kTaskListPath);
     QTest::keyClick(tree(), Qt::Key_F5);
-    DialogHarness::processEvents();
+    Settle(*h.dialog);
     EXPECT_EQ(h.requestsFor(kTaskListPath), before + 1);
 }
 

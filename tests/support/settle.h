@@ -27,8 +27,15 @@ inline bool Settle(MonitoringSession& session,
     return session.isSettled();
 }
 
+// The same for the window's session, and the notifications it waits to send.
 inline bool Settle(CZarvoDlg& dialog, std::chrono::milliseconds limit = std::chrono::seconds(100)) {
-    return Settle(dialog.session(), limit);
+    const bool settled = Settle(dialog.session(), limit);
+    const QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (dialog.hasWaitingNotifications() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return settled;
 }
 
 }  // namespace zarvo::test
