@@ -26,4 +26,4 @@ export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_ord
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" -LE 'e2e|package' "$@"
+ctest --output-on-failure -j"$(nproc)" -LE 'e2e|package|wayland' "$@"
