@@ -1,10 +1,13 @@
 // The flow of control through the real window: every start takes the same path, a start can
 // always be stopped, and a confirmed exit ends the program whatever is going on.
+#include "app/settings_dlg.h"
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -186,6 +189,33 @@ TEST_F(SessionFlowTest, AConfirmedExitWithAlertsStillQueuedShowsNoMoreOfThem) {
     EXPECT_EQ(h.requestsFor("/report.xml"), 0u);
     // With 记住我的信息 unchecked, exiting still forgets the account.
     EXPECT_FALSE(std::filesystem::exists(kCredentialFile));
+}
+
+// Exit confirmed from the tray while the settings dialog runs 测试连接 against a service that
+// never answers: the trial ends with the dialog and the program ends with code 0.
+TEST_F(SessionFlowTest, AConfirmedExitDuringATrialConnectionEndsTheProgram) {
+    h.dialog->OnInitDialog();
+    h.typeAccount("demo", "demo123");
+    h.service.setFault(demo::Fault::Silent);
+    bool trialRunning = false;
+
+    const int code = RunApplicationLoop([&] {
+        QTimer::singleShot(0, [&] {
+            auto* settings = qobject_cast<CSettingsDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(settings, nullptr);
+            settings->findChild<QLineEdit*>("editApiBase")
+                ->setText(QString::fromStdString(h.service.baseUrl()));
+            settings->findChild<QPushButton*>("btnTestConnection")->click();
+            trialRunning = Eventually([&] { return h.requestsFor(kTaskListPath) == 1; });
+            h.boxes.setAnswer(MessageBox::Yes);
+            h.dialog->ConfirmExit();
+        });
+        h.dialog->OnSettings();
+    });
+
+    EXPECT_TRUE(trialRunning);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
