@@ -1,6 +1,7 @@
 #include "app/chart_entry.h"
 
 #include "app/chart_window.h"
+#include "app/history_window.h"
 #include "app/zarvo_dlg.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
@@ -99,6 +100,9 @@ private:
         auto* window = new ChartWindow(QString::fromStdString(name), ReportFileName(id), &dialog_);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setTaskGone(!TaskIsListed(name, id));
+        if (dialog_.history() && !id.empty()) {
+            ShowOutagesOnChart(*window, *dialog_.history(), id);
+        }
         windows_.emplace(name, Entry{.id = std::move(id), .window = window});
         Raise(*window);
     }
@@ -126,6 +130,12 @@ private:
             QAction* chart = menu->addAction(QStringLiteral("响应时间图表…"));
             chart->setObjectName(QStringLiteral("actionChart"));
             connect(chart, &QAction::triggered, this, [this, name = *name] { open(name); });
+            const std::string id = static_cast<const TaskItem&>(*item).id();
+            QAction* history = menu->addAction(QStringLiteral("查看事件记录"));
+            history->setObjectName(QStringLiteral("actionTaskHistory"));
+            history->setEnabled(dialog_.history() != nullptr && !id.empty());
+            connect(history, &QAction::triggered, this,
+                    [this, id] { dialog_.OnShowHistory(id); });
             menu->addSeparator();
             addMuteEntries(*menu, static_cast<const TaskItem&>(*item));
             menu->addSeparator();

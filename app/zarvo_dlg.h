@@ -60,6 +60,7 @@ public:
     // Where the session records its events and the 事件记录 window reads them; set before
     // OnInitDialog, or the history stays off. Not owned.
     void setHistory(HistoryFeed* history);
+    HistoryFeed* history() const { return m_history; }
     // Opens the 事件记录 window, filtered to `taskId` when given.
     void OnShowHistory(const std::optional<std::string>& taskId = std::nullopt);
 

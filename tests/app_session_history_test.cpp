@@ -1,0 +1,118 @@
+// What the monitoring session records in the event history, through the real window: one row per
+// change, from the start to the stop, and the task's own menu entry into the 事件记录 window.
+#include "app/history_feed.h"
+#include "app/history_window.h"
+#include "tests/support/dialog_harness.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zarvo::test {
+namespace {
+
+using history::EventKind;
+using ::testing::ElementsAre;
+
+class SessionHistoryTest : public ::testing::Test {
+protected:
+    SessionHistoryTest() { h.dialog->setHistory(&feed); }
+
+    // Every row, oldest first, as (kind, task id or "").
+    std::vector<std::pair<EventKind, std::string>> rows() const {
+        std::vector<history::Event> events;
+        EXPECT_NE(feed.store(), nullptr);
+        if (feed.store()) {
+            feed.store()->page({}, std::nullopt, 1000, events);
+        }
+        std::vector<std::pair<EventKind, std::string>> out;
+        for (auto it = events.rbegin(); it != events.rend(); ++it) {
+            out.emplace_back(it->kind, it->taskId.value_or(""));
+        }
+        return out;
+    }
+
+    static std::vector<std::pair<EventKind, std::string>> Only(
+        const std::vector<std::pair<EventKind, std::string>>& all, EventKind kind) {
+        std::vector<std::pair<EventKind, std::string>> out;
+        for (const auto& row : all) {
+            if (row.first == kind) {
+                out.push_back(row);
+            }
+        }
+        return out;
+    }
+
+    DialogHarness h;
+    HistoryFeed feed{h.workDir.path() / "history.sqlite", 365};
+};
+
+TEST_F(SessionHistoryTest, ARunRecordsItsChangesOnceEach) {
+    h.dialog->OnInitDialog();
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
+    // The same list again records nothing; a server error and the recovery record once each.
+    h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(*h.dialog);
+    h.service.setCannedAnswer(demo::CannedAnswer{.status = 503, .body = "down"});
+    for (int i = 0; i < 2; ++i) {
+        h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+        Settle(*h.dialog);
+    }
+    h.service.setCannedAnswer(std::nullopt);
+    h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(*h.dialog);
+    h.dialog->OnBnClickedStop();
+
+    const auto all = rows();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front().first, EventKind::Started);
+    EXPECT_EQ(all.back().first, EventKind::Stopped);
+    EXPECT_EQ(Only(all, EventKind::Added).size(), 12u);
+    EXPECT_THAT(Only(all, EventKind::Failing),
+                ElementsAre(std::pair{EventKind::Failing, std::string("10002")},
+                            std::pair{EventKind::Failing, std::string("10007")}));
+    EXPECT_EQ(Only(all, EventKind::ServiceError).size(), 1u);
+    EXPECT_EQ(Only(all, EventKind::ServiceRecovered).size(), 1u);
+    EXPECT_EQ(all.size(), 1u + 12u + 2u + 1u + 1u + 1u);
+}
+
+// "查看事件记录" in a task's menu opens the one history window, filtered to that task.
+TEST_F(SessionHistoryTest, TheTaskMenuOpensTheHistoryOfThatTask) {
+    h.dialog->OnInitDialog();
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
+    QTreeWidget* tree = h.dialog->m_treeTasks;
+    QTreeWidgetItem* task = tree->topLevelItem(0)->child(1);  // 10002, failing
+    tree->scrollToItem(task);
+    emit tree->customContextMenuRequested(tree->visualItemRect(task).center());
+    auto* menu = tree->findChild<QMenu*>("menuTaskTree");
+    ASSERT_NE(menu, nullptr);
+    auto* entry = menu->findChild<QAction*>("actionTaskHistory");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+
+    entry->trigger();
+
+    HistoryWindow* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<HistoryWindow*>(widget); found && found->isVisible()) {
+            window = found;
+        }
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->model().filter().taskId, std::optional<std::string>("10002"));
+}
+
+}  // namespace
+}  // namespace zarvo::test
