@@ -5,11 +5,15 @@
 #include "app/message_box.h"
 #include "app/zarvo_dlg.h"
 #include "bench/bench_support.h"
+#include "demo/demo_documents.h"
 #include "demo/demo_service.h"
 #include "monitor/fetch.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
 #include "tests/support/settle.h"
+#ifdef ZARVO_NOTIFICATION_RECORDER_AVAILABLE
+#include "tests/support/private_bus.h"
+#endif
 
 #include <QApplication>
 #include <QLineEdit>
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -38,6 +43,7 @@ constexpr const char* kPassword = "bench-pass";
 double g_longestGapMs = 0;
 double g_stopMs = 0;
 double g_exitMs = 0;
+double g_silentNotifierGapMs = 0;
 
 // Records the longest time between two turns of the event loop while it runs.
 class GapProbe {
@@ -64,20 +70,26 @@ private:
     Clock::duration longest_{};
 };
 
-demo::DemoConfig Config() {
+// `failingEvery`: every so many tasks fails (0: none), so that a start has alerts to send.
+demo::DemoConfig Config(int failingEvery = 0) {
     demo::DemoConfig config;
-    config.accounts.push_back(demo::DemoAccount{kUser, kPassword, HealthyTasks(kTaskCount)});
+    config.accounts.push_back(demo::DemoAccount{kUser, kPassword,
+                                                failingEvery > 0
+                                                    ? demo::GeneratedTasks(kTaskCount, failingEvery)
+                                                    : HealthyTasks(kTaskCount)});
     config.delayMs = kDelayMs;
     return config;
 }
 
 struct Session {
-    Session() : service(Config()) {
+    explicit Session(int failingEvery = 0, AlertStyle style = AlertStyle::Box)
+        : service(Config(failingEvery)) {
         if (!service.start()) {
             throw std::runtime_error("the demo service did not start");
         }
         MessageBox::setHandler([](const MessageBox::Request&) { return MessageBox::Ok; });
-        dialog = std::make_unique<CZarvoDlg>(AppSettings{.apiBase = service.baseUrl()});
+        dialog = std::make_unique<CZarvoDlg>(
+            AppSettings{.apiBase = service.baseUrl(), .alertStyle = style});
         dialog->userNameEdit()->setText(kUser);
         dialog->passwordEdit()->setText(kPassword);
     }
@@ -101,6 +113,32 @@ void BM_StartLongestGap(benchmark::State& state) {
         session.dialog->OnBnClickedStop();
     }
 }
+
+#ifdef ZARVO_NOTIFICATION_RECORDER_AVAILABLE
+// The same start with alerts sent as desktop notifications to a service that takes the call and
+// never answers, on a bus of the benchmark's own.
+void BM_StartLongestGapSilentNotifications(benchmark::State& state) {
+    test::TempWorkDir busFolder;
+    test::PrivateSessionBus bus(busFolder.path() / "bus");
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    const test::NotificationRecorder silent(bus.address(), busFolder.path() / "received.jsonl",
+                                            test::NotificationServiceKind::Silent);
+    Session session(10, AlertStyle::Notification);
+    for (auto _ : state) {
+        GapProbe probe;
+        session.dialog->OnBnClickedStart();
+        test::Settle(*session.dialog);
+        const double gap = probe.longestMs();
+        state.SetIterationTime(gap / 1000);
+        g_silentNotifierGapMs = gap;
+        session.dialog->OnBnClickedStop();
+    }
+}
+BENCHMARK(BM_StartLongestGapSilentNotifications)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 // The baseline: the same steps with every transfer blocking the user-interface thread.
 void BM_BlockingStartLongestGap(benchmark::State& state) {
@@ -193,6 +231,13 @@ int main(int argc, char** argv) {
         std::printf("SUMMARY Stop during a start, slowest of 5: %.1f ms (target <= %.0f ms): %s\n",
                     zarvo::bench::g_stopMs, zarvo::bench::kStopTargetMs,
                     verdict(zarvo::bench::g_stopMs, zarvo::bench::kStopTargetMs));
+    }
+    if (zarvo::bench::g_silentNotifierGapMs > 0) {
+        std::printf(
+            "SUMMARY longest event-loop gap during a start, notification service never answers: "
+            "%.1f ms (target <= %.0f ms): %s\n",
+            zarvo::bench::g_silentNotifierGapMs, zarvo::bench::kLongestGapTargetMs,
+            verdict(zarvo::bench::g_silentNotifierGapMs, zarvo::bench::kLongestGapTargetMs));
     }
     if (zarvo::bench::g_exitMs > 0) {
         std::printf(

@@ -22,6 +22,7 @@ readonly MAIN_TITLE='^Zarvo \[作者：Quillfen\]$'
 readonly ALERT_TITLE='^Zarvo 提示！$'
 readonly CONFIRM_TITLE='^请确认！$'
 readonly CHART_TITLE=' — 响应时间$'
+readonly HISTORY_TITLE='^事件记录$'
 
 die() {
     xs_warn "error: $*"
@@ -126,7 +127,8 @@ main_shown() {
 prep="$run/logs/first-login/work"
 mkdir -p "$prep"
 xs_say "first run: logging in as $DEMO_USER so that Zarvo remembers the account"
-xs_start_app "$prep" "$run/logs/first-login" "$zarvo" ZARVO_API_BASE="$XS_DEMO_URL"
+xs_start_app "$prep" "$run/logs/first-login" "$zarvo" ZARVO_API_BASE="$XS_DEMO_URL" \
+    XDG_DATA_HOME="$run/data" XDG_STATE_HOME="$run/state"
 XS_WATCH_PID=$XS_APP_PID
 xs_wait_window 30 "$MAIN_TITLE" || die "Zarvo's main window did not come up within 30 s"
 main=$XS_WINDOW
@@ -141,7 +143,8 @@ cp "$prep/user.ini" "$run/user.ini" || die "cannot copy user.ini"
 
 # Second run: the remembered account starts the monitoring before the main window shows.
 xs_say "second run: Zarvo starts with the remembered account in $run"
-xs_start_app "$run" "$run/logs" "$zarvo" ZARVO_API_BASE="$XS_DEMO_URL"
+xs_start_app "$run" "$run/logs" "$zarvo" ZARVO_API_BASE="$XS_DEMO_URL" \
+    XDG_DATA_HOME="$run/data" XDG_STATE_HOME="$run/state"
 XS_WATCH_PID=$XS_APP_PID
 xs_wait_window 30 "$ALERT_TITLE" || die "no alert within 30 s of the start"
 alert_png="$run/screenshots/first-alert.png"
@@ -152,7 +155,7 @@ main=$(xs_visible "$MAIN_TITLE" | head -n 1)
 
 # Select a task: click the account (the tree's first row), then go two rows down to the second
 # task. Positions are fractions of the dialog, in its layout units (334 x 207), where the tree
-# starts at (7, 66) and the report list covers (115, 65) to (324, 185).
+# starts at (7, 90) below the filter row and the report list covers (115, 65) to (324, 185).
 xs_geometry "$main" || die "cannot find the main window's position"
 list_area="$((XS_W * 207 / 334))x$((XS_H * 108 / 207))+$((XS_X + XS_W * 116 / 334))+$((XS_Y + XS_H * 75 / 207))"
 list_before="$run/logs/list-before.png" list_after="$run/logs/list-after.png"
@@ -162,7 +165,7 @@ list_changed() {
     timeout 20 import -window root -crop "$list_area" "$list_after" >/dev/null 2>&1 &&
         ! xs_same_picture "$list_before" "$list_after"
 }
-xs_click_at $((XS_X + XS_W * 40 / 334)) $((XS_Y + XS_H * 66 / 207 + 8))
+xs_click_at $((XS_X + XS_W * 40 / 334)) $((XS_Y + XS_H * 90 / 207 + 8))
 xs_focus "$main" || die "the main window did not take the keyboard focus"
 xs_keys Down Down
 xs_wait_until 10 list_changed || xs_warn "warning: the report list did not change on selecting a task"
@@ -181,9 +184,36 @@ chart_png="$run/screenshots/chart.png"
 xs_screenshot_settled "$chart_png" "$XS_WINDOW" || die "cannot save $chart_png"
 xs_say "saved the response-time chart of the selected task: $chart_png"
 
+# Mute the selected (failing) task for an hour from its context menu (the third entry, after
+# 响应时间图表… and 查看事件记录), then narrow the tree: "100" in the filter (Ctrl+F), and
+# 只看异常 (the next control, by Tab and Space).
+xs_focus "$main" || die "the main window did not take the keyboard focus"
+xs_keys Menu
+sleep 0.5
+xs_keys Down Down Down Return
+sleep 0.5
+xs_keys ctrl+f
+xs_type "100"
+xs_keys Tab space
+sleep 0.5
+filter_png="$run/screenshots/filter-and-mute.png"
+xs_screenshot_settled "$filter_png" "$main" || die "cannot save $filter_png"
+xs_say "saved the filtered tree with a muted task: $filter_png"
+
+# The selected task's 事件记录: the second entry of its context menu.
+xs_focus "$main" || die "the main window did not take the keyboard focus"
+xs_keys Tab
+xs_keys Menu
+sleep 0.5
+xs_keys Down Down Return
+xs_wait_window 20 "$HISTORY_TITLE" || die "no 事件记录 window within 20 s of choosing 查看事件记录"
+history_png="$run/screenshots/history.png"
+xs_screenshot_settled "$history_png" "$XS_WINDOW" || die "cannot save $history_png"
+xs_say "saved the task's 事件记录: $history_png"
+
 quit_zarvo "$main" "$XS_WATCH_PID"
 XS_WATCH_PID=
 
 xs_say "done. Screenshots:"
-printf '  %s\n' "$alert_png" "$main_png" "$chart_png"
+printf '  %s\n' "$alert_png" "$main_png" "$chart_png" "$filter_png" "$history_png"
 xs_say "Zarvo's working directory: $run"
