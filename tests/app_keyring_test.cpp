@@ -204,5 +204,17 @@ TEST_F(KeyringTest, WithoutASecretServiceItSaysSoOnceAndMonitorsWithThePasswordI
     EXPECT_THAT(ReadFile(kCredentialFile), Not(HasSubstr("UserPass")));
 }
 
+TEST_F(KeyringTest, WithoutASecretServiceTheNextRunWaitsForThePassword) {
+    ASSERT_TRUE(SaveAccountName(kCredentialFile, "demo"));
+    restart(KeyringSettings(h));
+    RunEventsFor(std::chrono::milliseconds(500));  // the keyring's answer arrives meanwhile
+    Settle(*h.dialog);
+    EXPECT_TRUE(test::IsStopped(*h.dialog));
+    EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
+    EXPECT_EQ(h.dialog->passwordEdit()->text(), "");
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 0u);
+    EXPECT_THAT(h.boxes.texts(), testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace zarvo
