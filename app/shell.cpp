@@ -83,8 +83,9 @@ void CZarvoDlg::buildTrayMenu() {
     addEntry("立即刷新", "actionTrayRefresh", [this] {
         m_session.RefreshNow();
     })->setEnabled(m_session.isMonitoring());
-    addEntry("事件记录", "actionTrayHistory", [this] { OnShowHistory(); })
-        ->setEnabled(m_history != nullptr);
+    addEntry("事件记录", "actionTrayHistory", [this] {
+        OnShowHistory();
+    })->setEnabled(m_history != nullptr);
     addEntry("设置…", "actionTraySettings", [this] { OnSettings(); });
     addEntry("退出", "actionTrayExit", [this] { ConfirmExit(); });
 }
