@@ -63,7 +63,12 @@ void CZarvoDlg::AutoLogin() {
     if (!m_chkRemember->isChecked() || storedUserName.empty()) {
         return;
     }
-    m_session.autoStart();
+    // With the keyring the password arrives later; the box may have been cleared meanwhile.
+    LoadPasswordAsync([this](bool ready) {
+        if (ready && m_chkRemember->isChecked()) {
+            m_session.autoStart();
+        }
+    });
 }
 
 void CZarvoDlg::OnBnClickedStop() {

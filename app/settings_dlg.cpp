@@ -92,6 +92,8 @@ void CSettingsDlg::buildFields() {
         Named(NumberBox(kMinHistoryDays, kMaxHistoryDays), "spinHistoryDays", "事件保留天数");
     chkAutostart_ =
         Named(new QCheckBox(QStringLiteral("开机自动启动(&A)")), "chkAutostart", "开机自动启动");
+    chkKeyring_ = Named(new QCheckBox(QStringLiteral("在系统密钥环中保存密码")), "chkKeyring",
+                        "在系统密钥环中保存密码");
 
     btnTestConnection_ =
         Named(new QPushButton(QStringLiteral("测试连接(&T)")), "btnTestConnection", "测试连接");
@@ -112,6 +114,7 @@ void CSettingsDlg::buildFields() {
     form->addRow(QStringLiteral("超时（秒）(&I):"), spinTimeoutSeconds_);
     form->addRow(QStringLiteral("事件保留天数(&D):"), spinHistoryDays_);
     form->addRow(QString(), chkAutostart_);
+    form->addRow(QString(), chkKeyring_);
     form->addRow(connectionRow);
     // The labels' mnemonics lead to their fields.
     if (auto* label = qobject_cast<QLabel*>(form->labelForField(apiBaseColumn))) {
@@ -144,6 +147,7 @@ void CSettingsDlg::showSettings(const AppSettings& settings) {
     spinReportsMinutes_->setValue(settings.reportsMinutes);
     spinTimeoutSeconds_->setValue(settings.timeoutSeconds);
     spinHistoryDays_->setValue(settings.historyDays);
+    chkKeyring_->setChecked(settings.passwordStore == PasswordStore::Keyring);
 }
 
 // The settings in force with what the dialog shows put in; what it does not show (the scramble
@@ -157,6 +161,8 @@ AppSettings CSettingsDlg::enteredSettings() const {
     settings.reportsMinutes = spinReportsMinutes_->value();
     settings.timeoutSeconds = spinTimeoutSeconds_->value();
     settings.historyDays = spinHistoryDays_->value();
+    settings.passwordStore =
+        chkKeyring_->isChecked() ? PasswordStore::Keyring : PasswordStore::File;
     return settings;
 }
 
@@ -253,6 +259,7 @@ void CSettingsDlg::accept() {
                                    .arg(QString::fromStdString(settingsFile_.string())));
     }
     applyAutostart();
+    owner_.SwitchPasswordStore(owner_.settings(), settings);
     owner_.ApplySettings(settings);
     QDialog::accept();
 }

@@ -1,5 +1,6 @@
 // The "设置…" dialog: the service address, the alert style, the refresh intervals, the transfer
-// time-out, the days of history and the start at logon, with a trial connection to the service.
+// time-out, the days of history, the start at logon and where the password is kept, with a trial
+// connection to the service.
 #pragma once
 
 #include "monitor/connection_check.h"
@@ -65,6 +66,7 @@ private:
     QSpinBox* spinTimeoutSeconds_ = nullptr;
     QSpinBox* spinHistoryDays_ = nullptr;
     QCheckBox* chkAutostart_ = nullptr;
+    QCheckBox* chkKeyring_ = nullptr;
     QPushButton* btnTestConnection_ = nullptr;
     QLabel* labelConnectionResult_ = nullptr;
 

@@ -5,7 +5,6 @@
 #include "app/modal_guard.h"
 #include "app/tray_icon.h"
 #include "app/zarvo_dlg.h"
-#include "settings/credential_store.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,9 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-
-#include <filesystem>
-#include <system_error>
 
 namespace zarvo {
 
@@ -87,8 +83,9 @@ void CZarvoDlg::buildTrayMenu() {
     addEntry("立即刷新", "actionTrayRefresh", [this] {
         m_session.RefreshNow();
     })->setEnabled(m_session.isMonitoring());
-    addEntry("事件记录", "actionTrayHistory", [this] { OnShowHistory(); })
-        ->setEnabled(m_history != nullptr);
+    addEntry("事件记录", "actionTrayHistory", [this] {
+        OnShowHistory();
+    })->setEnabled(m_history != nullptr);
     addEntry("设置…", "actionTraySettings", [this] { OnSettings(); });
     addEntry("退出", "actionTrayExit", [this] { ConfirmExit(); });
 }
@@ -141,14 +138,17 @@ void CZarvoDlg::ConfirmExit() {
     }
     m_session.requestExit();
     m_splash.reset();
+    const auto leave = [this] {
+        OnDestroy();
+        hide();
+        emit exitConfirmed(0);
+        QCoreApplication::exit(0);
+    };
     if (!m_chkRemember->isChecked()) {
-        std::error_code ignored;
-        std::filesystem::remove(kCredentialFile, ignored);
+        ForgetUserInfo(leave);  // with the keyring, the program ends once the entry is gone
+        return;
     }
-    OnDestroy();
-    hide();
-    emit exitConfirmed(0);
-    QCoreApplication::exit(0);
+    leave();
 }
 
 void CZarvoDlg::OnDestroy() {

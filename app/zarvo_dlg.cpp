@@ -76,6 +76,7 @@ void CZarvoDlg::wireControls() {
     connect(m_btnHide, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedHide);
     connect(m_btnExit, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedCancel);
     connect(m_btnAutoRun, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedAutoRun);
+    connect(m_chkRemember, &QCheckBox::clicked, this, &CZarvoDlg::OnBnClickedRemember);
     connect(
         m_treeTasks, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTvnSelchangedTaskTree(current); });

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +96,16 @@ public:
     void SaveUserInfo();
     void LoadUserInfo();
     void OnBnClickedAutoRun();
+    // The remembered password, after LoadUserInfo: with the keyring it is read from there, and
+    // `then` runs once it is in the password field (at once with the file), with whether there
+    // is one to start with.
+    void LoadPasswordAsync(std::function<void(bool ready)> then);
+    // Deletes user.ini and, with the keyring, the account's entry there; `then` runs after.
+    void ForgetUserInfo(std::function<void()> then);
+    // Moves the remembered password from where `from` keeps it to where `to` keeps it.
+    void SwitchPasswordStore(const AppSettings& from, const AppSettings& to);
+    // 记住我的信息 clicked: with the keyring, clearing it deletes the entry there at once.
+    void OnBnClickedRemember(bool checked);
 
     // The settings dialog, and taking its settings into use (app/settings_apply.cpp).
     void OnSettings();
@@ -144,6 +155,11 @@ private:
     void showStartFailure(StartOutcome outcome, const FetchResult& answer) override;
     void accountChanged() override;
 
+    void storeInKeyring(const AppSettings& settings, const std::string& userName,
+                        const std::string& password);
+    // Says once per run that the keyring could not keep the password.
+    void warnKeyringUnavailable();
+
     void wireControls();
     void wireShortcuts();
     void setMonitoringButtons(bool monitoring);
@@ -180,6 +196,7 @@ private:
     bool m_expandRootOnRead = false;  // a new root is expanded by the first list read
     bool m_endsMutes = false;         // the account has mutes that a passing task may end
     bool m_mutesEnded = false;        // the list being read ended some
+    bool m_keyringWarned = false;     // the user was told that the keyring is unavailable
     MuteList m_muteList;              // task items point at it: declared before the session
     QTimer m_muteEndTimer;            // runs out with the first timed mute
     MonitoringSession m_session;

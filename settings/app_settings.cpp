@@ -28,6 +28,8 @@ constexpr const char* kReportsMinutesKey = "ReportsMinutes";
 constexpr const char* kTimeoutSecondsKey = "TimeoutSeconds";
 constexpr const char* kHistorySection = "History";
 constexpr const char* kDaysKey = "Days";
+constexpr const char* kAccountSection = "Account";
+constexpr const char* kPasswordStoreKey = "PasswordStore";
 
 // The settings file is read case-insensitively and written as "key=value".
 class SettingsFile : public CSimpleIniA {
@@ -143,6 +145,21 @@ std::optional<AlertStyle> ParseStyle(const std::string& text) {
     return std::nullopt;
 }
 
+std::optional<PasswordStore> ParsePasswordStore(const std::string& text) {
+    const std::string word = Lowered(text);
+    if (word == "file") {
+        return PasswordStore::File;
+    }
+    if (word == "keyring") {
+        return PasswordStore::Keyring;
+    }
+    return std::nullopt;
+}
+
+const char* PasswordStoreName(PasswordStore store) {
+    return store == PasswordStore::Keyring ? "keyring" : "file";
+}
+
 const char* StyleName(AlertStyle style) {
     switch (style) {
         case AlertStyle::Notification:
@@ -234,6 +251,8 @@ void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
             return ParseWholeNumber(text, kMinHistoryDays, kMaxHistoryDays);
         },
         "a whole number of days from 1 to 36500");
+    reader.read(kAccountSection, kPasswordStoreKey, settings.passwordStore, ParsePasswordStore,
+                "file or keyring");
 }
 
 }  // namespace
@@ -321,6 +340,7 @@ bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& setti
     ini.SetValue(kRefreshSection, kTimeoutSecondsKey,
                  std::to_string(settings.timeoutSeconds).c_str());
     ini.SetValue(kHistorySection, kDaysKey, std::to_string(settings.historyDays).c_str());
+    ini.SetValue(kAccountSection, kPasswordStoreKey, PasswordStoreName(settings.passwordStore));
     std::string content;
     if (ini.Save(content) < 0) {
         return false;

@@ -18,6 +18,12 @@ enum class AlertStyle {
     Both,
 };
 
+// Where the remembered password is kept.
+enum class PasswordStore {
+    File,     // scrambled in user.ini, beside the user name
+    Keyring,  // in the desktop's Secret Service; user.ini keeps only the user name
+};
+
 struct AppSettings {
     // Base URL of the service API, without a trailing slash.
     std::string apiBase = "http://127.0.0.1:8080";
@@ -30,6 +36,7 @@ struct AppSettings {
     int timeoutSeconds = 120;
     // How many days of events the history keeps.
     int historyDays = 365;
+    PasswordStore passwordStore = PasswordStore::File;
     // The initial key of the scrambler that keeps the remembered password out of plain sight.
     std::uint16_t scrambleKey = kDefaultScrambleKey;
 

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 namespace zarvo {
@@ -80,8 +81,11 @@ std::string LoadStoredUserName(const std::filesystem::path& file) {
     return LoadAccount(file).userName;
 }
 
-bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
-                 const std::string& password, std::uint16_t key) {
+namespace {
+
+// Writes UserName, UserPass (when there is one to write, or takes it out) and Flag=1.
+bool WriteAccount(const std::filesystem::path& file, const std::string& userName,
+                  const std::optional<std::string>& scrambledPassword) {
     // A line break would end the value and let the rest pose as further keys or sections.
     if (userName.find_first_of("\r\n") != std::string::npos) {
         return false;
@@ -89,13 +93,28 @@ bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
     ProfileFile ini;
     LoadProfile(ini, file);  // keep whatever else the file holds; a missing file is fine
     ini.SetValue(kUserInfoSection, kUserNameKey, userName.c_str());
-    ini.SetValue(kUserInfoSection, kUserPassKey, EncryptString(password, key).c_str());
+    if (scrambledPassword) {
+        ini.SetValue(kUserInfoSection, kUserPassKey, scrambledPassword->c_str());
+    } else {
+        ini.Delete(kUserInfoSection, kUserPassKey);
+    }
     ini.SetValue(kUserInfoSection, kFlagKey, "1");
     std::string content;
     if (ini.Save(content) < 0) {
         return false;
     }
     return WritePrivateFileAtomically(file, content);
+}
+
+}  // namespace
+
+bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
+                 const std::string& password, std::uint16_t key) {
+    return WriteAccount(file, userName, EncryptString(password, key));
+}
+
+bool SaveAccountName(const std::filesystem::path& file, const std::string& userName) {
+    return WriteAccount(file, userName, std::nullopt);
 }
 
 }  // namespace zarvo

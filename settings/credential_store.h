@@ -36,6 +36,10 @@ std::string LoadStoredUserName(const std::filesystem::path& file);
 bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
                  const std::string& password, std::uint16_t key = kDefaultScrambleKey);
 
+// Writes UserName and Flag=1 and takes UserPass out, for a password kept elsewhere, keeping
+// anything else the file holds; written like SaveAccount, with the same results.
+bool SaveAccountName(const std::filesystem::path& file, const std::string& userName);
+
 // Parses an INI integer the way the account file has always been read: leading decimal digits
 // (with an optional sign); 0 when there are none.
 int ParseProfileInt(const std::string& value);

@@ -24,7 +24,8 @@ void PrintTo(const AppSettings& settings, std::ostream* out) {
     *out << "{" << settings.apiBase << ", style " << static_cast<int>(settings.alertStyle)
          << ", onlyOnChange " << settings.alertOnlyOnChange << ", " << settings.taskListMinutes
          << " min, " << settings.reportsMinutes << " min, " << settings.timeoutSeconds << " s, "
-         << settings.historyDays << " days}";
+         << settings.historyDays << " days, password store "
+         << static_cast<int>(settings.passwordStore) << "}";
 }
 
 namespace {
@@ -135,6 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"HistoryDaysZero", "[History]\nDays=0\n", AppSettings{}, true},
         KeyCase{"HistoryDaysTooLarge", "[History]\nDays=36501\n", AppSettings{}, true},
         KeyCase{"HistoryDaysNotANumber", "[History]\nDays=forever\n", AppSettings{}, true},
+        // [Account] PasswordStore
+        KeyCase{"PasswordStoreKeyring", "[Account]\nPasswordStore=Keyring\n",
+                AppSettings{.passwordStore = PasswordStore::Keyring}, false},
+        KeyCase{"PasswordStoreFile", "[Account]\nPasswordStore=file\n", AppSettings{}, false},
+        KeyCase{"PasswordStoreBad", "[Account]\nPasswordStore=wallet\n", AppSettings{}, true},
         // One bad key leaves the good ones in force.
         KeyCase{"BadBesideGood",
                 "[Service]\nApiBase=http://svc.example\n[Alerts]\nStyle=both\nOnlyOnChange=yes\n"
@@ -257,7 +263,8 @@ TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
                             .taskListMinutes = 2,
                             .reportsMinutes = 45,
                             .timeoutSeconds = 30,
-                            .historyDays = 90};
+                            .historyDays = 90,
+                            .passwordStore = PasswordStore::Keyring};
     const auto file = workDir_.path() / "new folder" / "zarvo.conf";
     ASSERT_TRUE(SaveAppSettings(file, saved));
     const Loaded loaded = Load(file);
@@ -267,7 +274,7 @@ TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
     for (const char* line :
          {"[Service]", "ApiBase=https://monitor.example/api", "[Alerts]", "Style=notification",
           "OnlyOnChange=true", "[Refresh]", "TaskListMinutes=2", "ReportsMinutes=45",
-          "TimeoutSeconds=30", "[History]", "Days=90"}) {
+          "TimeoutSeconds=30", "[History]", "Days=90", "[Account]", "PasswordStore=keyring"}) {
         EXPECT_THAT(test::SplitLines(text), testing::Contains(line)) << text;
     }
 }

@@ -309,6 +309,24 @@ TEST_F(CredentialStoreTest, SuccessfulSavesLeaveNoTemporaryFilesBehind) {
     EXPECT_EQ(test::FolderEntries("."), std::vector<std::string>{kCredentialFile});
 }
 
+TEST_F(CredentialStoreTest, NameOnlySaveTakesTheStoredPasswordOutAndKeepsTheRest) {
+    WriteFile(file_, "[Window]\nLeft=10\n[UserInfo]\nUserName=old\nuserpass=XXYY\nFlag=0\n");
+    ASSERT_TRUE(SaveAccountName(file_, "alice"));
+    const std::string text = ReadFile(file_);
+    EXPECT_EQ(NonEmptyLines(text), (std::vector<std::string>{"[Window]", "Left=10", "[UserInfo]",
+                                                             "UserName=alice", "Flag=1"}));
+    EXPECT_EQ(Permissions(file_), 0600u);
+    const StoredAccount account = LoadAccount(file_);
+    EXPECT_EQ(account.userName, "alice");
+    EXPECT_EQ(account.password, "");
+    EXPECT_EQ(account.flag, 1);
+    // A later save with the password in the file brings the key back.
+    ASSERT_TRUE(SaveAccount(file_, "alice", "secret"));
+    EXPECT_EQ(LoadAccount(file_).password, "secret");
+    EXPECT_FALSE(SaveAccountName(file_, "eve\nUserPass=AA"));
+    EXPECT_EQ(LoadAccount(file_).password, "secret");
+}
+
 TEST_F(CredentialStoreTest, SaveIntoAMissingFolderFails) {
     const std::filesystem::path inMissing = std::filesystem::path("missing") / kCredentialFile;
     EXPECT_FALSE(SaveAccount(inMissing, "alice", "secret"));

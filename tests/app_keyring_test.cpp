@@ -1,0 +1,220 @@
+// The remembered password in the desktop keyring: a real gnome-keyring-daemon, unlocked, on a
+// private session bus, with secret-tool as the other program that finds the secret; and the
+// same bus without any Secret Service.
+#include "app/settings_dlg.h"
+#include "settings/app_settings.h"
+#include "settings/credential_store.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/keyring_daemon.h"
+#include "tests/support/private_bus.h"
+#include "tests/support/scoped_env.h"
+
+#include <QCheckBox>
+#include <QDeadlineTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zarvo {
+namespace {
+
+using test::DialogHarness;
+using test::IsMonitoring;
+using test::KeyringDaemon;
+using test::PrivateSessionBus;
+using test::ReadFile;
+using test::ScopedEnv;
+using test::Settle;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* kUnavailable = "系统密钥环不可用，密码未保存";
+
+// Turns the event loop until `done` holds, for up to 20 s.
+bool WaitUntil(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(std::chrono::seconds(20));
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// Lets the event loop run for `time`.
+void RunEventsFor(std::chrono::milliseconds time) {
+    const QDeadlineTimer deadline(time);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+AppSettings KeyringSettings(const DialogHarness& h) {
+    return {.apiBase = h.service.baseUrl(), .passwordStore = PasswordStore::Keyring};
+}
+
+class KeyringTest : public testing::Test {
+protected:
+    // Starts anew as the program would: a new window on the files the last one left.
+    void restart(const AppSettings& settings) {
+        h.dialog.reset();
+        h.dialog = std::make_unique<CZarvoDlg>(settings);
+        h.dialog->OnInitDialog();
+        Settle(*h.dialog);
+    }
+
+    // Types the demo account and starts with 记住我的信息 checked.
+    void startRemembering() {
+        h.dialog->ApplySettings(KeyringSettings(h));
+        h.dialog->OnInitDialog();
+        Settle(*h.dialog);
+        h.typeAccount("demo", "demo123");
+        h.dialog->OnBnClickedStart();
+        Settle(*h.dialog);
+        ASSERT_TRUE(IsMonitoring(*h.dialog));
+    }
+
+    std::optional<std::string> secret() const {
+        return test::LookUpSecret(bus_.address(), h.service.baseUrl(), "demo");
+    }
+
+    DialogHarness h;
+    PrivateSessionBus bus_{h.workDir.path() / "bus"};
+    ScopedEnv busAddress_{"DBUS_SESSION_BUS_ADDRESS", bus_.address()};
+    // Off KDE, QtKeychain goes to the Secret Service.
+    ScopedEnv desktop_{"XDG_CURRENT_DESKTOP", std::nullopt};
+    ScopedEnv kdeSession_{"KDE_SESSION_VERSION", std::nullopt};
+};
+
+class RunningKeyringTest : public KeyringTest {
+protected:
+    KeyringDaemon keyring_{bus_.address(), h.workDir.path() / "keyring"};
+};
+
+TEST_F(RunningKeyringTest, PasswordGoesToTheKeyringAndTheNextRunStartsWithIt) {
+    startRemembering();
+    ASSERT_TRUE(WaitUntil([&] { return secret() == "demo123"; })) << secret().value_or("none");
+    const std::string file = ReadFile(kCredentialFile);
+    EXPECT_THAT(file, HasSubstr("UserName=demo"));
+    EXPECT_THAT(file, Not(HasSubstr("UserPass")));
+    EXPECT_THAT(h.boxes.texts(), Not(testing::Contains(kUnavailable)));
+
+    const std::size_t listsBefore = h.requestsFor("/site/task/list.xml");
+    restart(KeyringSettings(h));
+    ASSERT_TRUE(
+        WaitUntil([&] { return IsMonitoring(*h.dialog) && h.dialog->session().isSettled(); }));
+    Settle(*h.dialog);
+    EXPECT_EQ(h.dialog->passwordEdit()->text(), "demo123");
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), listsBefore + 1);
+    EXPECT_THAT(h.boxes.texts(), Not(testing::Contains(kUnavailable)));
+}
+
+TEST_F(RunningKeyringTest, PasswordInAnOlderAccountFileMovesToTheKeyringAtStart) {
+    ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "demo123"));
+    restart(KeyringSettings(h));
+    ASSERT_TRUE(WaitUntil([&] { return secret() == "demo123"; }));
+    EXPECT_TRUE(IsMonitoring(*h.dialog));
+    const StoredAccount account = LoadAccount(kCredentialFile);
+    EXPECT_EQ(account.userName, "demo");
+    EXPECT_EQ(account.password, "");
+    EXPECT_THAT(ReadFile(kCredentialFile), Not(HasSubstr("UserPass")));
+}
+
+TEST_F(RunningKeyringTest, ClearingTheBoxDeletesTheEntryAndAnExitWithItClearedTheFile) {
+    startRemembering();
+    ASSERT_TRUE(WaitUntil([&] { return secret().has_value(); }));
+    h.dialog->rememberBox()->click();  // cleared
+    ASSERT_TRUE(WaitUntil([&] { return !secret().has_value(); }));
+    h.dialog->rememberBox()->click();  // checked again while monitoring: remembered again
+    ASSERT_TRUE(WaitUntil([&] { return secret() == "demo123"; }));
+
+    h.dialog->rememberBox()->click();
+    bool exited = false;
+    QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exited = true; });
+    h.boxes.setAnswer(MessageBox::Yes);
+    h.dialog->ConfirmExit();
+    ASSERT_TRUE(WaitUntil([&] { return exited; }));
+    EXPECT_FALSE(secret().has_value());
+    EXPECT_FALSE(std::filesystem::exists(kCredentialFile));
+}
+
+TEST_F(RunningKeyringTest, SwitchingTheStoreMovesThePasswordAndNeverLeavesItInBoth) {
+    ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "demo123"));
+    h.dialog->OnInitDialog();
+    Settle(*h.dialog);
+    const auto settingsFile = h.workDir.path() / "zarvo.conf";
+    const auto chooseKeyring = [&](bool keyring) {
+        CSettingsDlg dialog(*h.dialog, settingsFile);
+        auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("chkKeyring"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "在系统密钥环中保存密码");
+        EXPECT_EQ(box->isChecked(), !keyring);
+        box->setChecked(keyring);
+        dialog.accept();
+    };
+
+    chooseKeyring(true);
+    EXPECT_EQ(h.dialog->settings().passwordStore, PasswordStore::Keyring);
+    EXPECT_THAT(ReadFile(settingsFile), HasSubstr("PasswordStore=keyring"));
+    // The file lets go of the password before the keyring has it.
+    EXPECT_EQ(LoadAccount(kCredentialFile).password, "");
+    ASSERT_TRUE(WaitUntil([&] { return secret() == "demo123"; }));
+    EXPECT_EQ(LoadAccount(kCredentialFile).userName, "demo");
+
+    chooseKeyring(false);
+    EXPECT_THAT(ReadFile(settingsFile), HasSubstr("PasswordStore=file"));
+    ASSERT_TRUE(WaitUntil([&] { return !secret().has_value(); }));
+    // The entry goes only once the file holds the password.
+    EXPECT_EQ(LoadAccount(kCredentialFile).password, "demo123");
+    EXPECT_THAT(h.boxes.texts(), Not(testing::Contains(kUnavailable)));
+}
+
+// The bus answers, but nothing on it serves the Secret Service.
+TEST_F(KeyringTest, WithoutASecretServiceItSaysSoOnceAndMonitorsWithThePasswordInMemory) {
+    startRemembering();
+    ASSERT_TRUE(WaitUntil([&] {
+        return !h.boxes.texts().empty() && h.boxes.texts().back() == kUnavailable;
+    })) << testing::PrintToString(h.boxes.texts());
+    EXPECT_TRUE(IsMonitoring(*h.dialog));
+    EXPECT_EQ(h.dialog->session().m_strPassword, "demo123");
+    const StoredAccount account = LoadAccount(kCredentialFile);
+    EXPECT_EQ(account.userName, "demo");
+    EXPECT_EQ(account.password, "");
+
+    // Monitoring goes on, and a second save says nothing more.
+    const std::size_t listsBefore = h.requestsFor("/site/task/list.xml");
+    h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(*h.dialog);
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), listsBefore + 1);
+    h.dialog->OnBnClickedStop();
+    h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
+    ASSERT_TRUE(IsMonitoring(*h.dialog));
+    RunEventsFor(std::chrono::seconds(1));  // long enough for a second answer to arrive
+    const std::vector<std::string> texts = h.boxes.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), kUnavailable), 1);
+    EXPECT_THAT(ReadFile(kCredentialFile), Not(HasSubstr("UserPass")));
+}
+
+TEST_F(KeyringTest, WithoutASecretServiceTheNextRunWaitsForThePassword) {
+    ASSERT_TRUE(SaveAccountName(kCredentialFile, "demo"));
+    restart(KeyringSettings(h));
+    RunEventsFor(std::chrono::milliseconds(500));  // the keyring's answer arrives meanwhile
+    Settle(*h.dialog);
+    EXPECT_TRUE(test::IsStopped(*h.dialog));
+    EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
+    EXPECT_EQ(h.dialog->passwordEdit()->text(), "");
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 0u);
+    EXPECT_THAT(h.boxes.texts(), testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace zarvo
