@@ -183,6 +183,9 @@ xs_wait_window 20 "$CHART_TITLE" || die "no chart window within 20 s of choosing
 chart_png="$run/screenshots/chart.png"
 xs_screenshot_settled "$chart_png" "$XS_WINDOW" || die "cannot save $chart_png"
 xs_say "saved the response-time chart of the selected task: $chart_png"
+chart=$XS_WINDOW
+# Out of the way of the main window's next screenshot (this X server has no window manager).
+xdotool windowunmap "$chart" >/dev/null 2>&1 || xs_warn "warning: cannot put the chart away"
 
 # Mute the selected (failing) task for an hour from its context menu (the third entry, after
 # 响应时间图表… and 查看事件记录), then narrow the tree: "100" in the filter (Ctrl+F), and
