@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -160,14 +161,21 @@ bool IsWholeDocument(const pugi::xml_parse_result& result, const pugi::xml_docum
     return elements == 1;
 }
 
+// The declared encoding the bytes are to be converted from before parsing; empty when they are
+// parsed as they stand (a byte-order mark, or UTF-8, ASCII or UTF-16 declared or implied).
+std::string EncodingToConvert(std::string_view bytes) {
+    if (StartsWithByteOrderMark(bytes)) {
+        return {};
+    }
+    std::string encoding = DeclaredEncoding(bytes);
+    return IsUtf8Family(encoding) ? std::string() : encoding;
+}
+
 enum class Conversion { Unchanged, Converted, Failed };
 
 Conversion ConvertDeclaredEncoding(std::string& bytes) {
-    if (StartsWithByteOrderMark(bytes)) {
-        return Conversion::Unchanged;
-    }
-    const std::string encoding = DeclaredEncoding(bytes);
-    if (IsUtf8Family(encoding)) {
+    const std::string encoding = EncodingToConvert(bytes);
+    if (encoding.empty()) {
         return Conversion::Unchanged;
     }
     return ConvertToUtf8(IconvName(encoding), bytes) ? Conversion::Converted : Conversion::Failed;
@@ -184,18 +192,25 @@ std::unique_ptr<XmlDocument> XmlDocument::Load(const std::string& fileName) {
     if (!file) {
         return nullptr;
     }
-    // Read in one piece; the spare byte leaves room for the line end Parse may append.
     std::error_code sizeError;
     const auto size = std::filesystem::file_size(fileName, sizeError);
     if (sizeError) {
         return nullptr;
     }
-    std::string bytes;
-    bytes.reserve(size + 1);
-    bytes.resize(size);
-    file.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return Parse(std::move(bytes));
+    // Read in one piece into memory that is not cleared first, with a spare byte for the line
+    // end ParseInPlace may append. Only bytes in another 8-bit encoding take the way through a
+    // converted copy.
+    auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
+    file.read(bytes.get(), static_cast<std::streamsize>(size));
+    const auto length = static_cast<std::size_t>(file.gcount());
+    if (length == 0) {
+        return nullptr;
+    }
+    const std::string_view text(bytes.get(), length);
+    if (!EncodingToConvert(text).empty()) {
+        return Parse(std::string(text));
+    }
+    return ParseInPlace(std::move(bytes), length, false);
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string bytes) {
@@ -206,20 +221,28 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string bytes) {
     if (conversion == Conversion::Failed) {
         return nullptr;
     }
+    auto buffer = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
+    std::memcpy(buffer.get(), bytes.data(), bytes.size());
+    return ParseInPlace(std::move(buffer), bytes.size(), conversion == Conversion::Converted);
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::ParseInPlace(std::unique_ptr<char[]> bytes,
+                                                       std::size_t length, bool converted) {
     std::unique_ptr<XmlDocument> document(new XmlDocument);
-    document->buffer_ = std::move(bytes);
     // Converted text is UTF-8 whatever its declaration still says, and so is anything that is
     // not in a 16- or 32-bit encoding, which is left to pugixml's detection.
     auto encoding = pugi::encoding_auto;
-    if (conversion == Conversion::Converted || !IsWideEncoded(document->buffer_)) {
+    std::size_t size = length;
+    if (converted || !IsWideEncoded(std::string_view(bytes.get(), length))) {
         encoding = pugi::encoding_utf8;
         // pugixml sets the last byte of a UTF-8 buffer aside while parsing it in place, so text
         // there (as in "<a/>x") would be dropped instead of refused. A trailing newline, which
         // any document may end with, keeps every byte of the document in view.
-        document->buffer_.push_back('\n');
+        bytes[size++] = '\n';
     }
+    document->buffer_ = std::move(bytes);
     const pugi::xml_parse_result result = document->document_.load_buffer_inplace(
-        document->buffer_.data(), document->buffer_.size(), kParseFlags, encoding);
+        document->buffer_.get(), size, kParseFlags, encoding);
     if (!IsWholeDocument(result, document->document_)) {
         return nullptr;
     }

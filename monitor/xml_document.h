@@ -3,6 +3,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +24,12 @@ public:
 
 private:
     XmlDocument() = default;
-    std::string buffer_;
+    // Parses the `length` bytes at `bytes` in place; `bytes` holds one more byte. `converted`
+    // says the bytes were converted to UTF-8 from the encoding they declare.
+    static std::unique_ptr<XmlDocument> ParseInPlace(std::unique_ptr<char[]> bytes,
+                                                     std::size_t length, bool converted);
+
+    std::unique_ptr<char[]> buffer_;  // the document's strings live in it
     pugi::xml_document document_;
 };
 

@@ -144,6 +144,11 @@ const std::vector<TaskListCase>& TaskListCases() {
          "<Last_Resp_Result>0</Last_Resp_Result></task></tasks>",
          {Task("", "")},
          0},
+        {"instructions and comments named like fields",
+         "<tasks><task><task_name>A</task_name><task_id>1</task_id><?task_name X?>"
+         "<?task_id 9?><?last_resp_result 0?><!--task_name--></task></tasks>",
+         {Task("A", "1")},
+         0},
         {"fields count only as children of the task",
          "<tasks><task><info><task_name>A</task_name><last_resp_result>0</last_resp_result>"
          "</info></task><task task_name=\"B\" last_resp_result=\"0\"/></tasks>",
