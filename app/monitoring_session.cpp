@@ -23,12 +23,6 @@ namespace {
 // How often the clocks are compared to notice that the machine has slept.
 constexpr int kResumeCheckPeriodMs = 15'000;
 
-// A completed answer whose file holds no task-list document means, as for a start, that the
-// service did not accept the account.
-bool HoldsXmlDocument(const char* fileName) {
-    return XmlDocument::Load(fileName) != nullptr;
-}
-
 // The history's name for why a refresh got no task list; a local write failure is not the
 // service's.
 std::optional<history::ServiceFault> ServiceFaultOf(FetchOutcome outcome) {
@@ -315,13 +309,16 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
 // since when they are all there is.
 void MonitoringSession::finishTaskListRefresh(const FetchResult& answer) {
     const int run = m_run;
-    if (!answer.ok() || !HoldsXmlDocument(kTaskListFile)) {
+    // A completed answer whose file holds no task-list document means, as for a start, that the
+    // service did not accept the account. The document is loaded once and read from memory.
+    const auto document = answer.ok() ? XmlDocument::Load(kTaskListFile) : nullptr;
+    if (!document) {
         recordFailedRefresh(answer);
         becomeIdle();
         return;
     }
     m_view.beginTaskList();
-    ParseTaskList();
+    ParseTaskList(document.get());
     if (!runLasts(run)) {
         return;
     }
@@ -340,12 +337,16 @@ void MonitoringSession::onReportsAnswer(int run) {
 // --- Work ---------------------------------------------------------------------------------
 
 int MonitoringSession::ParseTaskList() {
+    return ParseTaskList(XmlDocument::Load(kTaskListFile).get());
+}
+
+int MonitoringSession::ParseTaskList(const XmlDocument* document) {
     g_taskList.clear();
     m_alertHistory.setOnlyOnChange(m_settings.alertOnlyOnChange);
     const int run = m_run;
     TaskListReader reader(m_view, m_alertHistory, m_strUserName, ShowsBoxes(m_settings.alertStyle),
                           mutedTest(), [this, run] { return runLasts(run); });
-    const int result = ReadTaskList(kTaskListFile, reader);
+    const int result = ReadTaskList(document, reader);
     m_failingTasks = reader.takeFailing();
     const std::vector<task>& failing = m_failingTasks;
     m_failingTaskCount = static_cast<int>(failing.size());

@@ -82,6 +82,7 @@ public:
 };
 
 class HistoryFeed;
+class XmlDocument;
 
 class MonitoringSession : public QObject {
     Q_OBJECT
@@ -131,6 +132,8 @@ public:
 
     // Reads "list.zv" into g_taskList and the view, with the alerts the settings ask for.
     int ParseTaskList();
+    // The same for a document already loaded (null: the file held none).
+    int ParseTaskList(const XmlDocument* document);
 
     void startTimers();
     void stopTimers();

@@ -89,7 +89,10 @@ void ReadTask(pugi::xml_node element, TaskListSink& sink) {
 }  // namespace
 
 int ReadTaskList(const std::string& fileName, TaskListSink& sink) {
-    const auto document = XmlDocument::Load(fileName);
+    return ReadTaskList(XmlDocument::Load(fileName).get(), sink);
+}
+
+int ReadTaskList(const XmlDocument* document, TaskListSink& sink) {
     if (!document) {
         return 1;
     }

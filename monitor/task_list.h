@@ -6,6 +6,8 @@
 
 namespace zarvo {
 
+class XmlDocument;
+
 // One monitoring task.
 struct task {
     std::string name;
@@ -43,5 +45,7 @@ public:
 // otherwise, after one taskRead per element child of the document element and one alert per
 // "last_resp_result" whose text is exactly "0".
 int ReadTaskList(const std::string& fileName, TaskListSink& sink);
+// The same for a document already loaded; null is a file that held no document.
+int ReadTaskList(const XmlDocument* document, TaskListSink& sink);
 
 }  // namespace zarvo
