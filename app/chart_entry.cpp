@@ -5,6 +5,7 @@
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -123,7 +124,8 @@ private:
         menu->setObjectName(QStringLiteral("menuTaskTree"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
         if (name) {
-            QAction* chart = menu->addAction(QStringLiteral("响应时间图表…"));
+            QAction* chart =
+                menu->addAction(QCoreApplication::translate("ChartEntry", "响应时间图表…"));
             chart->setObjectName(QStringLiteral("actionChart"));
             connect(chart, &QAction::triggered, this, [this, name = *name] { open(name); });
             menu->addSeparator();
@@ -141,15 +143,18 @@ private:
         const std::string id = item.id();
         const auto addEntry = [&](const char* text, const char* objectName, MuteAction action,
                                   bool enabled) {
-            QAction* entry = menu.addAction(QString::fromUtf8(text));
+            QAction* entry = menu.addAction(QCoreApplication::translate("ChartEntry", text));
             entry->setObjectName(QString::fromUtf8(objectName));
             entry->setEnabled(enabled && !id.empty());
             connect(entry, &QAction::triggered, this,
                     [this, account, id, action] { dialog_.muteTask(account, id, action); });
         };
-        addEntry("静音 1 小时", "actionMuteHour", MuteAction::OneHour, true);
-        addEntry("静音到恢复为止", "actionMuteUntilRecovery", MuteAction::UntilRecovery, true);
-        addEntry("取消静音", "actionUnmute", MuteAction::Cancel, item.isMuted());
+        addEntry(QT_TRANSLATE_NOOP("ChartEntry", "静音 1 小时"), "actionMuteHour",
+                 MuteAction::OneHour, true);
+        addEntry(QT_TRANSLATE_NOOP("ChartEntry", "静音到恢复为止"), "actionMuteUntilRecovery",
+                 MuteAction::UntilRecovery, true);
+        addEntry(QT_TRANSLATE_NOOP("ChartEntry", "取消静音"), "actionUnmute", MuteAction::Cancel,
+                 item.isMuted());
     }
 
     void reloadAll() {

@@ -37,9 +37,11 @@ void CZarvoDlg::OnBnClickedAutoRun() {
     const bool registered =
         !error &&
         RegisterAutostart(QCoreApplication::applicationFilePath().toStdString(), workingDirectory);
-    MessageBox::show(this, {QString::fromUtf8(registered ? "开机自动启动设置成功"
-                                                         : "添加失败，可能是权限问题！"),
-                            QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
+    MessageBox::show(
+        this,
+        {registered ? QCoreApplication::translate("SettingsDialog", "开机自动启动设置成功")
+                    : QCoreApplication::translate("SettingsDialog", "添加失败，可能是权限问题！"),
+         QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
 }
 
 }  // namespace zarvo
