@@ -1,8 +1,8 @@
 #include "app/chart_window.h"
-#include "app/translation.h"
 
 #include "app/message_box.h"
 #include "app/modal_guard.h"
+#include "app/translation.h"
 #include "monitor/reports.h"
 
 #include <QAreaSeries>

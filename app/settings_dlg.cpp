@@ -1,7 +1,7 @@
 #include "app/settings_dlg.h"
-#include "app/translation.h"
 
 #include "app/message_box.h"
+#include "app/translation.h"
 #include "app/zarvo_dlg.h"
 #include "monitor/connection_check.h"
 #include "settings/autostart.h"

@@ -82,7 +82,8 @@ void TaskFilter::showCount(int shown, int total) {
         return;
     }
     count_.setText(
-        QCoreApplication::translate("TaskFilter", "显示 %1 / %2 个监控项目").arg(shown).arg(total));
+        QCoreApplication::translate("TaskFilter", "显示 %1 / %n 个监控项目", nullptr, total)
+            .arg(shown));
     count_.show();
 }
 

@@ -59,9 +59,14 @@ Translations::~Translations() {
 }
 
 QString Translated(const TrText& text) {
-    const QString pattern = text.context.empty() ? QString::fromStdString(text.pattern)
-                                                 : QCoreApplication::translate(
-                                                       text.context.c_str(), text.pattern.c_str());
+    // Qt fills %n itself, in the plural form the count asks for.
+    const int count = text.count ? static_cast<int>(*text.count) : -1;
+    const QString pattern =
+        text.context.empty()
+            ? QString::fromStdString(text.count ? TrText::FillCount(text.pattern, *text.count)
+                                                : text.pattern)
+            : QCoreApplication::translate(text.context.c_str(), text.pattern.c_str(), nullptr,
+                                          count);
     if (text.args.empty()) {
         return pattern;
     }

@@ -128,10 +128,6 @@
 <context>
     <name>ConnectionCheck</name>
     <message>
-        <source>连接成功，共 %1 个监控项目</source>
-        <translation>Connected: %1 tasks</translation>
-    </message>
-    <message>
         <source>监控宝的用户名和密码不正确</source>
         <translation>Wrong user name or password</translation>
     </message>
@@ -154,6 +150,13 @@
     <message>
         <source>无法连接监控宝服务器</source>
         <translation>Cannot reach the monitoring service</translation>
+    </message>
+    <message numerus="yes">
+        <source>连接成功，共 %n 个监控项目</source>
+        <translation>
+            <numerusform>Connected: %n task</numerusform>
+            <numerusform>Connected: %n tasks</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -500,29 +503,47 @@ Account: %2</translation>
         <source>%1（自 %2 起）</source>
         <translation>%1 (since %2)</translation>
     </message>
-    <message>
-        <source>全部正常（%1 个监控项目，显示 %2 的数据）</source>
-        <translation>All OK (%1 tasks, showing data of %2)</translation>
+    <message numerus="yes">
+        <source>全部正常（%n 个监控项目，显示 %1 的数据）</source>
+        <translation>
+            <numerusform>All OK (%n task, showing data of %1)</numerusform>
+            <numerusform>All OK (%n tasks, showing data of %1)</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>全部正常（%1 个监控项目）</source>
-        <translation>All OK (%1 tasks)</translation>
+    <message numerus="yes">
+        <source>全部正常（%n 个监控项目）</source>
+        <translation>
+            <numerusform>All OK (%n task)</numerusform>
+            <numerusform>All OK (%n tasks)</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 个监控项目异常（%2 个已静音，显示 %3 的数据）</source>
-        <translation>%1 tasks failing (%2 muted, showing data of %3)</translation>
+    <message numerus="yes">
+        <source>%n 个监控项目异常（%1 个已静音，显示 %2 的数据）</source>
+        <translation>
+            <numerusform>%n task failing (%1 muted, showing data of %2)</numerusform>
+            <numerusform>%n tasks failing (%1 muted, showing data of %2)</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 个监控项目异常（%2 个已静音）</source>
-        <translation>%1 tasks failing (%2 muted)</translation>
+    <message numerus="yes">
+        <source>%n 个监控项目异常（%1 个已静音）</source>
+        <translation>
+            <numerusform>%n task failing (%1 muted)</numerusform>
+            <numerusform>%n tasks failing (%1 muted)</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 个监控项目异常（显示 %2 的数据）</source>
-        <translation>%1 tasks failing (showing data of %2)</translation>
+    <message numerus="yes">
+        <source>%n 个监控项目异常（显示 %1 的数据）</source>
+        <translation>
+            <numerusform>%n task failing (showing data of %1)</numerusform>
+            <numerusform>%n tasks failing (showing data of %1)</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 个监控项目异常</source>
-        <translation>%1 tasks failing</translation>
+    <message numerus="yes">
+        <source>%n 个监控项目异常</source>
+        <translation>
+            <numerusform>%n task failing</numerusform>
+            <numerusform>%n tasks failing</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -754,9 +775,12 @@ Account: %2</translation>
         <source>筛选（Ctrl+F）</source>
         <translation>Filter (Ctrl+F)</translation>
     </message>
-    <message>
-        <source>显示 %1 / %2 个监控项目</source>
-        <translation>Showing %1 of %2 tasks</translation>
+    <message numerus="yes">
+        <source>显示 %1 / %n 个监控项目</source>
+        <translation>
+            <numerusform>Showing %1 of %n task</numerusform>
+            <numerusform>Showing %1 of %n tasks</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -91,7 +91,8 @@ TrText DescribeConnectionCheck(const ConnectionCheck& check) {
     const FetchResult& answer = check.answer;
     switch (answer.outcome) {
         case FetchOutcome::Ok:
-            return ZARVO_TR("ConnectionCheck", "连接成功，共 %1 个监控项目").arg(check.taskCount);
+            return ZARVO_TR_N("ConnectionCheck", "连接成功，共 %n 个监控项目")
+                .counting(check.taskCount);
         case FetchOutcome::Rejected:
             return ZARVO_TR("ConnectionCheck", "监控宝的用户名和密码不正确");
         case FetchOutcome::ServiceError:

@@ -95,28 +95,29 @@ TrText MonitoringState::goodText(Clock::time_point now) const {
     const bool stale = staleAfter_ > Clock::duration::zero() && now - goodAt_ > staleAfter_;
     const std::string readAt = LocalClockText(goodAt_);
     if (failingCount_ == 0) {
-        return stale ? ZARVO_TR("MonitoringState", "全部正常（%1 个监控项目，显示 %2 的数据）")
-                           .arg(taskCount_)
+        return stale ? ZARVO_TR_N("MonitoringState", "全部正常（%n 个监控项目，显示 %1 的数据）")
+                           .counting(taskCount_)
                            .arg(readAt)
-                     : ZARVO_TR("MonitoringState", "全部正常（%1 个监控项目）").arg(taskCount_);
+                     : ZARVO_TR_N("MonitoringState", "全部正常（%n 个监控项目）")
+                           .counting(taskCount_);
     }
     if (mutedCount_ > 0 && stale) {
-        return ZARVO_TR("MonitoringState", "%1 个监控项目异常（%2 个已静音，显示 %3 的数据）")
-            .arg(failingCount_)
+        return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（%1 个已静音，显示 %2 的数据）")
+            .counting(failingCount_)
             .arg(mutedCount_)
             .arg(readAt);
     }
     if (mutedCount_ > 0) {
-        return ZARVO_TR("MonitoringState", "%1 个监控项目异常（%2 个已静音）")
-            .arg(failingCount_)
+        return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（%1 个已静音）")
+            .counting(failingCount_)
             .arg(mutedCount_);
     }
     if (stale) {
-        return ZARVO_TR("MonitoringState", "%1 个监控项目异常（显示 %2 的数据）")
-            .arg(failingCount_)
+        return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（显示 %1 的数据）")
+            .counting(failingCount_)
             .arg(readAt);
     }
-    return ZARVO_TR("MonitoringState", "%1 个监控项目异常").arg(failingCount_);
+    return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常").counting(failingCount_);
 }
 
 TrayLook MonitoringState::trayLook() const {

@@ -5,6 +5,8 @@
 #include "app/history_window.h"
 #include "app/settings_dlg.h"
 #include "app/translation.h"
+#include "monitor/alert_policy.h"
+#include "monitor/monitoring_state.h"
 #include "settings/app_settings.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scoped_env.h"
@@ -50,6 +52,20 @@ struct CatalogueFault {
     std::string why;
 };
 
+// A translation without text, or a plural translation with a form without text.
+bool HasEmptyForm(const QDomElement& translation) {
+    const QDomNodeList forms = translation.elementsByTagName(QStringLiteral("numerusform"));
+    if (forms.isEmpty()) {
+        return translation.text().isEmpty();
+    }
+    for (int k = 0; k < forms.count(); ++k) {
+        if (forms.at(k).toElement().text().isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<CatalogueFault> CatalogueFaults(const QString& tsFile) {
     QFile file(tsFile);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -78,7 +94,7 @@ std::vector<CatalogueFault> CatalogueFaults(const QString& tsFile) {
             };
             if (!type.isEmpty()) {
                 fault(type == QStringLiteral("unfinished") ? "unfinished" : "vanished or obsolete");
-            } else if (translation.text().isEmpty()) {
+            } else if (HasEmptyForm(translation)) {
                 fault("empty translation");
             }
         }
@@ -125,6 +141,8 @@ TEST(EnglishCatalogue, FindsAnUntranslatedText) {
         "<translation type=\"unfinished\"></translation></message><message>"
         "<source>旧</source><translation type=\"vanished\">Old</translation></message>"
         "<message><source>空</source><translation></translation></message>"
+        "<message numerus=\"yes\"><source>%n 个</source><translation><numerusform>"
+        "%n item</numerusform><numerusform></numerusform></translation></message>"
         "</context></TS>\n");
     file.close();
     std::vector<std::string> why;
@@ -132,7 +150,7 @@ TEST(EnglishCatalogue, FindsAnUntranslatedText) {
         why.push_back(fault.source + " " + fault.why);
     }
     EXPECT_THAT(why, testing::ElementsAre("新 unfinished", "旧 vanished or obsolete",
-                                          "空 empty translation"));
+                                          "空 empty translation", "%n 个 empty translation"));
 }
 
 // --- the locale ---
@@ -170,6 +188,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocaleTest,
                                          LocaleCase{nullptr, nullptr, "zh_CN.UTF-8", false},
                                          LocaleCase{nullptr, nullptr, "de_DE.UTF-8", false},
                                          LocaleCase{"fr", nullptr, "en_US.UTF-8", false}));
+
+// --- texts composed of parts ---
+
+TEST(EnglishStateText, ComposesNumbersTimesAndPluralsInEnglish) {
+    const Translations translations(*QCoreApplication::instance(), true);
+    ASSERT_TRUE(translations.english());
+    const auto now = MonitoringState::Clock::now();
+    const std::string clock = LocalClockText(now);
+    const auto english = [&](const MonitoringState& state) {
+        return Translated(state.describe(now)).toStdString();
+    };
+    MonitoringState state;
+    EXPECT_EQ(english(state), "Not monitoring");
+    state.refreshSucceeded(12, 0, now);
+    EXPECT_EQ(english(state), "All OK (12 tasks)");
+    state.refreshSucceeded(1, 0, now);
+    EXPECT_EQ(english(state), "All OK (1 task)");
+    state.refreshSucceeded(12, 1, now);
+    EXPECT_EQ(english(state), "1 task failing");
+    state.refreshSucceeded(12, 2, now, 1);
+    EXPECT_EQ(english(state), "2 tasks failing (1 muted)");
+    state.refreshFailed(FetchOutcome::Unreachable, 0, true, now);
+    EXPECT_EQ(english(state), "Cannot reach the monitoring service (since " + clock +
+                                  ", showing data of " + clock + ")");
+    EXPECT_EQ(state.text(now),
+              "无法连接监控宝服务器（自 " + clock + " 起，显示 " + clock + " 的数据）");
+    EXPECT_EQ(Translated(StartFailure({.httpStatus = 503, .outcome = FetchOutcome::ServiceError}))
+                  .toStdString(),
+              "The monitoring service returned an error (HTTP 503), please try again later!");
+    EXPECT_EQ(
+        Translated(DescribeNotification({.failing = {"A", "B"}, .recovered = {"C"}})).toStdString(),
+        "A, B\nRecovered: C");
+}
 
 // --- the windows ---
 

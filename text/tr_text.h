@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,19 +14,28 @@
 #define ZARVO_TR_NOOP(context, source) source
 // A translatable text with placeholders, filled through TrText::arg.
 #define ZARVO_TR(context, source) ::zarvo::TrText::Source(context, source)
+// The same with a count: %n in `source` is the number given to TrText::counting, and the
+// translation has a form for each plural of the language.
+#define ZARVO_TR_N(context, source) ::zarvo::TrText::Source(context, source)
 
 namespace zarvo {
 
 struct TrText {
     std::string context;  // empty: `pattern` is shown as it stands, never translated
     std::string pattern;
-    std::vector<TrText> args;  // %1 is args[0]
+    std::vector<TrText> args;        // %1 is args[0]
+    std::optional<long long> count;  // %n, where the text has a plural
 
     static TrText Source(std::string context, std::string pattern) {
         return {.context = std::move(context), .pattern = std::move(pattern)};
     }
     // A name, a number, a time: the same in every language.
     static TrText Plain(std::string text) { return {.pattern = std::move(text)}; }
+
+    TrText counting(long long number) && {
+        count = number;
+        return std::move(*this);
+    }
 
     TrText arg(TrText value) && {
         args.push_back(std::move(value));
@@ -37,9 +47,24 @@ struct TrText {
 
     // The Chinese text.
     std::string str() const {
+        const std::string counted = count ? FillCount(pattern, *count) : pattern;
         return args.empty()
-                   ? pattern
-                   : Fill(pattern, args.size(), [this](std::size_t k) { return args[k].str(); });
+                   ? counted
+                   : Fill(counted, args.size(), [this](std::size_t k) { return args[k].str(); });
+    }
+
+    // `pattern` with every %n replaced by `number`.
+    static std::string FillCount(const std::string& pattern, long long number) {
+        std::string text;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 'n') {
+                text += std::to_string(number);
+                ++i;
+            } else {
+                text += pattern[i];
+            }
+        }
+        return text;
     }
 
     // `pattern` with every %N (N = 1…9, N <= `count`) replaced by `argText(N - 1)`; every other
