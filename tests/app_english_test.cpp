@@ -1,6 +1,7 @@
 // The English translation: the catalogue covers every text of the sources, the locale picks the
 // language, and a window started in English shows no Chinese but the account's own names.
 #include "app/about_dlg.h"
+#include "app/chart_window.h"
 #include "app/history_feed.h"
 #include "app/history_window.h"
 #include "app/settings_dlg.h"
@@ -11,11 +12,16 @@
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scoped_env.h"
 
+#include <QAbstractAxis>
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSeries>
 #include <QAction>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -375,6 +381,29 @@ TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
     for (const ShownBox& box : h.boxes.boxes()) {
         shown.add(QStringLiteral("box"), QString::fromStdString(box.text));
         shown.add(QStringLiteral("box caption"), QString::fromStdString(box.caption));
+    }
+    // The task's context menu, and the chart it opens, with the chart's axes and series.
+    h.dialog->show();
+    QTreeWidget& tree = *h.dialog->m_treeTasks;
+    tree.scrollToItem(root->child(0));
+    const QPoint at = tree.visualItemRect(root->child(0)).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree.viewport(), &menuEvent);
+    DialogHarness::processEvents();
+    auto* taskMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(taskMenu, nullptr);
+    shown.addMenu(QStringLiteral("menuTaskTree"), *taskMenu);
+    taskMenu->findChild<QAction*>(QStringLiteral("actionChart"))->trigger();
+    taskMenu->close();
+    Settle(*h.dialog);
+    const QList<ChartWindow*> charts = h.dialog->findChildren<ChartWindow*>();
+    ASSERT_EQ(charts.size(), 1);
+    shown.addWidgetTree(*charts.front());
+    for (const QAbstractAxis* axis : charts.front()->chartView()->chart()->axes()) {
+        shown.add(QStringLiteral("chart axis"), axis->titleText());
+    }
+    for (const QAbstractSeries* series : charts.front()->chartView()->chart()->series()) {
+        shown.add(QStringLiteral("chart series"), series->name());
     }
     const CAboutDlg about(h.dialog.get());
     shown.addWidgetTree(about);
