@@ -6,6 +6,7 @@
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -127,15 +128,16 @@ private:
         menu->setObjectName(QStringLiteral("menuTaskTree"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
         if (name) {
-            QAction* chart = menu->addAction(QStringLiteral("响应时间图表…"));
+            QAction* chart =
+                menu->addAction(QCoreApplication::translate("ChartEntry", "响应时间图表…"));
             chart->setObjectName(QStringLiteral("actionChart"));
             connect(chart, &QAction::triggered, this, [this, name = *name] { open(name); });
             const std::string id = static_cast<const TaskItem&>(*item).id();
-            QAction* history = menu->addAction(QStringLiteral("查看事件记录"));
+            QAction* history =
+                menu->addAction(QCoreApplication::translate("ChartEntry", "查看事件记录"));
             history->setObjectName(QStringLiteral("actionTaskHistory"));
             history->setEnabled(dialog_.history() != nullptr && !id.empty());
-            connect(history, &QAction::triggered, this,
-                    [this, id] { dialog_.OnShowHistory(id); });
+            connect(history, &QAction::triggered, this, [this, id] { dialog_.OnShowHistory(id); });
             menu->addSeparator();
             addMuteEntries(*menu, static_cast<const TaskItem&>(*item));
             menu->addSeparator();
@@ -151,15 +153,18 @@ private:
         const std::string id = item.id();
         const auto addEntry = [&](const char* text, const char* objectName, MuteAction action,
                                   bool enabled) {
-            QAction* entry = menu.addAction(QString::fromUtf8(text));
+            QAction* entry = menu.addAction(QCoreApplication::translate("ChartEntry", text));
             entry->setObjectName(QString::fromUtf8(objectName));
             entry->setEnabled(enabled && !id.empty());
             connect(entry, &QAction::triggered, this,
                     [this, account, id, action] { dialog_.muteTask(account, id, action); });
         };
-        addEntry("静音 1 小时", "actionMuteHour", MuteAction::OneHour, true);
-        addEntry("静音到恢复为止", "actionMuteUntilRecovery", MuteAction::UntilRecovery, true);
-        addEntry("取消静音", "actionUnmute", MuteAction::Cancel, item.isMuted());
+        addEntry(QT_TRANSLATE_NOOP("ChartEntry", "静音 1 小时"), "actionMuteHour",
+                 MuteAction::OneHour, true);
+        addEntry(QT_TRANSLATE_NOOP("ChartEntry", "静音到恢复为止"), "actionMuteUntilRecovery",
+                 MuteAction::UntilRecovery, true);
+        addEntry(QT_TRANSLATE_NOOP("ChartEntry", "取消静音"), "actionUnmute", MuteAction::Cancel,
+                 item.isMuted());
     }
 
     void reloadAll() {

@@ -2,12 +2,14 @@
 
 #include "app/message_box.h"
 #include "app/modal_guard.h"
+#include "app/translation.h"
 #include "monitor/reports.h"
 
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -118,16 +120,18 @@ ChartWindow::ChartWindow(const QString& taskName, std::optional<std::string> rep
                          QWidget* parent)
     : QWidget(parent, Qt::Window), reportFile_(std::move(reportFile)) {
     setObjectName(QStringLiteral("chartWindow"));
-    setWindowTitle(QStringLiteral("%1 — 响应时间").arg(taskName));
+    setWindowTitle(QCoreApplication::translate("ChartWindow", "%1 — 响应时间").arg(taskName));
     resize(820, 500);
 
-    goneNotice_ = new QLabel(QStringLiteral("此任务已不在账户中，图表保留最后读到的数据。"), this);
+    goneNotice_ = new QLabel(
+        QCoreApplication::translate("ChartWindow", "此任务已不在账户中，图表保留最后读到的数据。"),
+        this);
     goneNotice_->setObjectName(QStringLiteral("labelTaskGone"));
     goneNotice_->setStyleSheet(QStringLiteral("color: #b71c1c; font-weight: bold;"));
     goneNotice_->setVisible(false);
 
     buildChart();
-    noData_ = new QLabel(QStringLiteral("暂无报告数据"), this);
+    noData_ = new QLabel(QCoreApplication::translate("ChartWindow", "暂无报告数据"), this);
     noData_->setObjectName(QStringLiteral("labelNoData"));
     noData_->setAlignment(Qt::AlignCenter);
     pages_ = new QStackedWidget(this);
@@ -135,7 +139,7 @@ ChartWindow::ChartWindow(const QString& taskName, std::optional<std::string> rep
     pages_->addWidget(chartView_);
     pages_->addWidget(noData_);
 
-    auto* save = new QPushButton(QStringLiteral("保存图片…"), this);
+    auto* save = new QPushButton(QCoreApplication::translate("ChartWindow", "保存图片…"), this);
     save->setObjectName(QStringLiteral("btnSaveImage"));
     connect(save, &QPushButton::clicked, this, &ChartWindow::OnBnClickedSaveImage);
 
@@ -158,13 +162,13 @@ void ChartWindow::buildChart() {
     chart_->legend()->setAlignment(Qt::AlignBottom);
 
     dateAxis_ = new QCategoryAxis(chart_);
-    dateAxis_->setTitleText(QStringLiteral("日期"));
+    dateAxis_->setTitleText(QCoreApplication::translate("ChartWindow", "日期"));
     dateAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     responseAxis_ = new QValueAxis(chart_);
-    responseAxis_->setTitleText(QStringLiteral("响应时间（毫秒）"));
+    responseAxis_->setTitleText(QCoreApplication::translate("ChartWindow", "响应时间（毫秒）"));
     responseAxis_->setLabelFormat(QStringLiteral("%.0f"));
     uptimeAxis_ = new QValueAxis(chart_);
-    uptimeAxis_->setTitleText(QStringLiteral("可用率（%）"));
+    uptimeAxis_->setTitleText(QCoreApplication::translate("ChartWindow", "可用率（%）"));
     uptimeAxis_->setRange(0, 100);
     uptimeAxis_->setLabelFormat(QStringLiteral("%.0f"));
     chart_->addAxis(dateAxis_, Qt::AlignBottom);
@@ -174,21 +178,21 @@ void ChartWindow::buildChart() {
     // Joins the chart only while there are outages to shade (see drawOutages).
     outageBands_ = new QAreaSeries(this);
     outageBands_->setObjectName(QStringLiteral("seriesOutages"));
-    outageBands_->setName(QStringLiteral("异常时段"));
+    outageBands_->setName(QCoreApplication::translate("ChartWindow", "异常时段"));
     outageBands_->setUpperSeries(Edge(outageBands_));
     outageBands_->setColor(kOutageColor);
     outageBands_->setBorderColor(Qt::transparent);
 
     uptimeBars_ = new QAreaSeries;
     uptimeBars_->setObjectName(QStringLiteral("seriesUptime"));
-    uptimeBars_->setName(QStringLiteral("可用率"));
+    uptimeBars_->setName(QCoreApplication::translate("ChartWindow", "可用率"));
     uptimeBars_->setUpperSeries(Edge(uptimeBars_));
     uptimeBars_->setColor(kUptimeColor);
     uptimeBars_->setBorderColor(kUptimeColor);
 
     rangeBand_ = new QAreaSeries;
     rangeBand_->setObjectName(QStringLiteral("seriesRange"));
-    rangeBand_->setName(QStringLiteral("最小—最大响应时间"));
+    rangeBand_->setName(QCoreApplication::translate("ChartWindow", "最小—最大响应时间"));
     rangeBand_->setUpperSeries(Edge(rangeBand_));
     rangeBand_->setLowerSeries(Edge(rangeBand_));
     rangeBand_->setColor(kRangeColor);
@@ -196,7 +200,7 @@ void ChartWindow::buildChart() {
 
     averageLine_ = new QLineSeries;
     averageLine_->setObjectName(QStringLiteral("seriesAverage"));
-    averageLine_->setName(QStringLiteral("平均响应时间"));
+    averageLine_->setName(QCoreApplication::translate("ChartWindow", "平均响应时间"));
     averageLine_->setPen(QPen(kAverageColor, 2));
 
     // Added back to front: bars, then the band, then the average line on top.
@@ -299,9 +303,9 @@ void ChartWindow::setTaskGone(bool gone) {
 void ChartWindow::OnBnClickedSaveImage() {
     QString path = RunModal([this] {
         return QFileDialog::getSaveFileName(
-            this, QStringLiteral("保存图片"),
+            this, QCoreApplication::translate("ChartWindow", "保存图片"),
             QDir::home().filePath(windowTitle() + QStringLiteral(".png")),
-            QStringLiteral("PNG 图片 (*.png)"));
+            QCoreApplication::translate("ChartWindow", "PNG 图片 (*.png)"));
     });
     if (path.isEmpty()) {
         return;
@@ -317,11 +321,12 @@ bool ChartWindow::saveImage(const QString& path) {
     if (writer.write(pages_->grab().toImage())) {
         return true;
     }
-    MessageBox::show(this, {.text = QStringLiteral("图片没有保存到 %1：%2")
-                                        .arg(QDir::toNativeSeparators(path), writer.errorString()),
-                            .caption = QStringLiteral("保存图片"),
-                            .buttons = MessageBox::Buttons::Ok,
-                            .icon = MessageBox::Icon::Error});
+    MessageBox::show(this,
+                     {.text = QCoreApplication::translate("ChartWindow", "图片没有保存到 %1：%2")
+                                  .arg(QDir::toNativeSeparators(path), writer.errorString()),
+                      .caption = QCoreApplication::translate("ChartWindow", "保存图片"),
+                      .buttons = MessageBox::Buttons::Ok,
+                      .icon = MessageBox::Icon::Error});
     return false;
 }
 
@@ -335,7 +340,8 @@ QString ChartWindow::describeDayAt(QPoint position) const {
     if (day < 0 || static_cast<std::size_t>(day) >= series_.dates.size()) {
         return {};
     }
-    return Text(DescribeDay(rows_.row(series_.sourceRows[static_cast<std::size_t>(day)])));
+    return Translated(
+        DescribeReportDay(rows_.row(series_.sourceRows[static_cast<std::size_t>(day)])));
 }
 
 bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include "app/report_list.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -53,7 +54,7 @@ QFont TemplateFont(const res::DialogTemplate& layout) {
 namespace {
 
 QWidget* CreateControl(const ControlTemplate& control, QWidget& parent) {
-    const QString text = QString::fromUtf8(control.text);
+    const QString text = QCoreApplication::translate("DialogTemplates", control.text);
     switch (control.kind) {
         case ControlKind::Edit:
             return new QLineEdit(&parent);
@@ -86,7 +87,8 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget& parent) {
             link->setTextFormat(Qt::RichText);
             link->setTextInteractionFlags(Qt::TextBrowserInteraction);
             link->setOpenExternalLinks(true);
-            link->setToolTip(QStringLiteral("欢迎反馈：") + QString::fromUtf8(res::kFeedbackUrl));
+            link->setToolTip(QCoreApplication::translate("DialogBuilder", "欢迎反馈：%1")
+                                 .arg(QString::fromUtf8(res::kFeedbackUrl)));
             return link;
         }
         case ControlKind::TreeView: {
@@ -114,7 +116,7 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget& parent) {
 void BuildDialog(QWidget& dialog, const res::DialogTemplate& layout) {
     const QFont font = TemplateFont(layout);
     dialog.setFont(font);
-    dialog.setWindowTitle(QString::fromUtf8(layout.caption));
+    dialog.setWindowTitle(QCoreApplication::translate("DialogTemplates", layout.caption));
     const DialogUnits units(font);
     dialog.setFixedSize(units.toPixels(layout.width, layout.height));
 

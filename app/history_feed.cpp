@@ -2,6 +2,7 @@
 
 #include "settings/config_home.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <exception>
 
@@ -27,23 +28,28 @@ QString Unavailable(const history::Status& status, const std::filesystem::path& 
     QString reason;
     switch (status.code) {
         case history::StatusCode::Busy:
-            reason = QStringLiteral("数据库被另一个程序锁定（%1），本次的记录已略过").arg(detail);
+            reason = QCoreApplication::translate("HistoryFeed",
+                                                 "数据库被另一个程序锁定（%1），本次的记录已略过")
+                         .arg(detail);
             break;
         case history::StatusCode::Unwritable:
-            reason = QStringLiteral("无法写入 %1（%2）").arg(Native(file), detail);
+            reason = QCoreApplication::translate("HistoryFeed", "无法写入 %1（%2）")
+                         .arg(Native(file), detail);
             break;
         case history::StatusCode::NewerSchema:
-            reason = QStringLiteral("%1 由更新版本的程序写入（%2）").arg(Native(file), detail);
+            reason = QCoreApplication::translate("HistoryFeed", "%1 由更新版本的程序写入（%2）")
+                         .arg(Native(file), detail);
             break;
         case history::StatusCode::Corrupt:
-            reason = QStringLiteral("%1 已损坏（%2）").arg(Native(file), detail);
+            reason = QCoreApplication::translate("HistoryFeed", "%1 已损坏（%2）")
+                         .arg(Native(file), detail);
             break;
         case history::StatusCode::Ok:
         case history::StatusCode::Failed:
             reason = detail;
             break;
     }
-    return QStringLiteral("事件记录不可用：%1").arg(reason);
+    return QCoreApplication::translate("HistoryFeed", "事件记录不可用：%1").arg(reason);
 }
 
 }  // namespace
@@ -129,7 +135,8 @@ void HistoryFeed::handle(const history::Status& status, history::Seconds now) {
 }
 
 void HistoryFeed::reportMovedAside(const history::Status& why, const std::filesystem::path& aside) {
-    const QString text = QStringLiteral("事件记录文件已损坏（%1），已移到 %2，已新建事件记录")
+    const QString text = QCoreApplication::translate(
+                             "HistoryFeed", "事件记录文件已损坏（%1），已移到 %2，已新建事件记录")
                              .arg(QString::fromStdString(why.message), Native(aside));
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     setStatus(text);

@@ -3,11 +3,13 @@
 #include "app/chart_window.h"
 #include "app/history_feed.h"
 #include "app/message_box.h"
+#include "app/translation.h"
 #include "history/csv.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -30,7 +32,23 @@ QString Text(const std::string& utf8) {
 }
 
 QString TaskLabel(const std::string& name, const std::string& taskId) {
-    return QStringLiteral("%1（%2）").arg(Text(name), Text(taskId));
+    return QCoreApplication::translate("HistoryWindow", "%1（%2）").arg(Text(name), Text(taskId));
+}
+
+// The heading of a column of the history table, also the CSV export's.
+QString ColumnHeading(int column) {
+    switch (column) {
+        case HistoryModel::TimeColumn:
+            return QCoreApplication::translate("HistoryWindow", "时间");
+        case HistoryModel::TaskColumn:
+            return QCoreApplication::translate("HistoryWindow", "监控项目");
+        case HistoryModel::EventColumn:
+            return QCoreApplication::translate("HistoryWindow", "事件");
+        case HistoryModel::DurationColumn:
+            return QCoreApplication::translate("HistoryWindow", "持续时间");
+        default:
+            return {};
+    }
 }
 
 history::Seconds Now() {
@@ -156,9 +174,11 @@ bool HistoryModel::allRows(std::vector<history::Event>& out) const {
 
 std::vector<std::string> HistoryModel::RowTexts(const history::Event& event) {
     const auto duration = event.duration();
-    return {history::LocalTimeText(event.time), history::SubjectText(event),
-            std::string(history::KindName(event.kind)),
-            duration ? history::DurationText(*duration) : std::string()};
+    return {
+        history::LocalTimeText(event.time),
+        Translated(history::DescribeSubject(event)).toStdString(),
+        Translated("EventKind", history::KindName(event.kind)).toStdString(),
+        duration ? Translated(history::DescribeDuration(*duration)).toStdString() : std::string()};
 }
 
 int HistoryModel::rowCount(const QModelIndex& parent) const {
@@ -178,7 +198,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
         return Text(RowTexts(event)[static_cast<std::size_t>(index.column())]);
     }
     if (role == Qt::ToolTipRole && index.column() == TaskColumn && event.taskId) {
-        return QStringLiteral("%1\n账号：%2")
+        return QCoreApplication::translate("HistoryWindow", "%1\n账号：%2")
             .arg(TaskLabel(event.taskName, *event.taskId), Text(event.account));
     }
     if (role == Qt::ForegroundRole &&
@@ -192,18 +212,7 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    switch (section) {
-        case TimeColumn:
-            return QStringLiteral("时间");
-        case TaskColumn:
-            return QStringLiteral("监控项目");
-        case EventColumn:
-            return QStringLiteral("事件");
-        case DurationColumn:
-            return QStringLiteral("持续时间");
-        default:
-            return {};
-    }
+    return ColumnHeading(section);
 }
 
 // --- HistoryWindow ---
@@ -211,16 +220,18 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
 HistoryWindow::HistoryWindow(HistoryFeed& feed, QWidget* parent)
     : QWidget(parent, Qt::Window), feed_(feed), model_(feed, this) {
     setObjectName(QStringLiteral("historyWindow"));
-    setWindowTitle(QStringLiteral("事件记录"));
+    setWindowTitle(QCoreApplication::translate("HistoryWindow", "事件记录"));
     resize(720, 520);
 
     taskFilter_ = new QComboBox(this);
     taskFilter_->setObjectName(QStringLiteral("comboTask"));
     taskFilter_->setMinimumContentsLength(24);
     taskFilter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    failuresOnly_ = new QCheckBox(QStringLiteral("只看异常与恢复"), this);
+    failuresOnly_ =
+        new QCheckBox(QCoreApplication::translate("HistoryWindow", "只看异常与恢复"), this);
     failuresOnly_->setObjectName(QStringLiteral("checkFailuresOnly"));
-    auto* exportCsv = new QPushButton(QStringLiteral("导出 CSV…"), this);
+    auto* exportCsv =
+        new QPushButton(QCoreApplication::translate("HistoryWindow", "导出 CSV…"), this);
     exportCsv->setObjectName(QStringLiteral("btnExportCsv"));
 
     table_ = new QTableView(this);
@@ -243,7 +254,8 @@ HistoryWindow::HistoryWindow(HistoryFeed& feed, QWidget* parent)
     status_->setWordWrap(true);
 
     auto* filters = new QHBoxLayout;
-    filters->addWidget(new QLabel(QStringLiteral("监控项目："), this));
+    filters->addWidget(
+        new QLabel(QCoreApplication::translate("HistoryWindow", "监控项目："), this));
     filters->addWidget(taskFilter_, 1);
     filters->addWidget(failuresOnly_);
     filters->addStretch();
@@ -272,7 +284,7 @@ void HistoryWindow::fillTaskFilter() {
     const QSignalBlocker quiet(taskFilter_);
     const QVariant current = taskFilter_->currentData();
     taskFilter_->clear();
-    taskFilter_->addItem(QStringLiteral("全部监控项目"));
+    taskFilter_->addItem(QCoreApplication::translate("HistoryWindow", "全部监控项目"));
     std::vector<history::TaskName> tasks;
     if (feed_.store() && feed_.store()->tasks(tasks).ok()) {
         for (const history::TaskName& task : tasks) {
@@ -334,8 +346,9 @@ void HistoryWindow::showStatus() {
 
 void HistoryWindow::OnBnClickedExportCsv() {
     QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出 CSV"), QDir::home().filePath(QStringLiteral("事件记录.csv")),
-        QStringLiteral("CSV 文件 (*.csv)"));
+        this, QCoreApplication::translate("HistoryWindow", "导出 CSV"),
+        QDir::home().filePath(QCoreApplication::translate("HistoryWindow", "事件记录.csv")),
+        QCoreApplication::translate("HistoryWindow", "CSV 文件 (*.csv)"));
     if (path.isEmpty()) {
         return;
     }
@@ -349,10 +362,14 @@ bool HistoryWindow::exportCsv(const QString& path) {
     QString reason;
     std::vector<history::Event> rows;
     if (!model_.allRows(rows)) {
-        reason = QStringLiteral("事件记录读不出来");
+        reason = QCoreApplication::translate("HistoryWindow", "事件记录读不出来");
     } else {
         std::string text(history::kUtf8Bom);
-        text += history::CsvRecord({"时间", "监控项目", "事件", "持续时间"});
+        std::vector<std::string> headings;
+        for (int column = 0; column < HistoryModel::ColumnCount; ++column) {
+            headings.push_back(ColumnHeading(column).toStdString());
+        }
+        text += history::CsvRecord(headings);
         for (const history::Event& row : rows) {
             text += history::CsvRecord(HistoryModel::RowTexts(row));
         }
@@ -366,11 +383,12 @@ bool HistoryWindow::exportCsv(const QString& path) {
         }
         reason = file.errorString();
     }
-    MessageBox::show(this, {.text = QStringLiteral("事件记录没有导出到 %1：%2")
-                                        .arg(QDir::toNativeSeparators(path), reason),
-                            .caption = QStringLiteral("导出 CSV"),
-                            .buttons = MessageBox::Buttons::Ok,
-                            .icon = MessageBox::Icon::Error});
+    MessageBox::show(
+        this, {.text = QCoreApplication::translate("HistoryWindow", "事件记录没有导出到 %1：%2")
+                           .arg(QDir::toNativeSeparators(path), reason),
+               .caption = QCoreApplication::translate("HistoryWindow", "导出 CSV"),
+               .buttons = MessageBox::Buttons::Ok,
+               .icon = MessageBox::Icon::Error});
     return false;
 }
 

@@ -2,21 +2,24 @@
 // shows the splash while a start waits and tells the user how a start went.
 #include "app/loading_splash.h"
 #include "app/message_box.h"
+#include "app/translation.h"
 #include "app/zarvo_dlg.h"
 #include "settings/credential_store.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 
 namespace zarvo {
 
 namespace {
 
-constexpr const char* kEmptyFieldsMessage = "监控宝的用户名和密码不能为空！";
+constexpr const char* kEmptyFieldsMessage =
+    QT_TRANSLATE_NOOP("MainWindow", "监控宝的用户名和密码不能为空！");
 
-void ShowPlainMessage(QWidget* owner, const std::string& text) {
-    MessageBox::show(owner, {QString::fromStdString(text), QString(), MessageBox::Buttons::Ok,
-                             MessageBox::Icon::None, false});
+void ShowPlainMessage(QWidget* owner, const QString& text) {
+    MessageBox::show(owner,
+                     {text, QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
 }
 
 }  // namespace
@@ -47,9 +50,9 @@ void CZarvoDlg::showStartProgress(SessionPhase phase) {
 void CZarvoDlg::showStartFailure(StartOutcome outcome, const FetchResult& answer) {
     m_splash.reset();
     if (outcome == StartOutcome::EmptyFields) {
-        ShowPlainMessage(this, kEmptyFieldsMessage);
+        ShowPlainMessage(this, QCoreApplication::translate("MainWindow", kEmptyFieldsMessage));
     } else if (outcome != StartOutcome::Started && outcome != StartOutcome::Ended) {
-        ShowPlainMessage(this, StartFailureMessage(answer));
+        ShowPlainMessage(this, Translated(StartFailure(answer)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "monitor/monitoring_state.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -71,9 +72,10 @@ QIcon MutedIcon(TaskImage image) {
 
 QString MuteToolTip(const MuteList::Mute& mute) {
     if (mute.untilRecovery()) {
-        return QStringLiteral("已静音，恢复后自动取消");
+        return QCoreApplication::translate("MuteMarks", "已静音，恢复后自动取消");
     }
-    return QStringLiteral("已静音至 ") + QString::fromStdString(LocalClockText(*mute.until));
+    return QCoreApplication::translate("MuteMarks", "已静音至 %1")
+        .arg(QString::fromStdString(LocalClockText(*mute.until)));
 }
 
 }  // namespace zarvo

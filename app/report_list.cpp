@@ -1,5 +1,6 @@
 #include "app/report_list.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 
 #include <array>
@@ -16,11 +17,11 @@ struct ReportColumn {
 };
 
 constexpr std::array<ReportColumn, ReportRows::kColumns> kReportColumns{{
-    {.heading = "日期", .alignRight = false, .width = 75},
-    {.heading = "可用率", .alignRight = true, .width = 60},
-    {.heading = "平均", .alignRight = true, .width = 50},
-    {.heading = "最小", .alignRight = true, .width = 50},
-    {.heading = "最大", .alignRight = true, .width = 60},
+    {.heading = QT_TRANSLATE_NOOP("ReportList", "日期"), .alignRight = false, .width = 75},
+    {.heading = QT_TRANSLATE_NOOP("ReportList", "可用率"), .alignRight = true, .width = 60},
+    {.heading = QT_TRANSLATE_NOOP("ReportList", "平均"), .alignRight = true, .width = 50},
+    {.heading = QT_TRANSLATE_NOOP("ReportList", "最小"), .alignRight = true, .width = 50},
+    {.heading = QT_TRANSLATE_NOOP("ReportList", "最大"), .alignRight = true, .width = 60},
 }};
 
 }  // namespace
@@ -58,7 +59,7 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
     }
     const ReportColumn& column = kReportColumns[static_cast<std::size_t>(section)];
     if (role == Qt::DisplayRole) {
-        return QString::fromUtf8(column.heading);
+        return QCoreApplication::translate("ReportList", column.heading);
     }
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(

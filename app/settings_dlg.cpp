@@ -1,6 +1,7 @@
 #include "app/settings_dlg.h"
 
 #include "app/message_box.h"
+#include "app/translation.h"
 #include "app/zarvo_dlg.h"
 #include "monitor/connection_check.h"
 #include "settings/autostart.h"
@@ -24,7 +25,8 @@ namespace zarvo {
 
 namespace {
 
-constexpr const char* kNoAccountText = "请先在主窗口填写监控宝的用户名和密码";
+constexpr const char* kNoAccountText =
+    QT_TRANSLATE_NOOP("SettingsDialog", "请先在主窗口填写监控宝的用户名和密码");
 
 QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
@@ -34,7 +36,7 @@ QString Utf8(const std::string& text) {
 template <typename Widget>
 Widget* Named(Widget* widget, const char* objectName, const char* accessibleName) {
     widget->setObjectName(QString::fromUtf8(objectName));
-    widget->setAccessibleName(QString::fromUtf8(accessibleName));
+    widget->setAccessibleName(QCoreApplication::translate("SettingsDialog", accessibleName));
     return widget;
 }
 
@@ -58,16 +60,18 @@ CSettingsDlg::CSettingsDlg(CZarvoDlg& owner, std::filesystem::path settingsFile)
       settingsFile_(std::move(settingsFile)),
       autostartAtOpen_(IsAutostartRegistered()) {
     setObjectName(QStringLiteral("zarvoSettingsDialog"));
-    setWindowTitle(QStringLiteral("设置"));
+    setWindowTitle(QCoreApplication::translate("SettingsDialog", "设置"));
     buildFields();
     showSettings(owner_.settings());
     chkAutostart_->setChecked(autostartAtOpen_);
 }
 
 void CSettingsDlg::buildFields() {
-    editApiBase_ = Named(new QLineEdit, "editApiBase", "服务地址");
+    editApiBase_ =
+        Named(new QLineEdit, "editApiBase", QT_TRANSLATE_NOOP("SettingsDialog", "服务地址"));
     editApiBase_->setPlaceholderText(QStringLiteral("http://monitor.example:8080/api"));
-    labelApiBaseError_ = Named(new QLabel, "labelApiBaseError", "服务地址错误");
+    labelApiBaseError_ =
+        Named(new QLabel, "labelApiBaseError", QT_TRANSLATE_NOOP("SettingsDialog", "服务地址错误"));
     labelApiBaseError_->setStyleSheet(QStringLiteral("color: #c00000;"));
     labelApiBaseError_->setWordWrap(true);
     labelApiBaseError_->hide();
@@ -75,30 +79,41 @@ void CSettingsDlg::buildFields() {
     apiBaseColumn->addWidget(editApiBase_);
     apiBaseColumn->addWidget(labelApiBaseError_);
 
-    comboAlertStyle_ = Named(new QComboBox, "comboAlertStyle", "提醒方式");
-    comboAlertStyle_->addItem(QStringLiteral("弹窗"), static_cast<int>(AlertStyle::Box));
-    comboAlertStyle_->addItem(QStringLiteral("桌面通知"),
+    comboAlertStyle_ =
+        Named(new QComboBox, "comboAlertStyle", QT_TRANSLATE_NOOP("SettingsDialog", "提醒方式"));
+    comboAlertStyle_->addItem(QCoreApplication::translate("SettingsDialog", "弹窗"),
+                              static_cast<int>(AlertStyle::Box));
+    comboAlertStyle_->addItem(QCoreApplication::translate("SettingsDialog", "桌面通知"),
                               static_cast<int>(AlertStyle::Notification));
-    comboAlertStyle_->addItem(QStringLiteral("两者"), static_cast<int>(AlertStyle::Both));
-    chkOnlyOnChange_ = Named(new QCheckBox(QStringLiteral("仅在状态变化时提醒(&O)")),
-                             "chkOnlyOnChange", "仅在状态变化时提醒");
-    spinTaskListMinutes_ = Named(NumberBox(kMinTaskListMinutes, kMaxRefreshMinutes),
-                                 "spinTaskListMinutes", "任务列表刷新间隔（分钟）");
-    spinReportsMinutes_ = Named(NumberBox(kMinReportsMinutes, kMaxRefreshMinutes),
-                                "spinReportsMinutes", "报告刷新间隔（分钟）");
-    spinTimeoutSeconds_ = Named(NumberBox(kMinTimeoutSeconds, kMaxTimeoutSeconds),
-                                "spinTimeoutSeconds", "超时（秒）");
-    spinHistoryDays_ =
-        Named(NumberBox(kMinHistoryDays, kMaxHistoryDays), "spinHistoryDays", "事件保留天数");
+    comboAlertStyle_->addItem(QCoreApplication::translate("SettingsDialog", "两者"),
+                              static_cast<int>(AlertStyle::Both));
+    chkOnlyOnChange_ = Named(
+        new QCheckBox(QCoreApplication::translate("SettingsDialog", "仅在状态变化时提醒(&O)")),
+        "chkOnlyOnChange", QT_TRANSLATE_NOOP("SettingsDialog", "仅在状态变化时提醒"));
+    spinTaskListMinutes_ =
+        Named(NumberBox(kMinTaskListMinutes, kMaxRefreshMinutes), "spinTaskListMinutes",
+              QT_TRANSLATE_NOOP("SettingsDialog", "任务列表刷新间隔（分钟）"));
+    spinReportsMinutes_ =
+        Named(NumberBox(kMinReportsMinutes, kMaxRefreshMinutes), "spinReportsMinutes",
+              QT_TRANSLATE_NOOP("SettingsDialog", "报告刷新间隔（分钟）"));
+    spinTimeoutSeconds_ =
+        Named(NumberBox(kMinTimeoutSeconds, kMaxTimeoutSeconds), "spinTimeoutSeconds",
+              QT_TRANSLATE_NOOP("SettingsDialog", "超时（秒）"));
+    spinHistoryDays_ = Named(NumberBox(kMinHistoryDays, kMaxHistoryDays), "spinHistoryDays",
+                             QT_TRANSLATE_NOOP("SettingsDialog", "事件保留天数"));
     chkAutostart_ =
-        Named(new QCheckBox(QStringLiteral("开机自动启动(&A)")), "chkAutostart", "开机自动启动");
-    chkKeyring_ = Named(new QCheckBox(QStringLiteral("在系统密钥环中保存密码")), "chkKeyring",
-                        "在系统密钥环中保存密码");
+        Named(new QCheckBox(QCoreApplication::translate("SettingsDialog", "开机自动启动(&A)")),
+              "chkAutostart", QT_TRANSLATE_NOOP("SettingsDialog", "开机自动启动"));
+    chkKeyring_ = Named(
+        new QCheckBox(QCoreApplication::translate("SettingsDialog", "在系统密钥环中保存密码")),
+        "chkKeyring", QT_TRANSLATE_NOOP("SettingsDialog", "在系统密钥环中保存密码"));
 
     btnTestConnection_ =
-        Named(new QPushButton(QStringLiteral("测试连接(&T)")), "btnTestConnection", "测试连接");
+        Named(new QPushButton(QCoreApplication::translate("SettingsDialog", "测试连接(&T)")),
+              "btnTestConnection", QT_TRANSLATE_NOOP("SettingsDialog", "测试连接"));
     btnTestConnection_->setAutoDefault(false);
-    labelConnectionResult_ = Named(new QLabel, "labelConnectionResult", "连接结果");
+    labelConnectionResult_ =
+        Named(new QLabel, "labelConnectionResult", QT_TRANSLATE_NOOP("SettingsDialog", "连接结果"));
     labelConnectionResult_->setWordWrap(true);
     auto* connectionRow = new QHBoxLayout;
     connectionRow->addWidget(btnTestConnection_);
@@ -106,13 +121,17 @@ void CSettingsDlg::buildFields() {
     connect(btnTestConnection_, &QPushButton::clicked, this, &CSettingsDlg::testConnection);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("服务地址(&S):"), apiBaseColumn);
-    form->addRow(QStringLiteral("提醒方式(&M):"), comboAlertStyle_);
+    form->addRow(QCoreApplication::translate("SettingsDialog", "服务地址(&S):"), apiBaseColumn);
+    form->addRow(QCoreApplication::translate("SettingsDialog", "提醒方式(&M):"), comboAlertStyle_);
     form->addRow(QString(), chkOnlyOnChange_);
-    form->addRow(QStringLiteral("任务列表刷新间隔（分钟）(&L):"), spinTaskListMinutes_);
-    form->addRow(QStringLiteral("报告刷新间隔（分钟）(&R):"), spinReportsMinutes_);
-    form->addRow(QStringLiteral("超时（秒）(&I):"), spinTimeoutSeconds_);
-    form->addRow(QStringLiteral("事件保留天数(&D):"), spinHistoryDays_);
+    form->addRow(QCoreApplication::translate("SettingsDialog", "任务列表刷新间隔（分钟）(&L):"),
+                 spinTaskListMinutes_);
+    form->addRow(QCoreApplication::translate("SettingsDialog", "报告刷新间隔（分钟）(&R):"),
+                 spinReportsMinutes_);
+    form->addRow(QCoreApplication::translate("SettingsDialog", "超时（秒）(&I):"),
+                 spinTimeoutSeconds_);
+    form->addRow(QCoreApplication::translate("SettingsDialog", "事件保留天数(&D):"),
+                 spinHistoryDays_);
     form->addRow(QString(), chkAutostart_);
     form->addRow(QString(), chkKeyring_);
     form->addRow(connectionRow);
@@ -123,11 +142,11 @@ void CSettingsDlg::buildFields() {
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setText(QStringLiteral("确定"));
+    ok->setText(QCoreApplication::translate("SettingsDialog", "确定"));
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setDefault(true);
     QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
-    cancel->setText(QStringLiteral("取消"));
+    cancel->setText(QCoreApplication::translate("SettingsDialog", "取消"));
     cancel->setObjectName(QStringLiteral("btnCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &CSettingsDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CSettingsDlg::reject);
@@ -169,9 +188,9 @@ AppSettings CSettingsDlg::enteredSettings() const {
 // Shows what is wrong with the address beside it, or clears that.
 bool CSettingsDlg::checkApiBase() {
     const std::string problem = ApiBaseProblem(editApiBase_->text().trimmed().toStdString());
-    labelApiBaseError_->setText(Utf8(problem));
+    labelApiBaseError_->setText(Translated("ApiBaseProblem", problem));
     labelApiBaseError_->setVisible(!problem.empty());
-    editApiBase_->setAccessibleDescription(Utf8(problem));
+    editApiBase_->setAccessibleDescription(Translated("ApiBaseProblem", problem));
     if (!problem.empty()) {
         editApiBase_->setFocus();
         editApiBase_->selectAll();
@@ -190,10 +209,11 @@ void CSettingsDlg::testConnection() {
     const std::string userName = owner_.userNameEdit()->text().toStdString();
     const std::string password = owner_.passwordEdit()->text().toStdString();
     if (userName.empty() || password.empty()) {
-        labelConnectionResult_->setText(QString::fromUtf8(kNoAccountText));
+        labelConnectionResult_->setText(
+            QCoreApplication::translate("SettingsDialog", kNoAccountText));
         return;
     }
-    labelConnectionResult_->setText(QStringLiteral("正在连接…"));
+    labelConnectionResult_->setText(QCoreApplication::translate("SettingsDialog", "正在连接…"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     btnTestConnection_->setEnabled(false);  // one trial at a time; the window answers meanwhile
     const AppSettings settings = enteredSettings();
@@ -219,7 +239,7 @@ void CSettingsDlg::connectionChecked(int checkId, const ConnectionCheck& check) 
         return;  // a trial that was stopped
     }
     endConnectionCheck();
-    labelConnectionResult_->setText(Utf8(ConnectionCheckText(check)));
+    labelConnectionResult_->setText(Translated(DescribeConnectionCheck(check)));
 }
 
 // Asks the trial connection to stop, which ends its transfer at once, and waits for its thread.
@@ -255,7 +275,8 @@ void CSettingsDlg::accept() {
     const AppSettings settings = enteredSettings();
     if (!SaveAppSettings(settingsFile_, settings)) {
         // Still used for this run: the user asked for these settings.
-        ShowPlainMessage(this, QStringLiteral("无法保存设置文件 %1，设置仅在本次运行中有效")
+        ShowPlainMessage(this, QCoreApplication::translate(
+                                   "SettingsDialog", "无法保存设置文件 %1，设置仅在本次运行中有效")
                                    .arg(QString::fromStdString(settingsFile_.string())));
     }
     applyAutostart();
@@ -273,7 +294,8 @@ void CSettingsDlg::applyAutostart() {
     }
     if (!wanted) {
         if (!UnregisterAutostart()) {
-            ShowPlainMessage(this, QStringLiteral("无法删除开机启动项"));
+            ShowPlainMessage(this,
+                             QCoreApplication::translate("SettingsDialog", "无法删除开机启动项"));
         }
         return;
     }
@@ -281,7 +303,8 @@ void CSettingsDlg::applyAutostart() {
     const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
     if (error || !RegisterAutostart(QCoreApplication::applicationFilePath().toStdString(),
                                     workingDirectory)) {
-        ShowPlainMessage(this, QStringLiteral("添加失败，可能是权限问题！"));
+        ShowPlainMessage(
+            this, QCoreApplication::translate("SettingsDialog", "添加失败，可能是权限问题！"));
     }
 }
 

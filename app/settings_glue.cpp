@@ -18,7 +18,8 @@ namespace zarvo {
 
 namespace {
 
-constexpr const char* kKeyringUnavailableMessage = "系统密钥环不可用，密码未保存";
+constexpr const char* kKeyringUnavailableMessage =
+    QT_TRANSLATE_NOOP("MainWindow", "系统密钥环不可用，密码未保存");
 
 bool UsesKeyring(const AppSettings& settings) {
     return settings.passwordStore == PasswordStore::Keyring;
@@ -65,8 +66,8 @@ void CZarvoDlg::warnKeyringUnavailable() {
     if (std::exchange(m_keyringWarned, true)) {
         return;
     }
-    MessageBox::show(this, {QString::fromUtf8(kKeyringUnavailableMessage), QString(),
-                            MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
+    MessageBox::show(this, {QCoreApplication::translate("MainWindow", kKeyringUnavailableMessage),
+                            QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
 }
 
 void CZarvoDlg::LoadUserInfo() {
@@ -176,9 +177,11 @@ void CZarvoDlg::OnBnClickedAutoRun() {
     const bool registered =
         !error &&
         RegisterAutostart(QCoreApplication::applicationFilePath().toStdString(), workingDirectory);
-    MessageBox::show(this, {QString::fromUtf8(registered ? "开机自动启动设置成功"
-                                                         : "添加失败，可能是权限问题！"),
-                            QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
+    MessageBox::show(
+        this,
+        {registered ? QCoreApplication::translate("SettingsDialog", "开机自动启动设置成功")
+                    : QCoreApplication::translate("SettingsDialog", "添加失败，可能是权限问题！"),
+         QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
 }
 
 }  // namespace zarvo

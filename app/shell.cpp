@@ -3,6 +3,7 @@
 #include "app/chart_entry.h"
 #include "app/message_box.h"
 #include "app/modal_guard.h"
+#include "app/translation.h"
 #include "app/tray_icon.h"
 #include "app/zarvo_dlg.h"
 
@@ -19,8 +20,8 @@ namespace zarvo {
 namespace {
 
 constexpr unsigned kAboutCommand = 0x10;
-constexpr const char* kTrayTip = "网站监视器 Zarvo [Quillfen]";
-constexpr const char* kStatusCaption = "目前状态：";
+constexpr const char* kTrayTip = QT_TRANSLATE_NOOP("MainWindow", "网站监视器 Zarvo [Quillfen]");
+constexpr const char* kStatusCaption = QT_TRANSLATE_NOOP("MainWindow", "目前状态：");
 
 }  // namespace
 
@@ -29,13 +30,15 @@ bool CZarvoDlg::OnInitDialog() {
 
     // Window managers here offer no way to extend the title-bar menu, so the about entry lives
     // in the window's context menu (right button, or the Menu key).
-    auto* about = new QAction(QStringLiteral("关于 Zarvo(&A)..."), this);
+    auto* about = new QAction(QCoreApplication::translate("MainWindow", "关于 Zarvo(&A)..."), this);
     about->setObjectName(QStringLiteral("actionAbout"));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
-    auto* settingsAction = new QAction(QStringLiteral("设置(&S)…"), this);
+    auto* settingsAction =
+        new QAction(QCoreApplication::translate("MainWindow", "设置(&S)…"), this);
     settingsAction->setObjectName(QStringLiteral("actionSettings"));
     connect(settingsAction, &QAction::triggered, this, &CZarvoDlg::OnSettings);
-    auto* historyAction = new QAction(QStringLiteral("事件记录(&H)…"), this);
+    auto* historyAction =
+        new QAction(QCoreApplication::translate("MainWindow", "事件记录(&H)…"), this);
     historyAction->setObjectName(QStringLiteral("actionHistory"));
     historyAction->setEnabled(m_history != nullptr);
     connect(historyAction, &QAction::triggered, this, [this] { OnShowHistory(); });
@@ -74,36 +77,39 @@ void CZarvoDlg::buildTrayMenu() {
     m_trayMenu = std::make_unique<QMenu>();
     m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
     const auto addEntry = [this](const char* text, const char* objectName, auto handler) {
-        QAction* action = m_trayMenu->addAction(QString::fromUtf8(text));
+        QAction* action = m_trayMenu->addAction(QCoreApplication::translate("MainWindow", text));
         action->setObjectName(QString::fromUtf8(objectName));
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    addEntry("显示主窗口", "actionTrayShow", [this] { OnTrayNotify(QSystemTrayIcon::Trigger); });
-    addEntry("立即刷新", "actionTrayRefresh", [this] {
+    addEntry(QT_TRANSLATE_NOOP("MainWindow", "显示主窗口"), "actionTrayShow",
+             [this] { OnTrayNotify(QSystemTrayIcon::Trigger); });
+    addEntry(QT_TRANSLATE_NOOP("MainWindow", "立即刷新"), "actionTrayRefresh", [this] {
         m_session.RefreshNow();
     })->setEnabled(m_session.isMonitoring());
-    addEntry("事件记录", "actionTrayHistory", [this] {
+    addEntry(QT_TRANSLATE_NOOP("MainWindow", "事件记录"), "actionTrayHistory", [this] {
         OnShowHistory();
     })->setEnabled(m_history != nullptr);
-    addEntry("设置…", "actionTraySettings", [this] { OnSettings(); });
-    addEntry("退出", "actionTrayExit", [this] { ConfirmExit(); });
+    addEntry(QT_TRANSLATE_NOOP("MainWindow", "设置…"), "actionTraySettings",
+             [this] { OnSettings(); });
+    addEntry(QT_TRANSLATE_NOOP("MainWindow", "退出"), "actionTrayExit", [this] { ConfirmExit(); });
 }
 
 // The state shows in the status caption above the tree, in the tray tip's second line and in
 // the tray icon's picture.
 void CZarvoDlg::showMonitoringState() {
     const MonitoringState& state = m_session.state();
-    const QString text = QString::fromStdString(state.text());
+    const QString text = Translated(state.describe(MonitoringState::Clock::now()));
     if (m_grpStatus) {
-        m_grpStatus->setTitle(QString::fromUtf8(kStatusCaption) + text);
+        m_grpStatus->setTitle(QCoreApplication::translate("MainWindow", kStatusCaption) + text);
     }
     if (!m_trayIcon) {
         return;
     }
     const TrayLook look = state.trayLook();
     m_trayIcon->setIcon(DrawTrayIcon(m_hIcon, look, state.badgeCount()));
-    m_trayIcon->setToolTip(QString::fromUtf8(kTrayTip) + QLatin1Char('\n') + text);
+    m_trayIcon->setToolTip(QCoreApplication::translate("MainWindow", kTrayTip) + QLatin1Char('\n') +
+                           text);
     m_trayIcon->setProperty("trayLook", static_cast<int>(look));
 }
 
@@ -131,7 +137,8 @@ void CZarvoDlg::OnBnClickedCancel() {
 
 void CZarvoDlg::ConfirmExit() {
     const auto answer =
-        MessageBox::show(this, {QStringLiteral("确定退出吗?"), QStringLiteral("请确认！"),
+        MessageBox::show(this, {QCoreApplication::translate("MainWindow", "确定退出吗?"),
+                                QCoreApplication::translate("MainWindow", "请确认！"),
                                 MessageBox::Buttons::YesNo, MessageBox::Icon::Question, false});
     if (answer != MessageBox::Yes) {
         return;

@@ -3,6 +3,7 @@
 #include "app/task_item.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,8 +15,8 @@ TaskFilter::TaskFilter(QTreeWidget& tree, QLineEdit& edit, QCheckBox& failingOnl
                        QObject* parent)
     : QObject(parent), tree_(tree), edit_(edit), failingOnly_(failingOnly), count_(count) {
     setObjectName(QStringLiteral("taskFilter"));
-    edit_.setAccessibleName(QStringLiteral("筛选监控项目"));
-    edit_.setPlaceholderText(QStringLiteral("筛选（Ctrl+F）"));
+    edit_.setAccessibleName(QCoreApplication::translate("TaskFilter", "筛选监控项目"));
+    edit_.setPlaceholderText(QCoreApplication::translate("TaskFilter", "筛选（Ctrl+F）"));
     edit_.setClearButtonEnabled(true);
     edit_.installEventFilter(this);
     count_.hide();
@@ -80,7 +81,9 @@ void TaskFilter::showCount(int shown, int total) {
         count_.hide();
         return;
     }
-    count_.setText(QStringLiteral("显示 %1 / %2 个监控项目").arg(shown).arg(total));
+    count_.setText(
+        QCoreApplication::translate("TaskFilter", "显示 %1 / %n 个监控项目", nullptr, total)
+            .arg(shown));
     count_.show();
 }
 

@@ -5,15 +5,18 @@
 #include "app/task_filter.h"
 #include "app/task_item.h"
 #include "app/task_tree_merge.h"
+#include "app/translation.h"
 #include "app/zarvo_dlg.h"
 #include "monitor/task_list.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace zarvo {
 
@@ -22,7 +25,22 @@ QTreeWidgetItem* g_hTaskRoot = nullptr;
 namespace {
 
 // The caption of the failure alerts, and the summary of their desktop notification.
-constexpr const char* kAlertCaption = "Zarvo 提示！";
+constexpr const char* kAlertCaption = QT_TRANSLATE_NOOP("MainWindow", "Zarvo 提示！");
+
+// The task-list reader hands over alerts in Chinese: the name between its fixed parts is put
+// into the translated pattern.
+QString AlertBoxText(const std::string& message) {
+    const std::string_view text(message);
+    const std::string_view prefix(kAlertPrefix);
+    const std::string_view suffix(kAlertSuffix);
+    if (text.size() < prefix.size() + suffix.size() || !text.starts_with(prefix) ||
+        !text.ends_with(suffix)) {
+        return QString::fromStdString(message);
+    }
+    const std::string_view name =
+        text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+    return Translated(FailureAlert(std::string(name)));
+}
 
 }  // namespace
 
@@ -106,8 +124,9 @@ void CZarvoDlg::showAlertBox(const std::string& message) {
     if (m_treeMerge) {
         arrangeTaskTree(false);
     }
-    MessageBox::show(this, {QString::fromStdString(message), QString::fromUtf8(kAlertCaption),
-                            MessageBox::Buttons::Ok, MessageBox::Icon::Error, true});
+    MessageBox::show(
+        this, {AlertBoxText(message), QCoreApplication::translate("MainWindow", kAlertCaption),
+               MessageBox::Buttons::Ok, MessageBox::Icon::Error, true});
 }
 
 void CZarvoDlg::taskListRead(int result) {
@@ -128,8 +147,8 @@ void CZarvoDlg::taskListRead(int result) {
 
 bool CZarvoDlg::showNotification(const RefreshAlerts& alerts) {
     const DesktopNotification notification{
-        .summary = QString::fromUtf8(kAlertCaption),
-        .body = QString::fromStdString(NotificationBody(alerts)),
+        .summary = QCoreApplication::translate("MainWindow", kAlertCaption),
+        .body = Translated(DescribeNotification(alerts)),
         .image = QImage(QStringLiteral(":/icons/failed-132.png"))};
     if (!m_notifier) {
         m_notifier = std::make_unique<DesktopNotifier>();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "app/translation.h"
 #include "settings/app_settings.h"
 
 #include <QApplication>
@@ -23,6 +24,10 @@ public:
     // Runs the main window until the exit is confirmed, or, when Zarvo already runs in this
     // working directory, hands the command line to it; returns the exit code.
     int InitInstance(const StartOptions& options);
+
+private:
+    // The locale's language, from the start on.
+    Translations translations_{*this, EnvironmentWantsEnglish()};
 };
 
 // The settings a start reads: `options`' settings file or the default one, then the

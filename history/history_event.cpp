@@ -25,27 +25,27 @@ bool IsFailureOrRecovery(EventKind kind) {
 std::string_view KindName(EventKind kind) {
     switch (kind) {
         case EventKind::Failing:
-            return "异常";
+            return ZARVO_TR_NOOP("EventKind", "异常");
         case EventKind::Recovered:
-            return "恢复";
+            return ZARVO_TR_NOOP("EventKind", "恢复");
         case EventKind::Added:
-            return "新增";
+            return ZARVO_TR_NOOP("EventKind", "新增");
         case EventKind::Removed:
-            return "移除";
+            return ZARVO_TR_NOOP("EventKind", "移除");
         case EventKind::Unreachable:
-            return "无法连接";
+            return ZARVO_TR_NOOP("EventKind", "无法连接");
         case EventKind::Rejected:
-            return "账号被拒绝";
+            return ZARVO_TR_NOOP("EventKind", "账号被拒绝");
         case EventKind::ServiceError:
-            return "服务器错误";
+            return ZARVO_TR_NOOP("EventKind", "服务器错误");
         case EventKind::TimedOut:
-            return "超时";
+            return ZARVO_TR_NOOP("EventKind", "超时");
         case EventKind::ServiceRecovered:
-            return "服务恢复";
+            return ZARVO_TR_NOOP("EventKind", "服务恢复");
         case EventKind::Started:
-            return "开始监控";
+            return ZARVO_TR_NOOP("EventKind", "开始监控");
         case EventKind::Stopped:
-            return "停止监控";
+            return ZARVO_TR_NOOP("EventKind", "停止监控");
     }
     return "?";
 }
@@ -76,6 +76,10 @@ std::string FileTimeStamp(Seconds time) {
 }
 
 std::string DurationText(Seconds seconds) {
+    return DescribeDuration(seconds).str();
+}
+
+TrText DescribeDuration(Seconds seconds) {
     if (seconds < 0) {
         seconds = 0;
     }
@@ -83,28 +87,36 @@ std::string DurationText(Seconds seconds) {
     const Seconds hours = seconds % 86400 / 3600;
     const Seconds minutes = seconds % 3600 / 60;
     const Seconds rest = seconds % 60;
-    auto part = [](Seconds value, const char* unit) { return std::to_string(value) + " " + unit; };
+    const auto dayPart = [](Seconds n) { return ZARVO_TR("Duration", "%1 天").arg(n); };
+    const auto hourPart = [](Seconds n) { return ZARVO_TR("Duration", "%1 小时").arg(n); };
+    const auto minutePart = [](Seconds n) { return ZARVO_TR("Duration", "%1 分").arg(n); };
+    const auto secondPart = [](Seconds n) { return ZARVO_TR("Duration", "%1 秒").arg(n); };
     // The two largest units that apply; a zero second unit is left out.
-    auto pair = [&](Seconds big, const char* bigUnit, Seconds small, const char* smallUnit) {
-        return small == 0 ? part(big, bigUnit) : part(big, bigUnit) + " " + part(small, smallUnit);
+    const auto pair = [](TrText big, Seconds small, TrText smallPart) {
+        return small == 0 ? big
+                          : TrText::Plain("%1 %2").arg(std::move(big)).arg(std::move(smallPart));
     };
     if (days > 0) {
-        return pair(days, "天", hours, "小时");
+        return pair(dayPart(days), hours, hourPart(hours));
     }
     if (hours > 0) {
-        return pair(hours, "小时", minutes, "分");
+        return pair(hourPart(hours), minutes, minutePart(minutes));
     }
     if (minutes > 0) {
-        return pair(minutes, "分", rest, "秒");
+        return pair(minutePart(minutes), rest, secondPart(rest));
     }
-    return part(rest, "秒");
+    return secondPart(rest);
 }
 
 std::string SubjectText(const Event& event) {
+    return DescribeSubject(event).str();
+}
+
+TrText DescribeSubject(const Event& event) {
     if (event.taskId) {
-        return event.taskName;
+        return TrText::Plain(event.taskName);
     }
-    return "账号 " + event.account;
+    return ZARVO_TR("EventSubject", "账号 %1").arg(event.account);
 }
 
 }  // namespace zarvo::history

@@ -2,6 +2,8 @@
 // the history window shows them.
 #pragma once
 
+#include "text/tr_text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,8 +58,10 @@ std::string_view KindName(EventKind kind);
 std::string LocalTimeText(Seconds time);
 // A length of time in words: "42 秒", "5 分 30 秒", "1 小时 5 分", "3 天 4 小时".
 std::string DurationText(Seconds seconds);
+TrText DescribeDuration(Seconds seconds);
 // What names the row's subject: the task's name, or "账号 <account>" for rows of no task.
 std::string SubjectText(const Event& event);
+TrText DescribeSubject(const Event& event);
 
 // UTC time as a compact file-name stamp, "20261216T094005Z".
 std::string FileTimeStamp(Seconds time);

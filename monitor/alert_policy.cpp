@@ -47,28 +47,38 @@ RefreshAlerts AlertHistory::completeRefresh(const std::string& account,
 }
 
 std::string NameSummary(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t k = 0; k < names.size() && k < kNotificationNames; ++k) {
-        if (k > 0) {
-            text += "、";
-        }
-        text += names[k];
+    return DescribeNames(names).str();
+}
+
+TrText DescribeNames(const std::vector<std::string>& names) {
+    TrText listed = TrText::Plain(names.empty() ? std::string() : names.front());
+    for (std::size_t k = 1; k < names.size() && k < kNotificationNames; ++k) {
+        listed = TrText::Plain("%1%2%3")
+                     .arg(std::move(listed))
+                     .arg(ZARVO_TR("AlertPolicy", "、"))
+                     .arg(names[k]);
     }
     if (names.size() > kNotificationNames) {
-        text += " 等 " + std::to_string(names.size()) + " 个";
+        return ZARVO_TR("AlertPolicy", "%1 等 %2 个")
+            .arg(std::move(listed))
+            .arg(static_cast<long long>(names.size()));
     }
-    return text;
+    return listed;
 }
 
 std::string NotificationBody(const RefreshAlerts& alerts) {
-    std::string body = NameSummary(alerts.failing);
-    if (!alerts.recovered.empty()) {
-        if (!body.empty()) {
-            body += '\n';
-        }
-        body += "已恢复：" + NameSummary(alerts.recovered);
+    return DescribeNotification(alerts).str();
+}
+
+TrText DescribeNotification(const RefreshAlerts& alerts) {
+    if (alerts.recovered.empty()) {
+        return DescribeNames(alerts.failing);
     }
-    return body;
+    TrText recovered = ZARVO_TR("AlertPolicy", "已恢复：%1").arg(DescribeNames(alerts.recovered));
+    if (alerts.failing.empty()) {
+        return recovered;
+    }
+    return TrText::Plain("%1\n%2").arg(DescribeNames(alerts.failing)).arg(std::move(recovered));
 }
 
 }  // namespace zarvo

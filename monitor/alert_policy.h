@@ -3,6 +3,7 @@
 #pragma once
 
 #include "monitor/task_list.h"
+#include "text/tr_text.h"
 
 #include <functional>
 #include <set>
@@ -59,9 +60,11 @@ private:
 
 // "A、B、C" for up to kNotificationNames names, then " 等 N 个" with N the total.
 std::string NameSummary(const std::vector<std::string>& names);
+TrText DescribeNames(const std::vector<std::string>& names);
 
 // The notification body: the failing tasks' names, then a line "已恢复：<names>" when some
 // recovered. Empty when there is nothing to say.
 std::string NotificationBody(const RefreshAlerts& alerts);
+TrText DescribeNotification(const RefreshAlerts& alerts);
 
 }  // namespace zarvo

@@ -84,24 +84,29 @@ ConnectionCheck CheckConnection(const std::string& apiBase, const std::string& u
 }
 
 std::string ConnectionCheckText(const ConnectionCheck& check) {
+    return DescribeConnectionCheck(check).str();
+}
+
+TrText DescribeConnectionCheck(const ConnectionCheck& check) {
     const FetchResult& answer = check.answer;
     switch (answer.outcome) {
         case FetchOutcome::Ok:
-            return "连接成功，共 " + std::to_string(check.taskCount) + " 个监控项目";
+            return ZARVO_TR_N("ConnectionCheck", "连接成功，共 %n 个监控项目")
+                .counting(check.taskCount);
         case FetchOutcome::Rejected:
-            return "监控宝的用户名和密码不正确";
+            return ZARVO_TR("ConnectionCheck", "监控宝的用户名和密码不正确");
         case FetchOutcome::ServiceError:
-            return answer.oversized
-                       ? "监控宝服务器返回的文档过大"
-                       : "监控宝服务器返回错误 HTTP " + std::to_string(answer.httpStatus);
+            return answer.oversized ? ZARVO_TR("ConnectionCheck", "监控宝服务器返回的文档过大")
+                                    : ZARVO_TR("ConnectionCheck", "监控宝服务器返回错误 HTTP %1")
+                                          .arg(static_cast<long long>(answer.httpStatus));
         case FetchOutcome::TimedOut:
-            return "监控宝服务器响应超时";
+            return ZARVO_TR("ConnectionCheck", "监控宝服务器响应超时");
         case FetchOutcome::LocalWriteFailed:
-            return "无法保存监控宝的数据（" + answer.localError + "）";
+            return ZARVO_TR("ConnectionCheck", "无法保存监控宝的数据（%1）").arg(answer.localError);
         case FetchOutcome::Unreachable:
             break;
     }
-    return "无法连接监控宝服务器";
+    return ZARVO_TR("ConnectionCheck", "无法连接监控宝服务器");
 }
 
 }  // namespace zarvo

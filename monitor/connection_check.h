@@ -3,6 +3,7 @@
 #pragma once
 
 #include "monitor/fetch.h"
+#include "text/tr_text.h"
 
 #include <string>
 
@@ -25,5 +26,6 @@ ConnectionCheck CheckConnection(const std::string& apiBase, const std::string& u
 
 // The outcome in words for the user.
 std::string ConnectionCheckText(const ConnectionCheck& check);
+TrText DescribeConnectionCheck(const ConnectionCheck& check);
 
 }  // namespace zarvo

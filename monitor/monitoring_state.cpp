@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <ctime>
 #include <string>
-#include <vector>
 
 namespace zarvo {
 
@@ -45,67 +44,80 @@ void MonitoringState::refreshFailed(FetchOutcome outcome, long status, bool show
 }
 
 std::string MonitoringState::text(Clock::time_point now) const {
-    if (!running_) {
-        return "未开始监控";
+    return describe(now).str();
+}
+
+TrText MonitoringState::describe(Clock::time_point now) const {
+    if (!running_ || (!failure_ && !hasGoodList_)) {
+        return ZARVO_TR("MonitoringState", "未开始监控");
     }
     if (failure_) {
         return failureText();
     }
-    if (!hasGoodList_) {
-        return "未开始监控";
-    }
     return goodText(now);
 }
 
-std::string MonitoringState::failureText() const {
-    std::string what;
+TrText MonitoringState::failureText() const {
+    TrText what;
     switch (failure_->outcome) {
         case FetchOutcome::Rejected:
-            what = "监控宝的用户名和密码不正确";
+            what = ZARVO_TR("MonitoringState", "监控宝的用户名和密码不正确");
             break;
         case FetchOutcome::ServiceError:
-            what = failure_->oversized
-                       ? "监控宝服务器返回的文档过大"
-                       : "监控宝服务器返回错误 HTTP " + std::to_string(failure_->status);
+            what = failure_->oversized ? ZARVO_TR("MonitoringState", "监控宝服务器返回的文档过大")
+                                       : ZARVO_TR("MonitoringState", "监控宝服务器返回错误 HTTP %1")
+                                             .arg(static_cast<long long>(failure_->status));
             break;
         case FetchOutcome::TimedOut:
-            what = "监控宝服务器响应超时";
+            what = ZARVO_TR("MonitoringState", "监控宝服务器响应超时");
             break;
         case FetchOutcome::LocalWriteFailed:
-            what = "无法保存监控宝的数据";
+            what = ZARVO_TR("MonitoringState", "无法保存监控宝的数据");
             break;
         case FetchOutcome::Unreachable:
         case FetchOutcome::Ok:
-            what = "无法连接监控宝服务器";
+            what = ZARVO_TR("MonitoringState", "无法连接监控宝服务器");
             break;
     }
-    std::string text = what + "（自 " + LocalClockText(failure_->since) + " 起";
     if (failure_->showingData) {
-        text += "，显示 " + LocalClockText(goodAt_) + " 的数据";
+        return ZARVO_TR("MonitoringState", "%1（自 %2 起，显示 %3 的数据）")
+            .arg(std::move(what))
+            .arg(LocalClockText(failure_->since))
+            .arg(LocalClockText(goodAt_));
     }
-    return text + "）";
+    return ZARVO_TR("MonitoringState", "%1（自 %2 起）")
+        .arg(std::move(what))
+        .arg(LocalClockText(failure_->since));
 }
 
 // The last refresh was good; once its list is stale the text says when it was read.
-std::string MonitoringState::goodText(Clock::time_point now) const {
+TrText MonitoringState::goodText(Clock::time_point now) const {
     const bool stale = staleAfter_ > Clock::duration::zero() && now - goodAt_ > staleAfter_;
-    const std::string age = "显示 " + LocalClockText(goodAt_) + " 的数据";
-    if (failingCount_ > 0) {
-        std::vector<std::string> notes;
-        if (mutedCount_ > 0) {
-            notes.push_back(std::to_string(mutedCount_) + " 个已静音");
-        }
-        if (stale) {
-            notes.push_back(age);
-        }
-        std::string text = std::to_string(failingCount_) + " 个监控项目异常";
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            text += (i == 0 ? "（" : "，") + notes[i];
-        }
-        return notes.empty() ? text : text + "）";
+    const std::string readAt = LocalClockText(goodAt_);
+    if (failingCount_ == 0) {
+        return stale ? ZARVO_TR_N("MonitoringState", "全部正常（%n 个监控项目，显示 %1 的数据）")
+                           .counting(taskCount_)
+                           .arg(readAt)
+                     : ZARVO_TR_N("MonitoringState", "全部正常（%n 个监控项目）")
+                           .counting(taskCount_);
     }
-    return "全部正常（" + std::to_string(taskCount_) + " 个监控项目" + (stale ? "，" + age : "") +
-           "）";
+    if (mutedCount_ > 0 && stale) {
+        return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（%1 个已静音，显示 %2 的数据）")
+            .counting(failingCount_)
+            .arg(mutedCount_)
+            .arg(readAt);
+    }
+    if (mutedCount_ > 0) {
+        return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（%1 个已静音）")
+            .counting(failingCount_)
+            .arg(mutedCount_);
+    }
+    if (stale) {
+        return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（显示 %1 的数据）")
+            .counting(failingCount_)
+            .arg(readAt);
+    }
+    return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常").counting(failingCount_);
 }
 
 TrayLook MonitoringState::trayLook() const {
@@ -125,26 +137,33 @@ std::string LocalClockText(MonitoringState::Clock::time_point time) {
 }
 
 std::string StartFailureMessage(const FetchResult& answer) {
+    return StartFailure(answer).str();
+}
+
+TrText StartFailure(const FetchResult& answer) {
     switch (answer.outcome) {
         case FetchOutcome::Ok:
         case FetchOutcome::Rejected:
-            return "监控宝的用户名和密码不正确，请重新输入！";
+            return ZARVO_TR("StartFailure", "监控宝的用户名和密码不正确，请重新输入！");
         case FetchOutcome::ServiceError:
             if (answer.oversized) {
-                return "监控宝服务器返回的文档过大，请稍后再试！";
+                return ZARVO_TR("StartFailure", "监控宝服务器返回的文档过大，请稍后再试！");
             }
-            return "监控宝服务器返回错误（HTTP " + std::to_string(answer.httpStatus) +
-                   "），请稍后再试！";
+            return ZARVO_TR("StartFailure", "监控宝服务器返回错误（HTTP %1），请稍后再试！")
+                .arg(static_cast<long long>(answer.httpStatus));
         case FetchOutcome::TimedOut:
-            return "监控宝服务器响应超时，请稍后再试！";
+            return ZARVO_TR("StartFailure", "监控宝服务器响应超时，请稍后再试！");
         case FetchOutcome::LocalWriteFailed:
-            return "无法在工作目录中保存数据" +
-                   (answer.localError.empty() ? std::string() : "（" + answer.localError + "）") +
-                   "，请检查磁盘空间和权限！";
+            if (answer.localError.empty()) {
+                return ZARVO_TR("StartFailure", "无法在工作目录中保存数据，请检查磁盘空间和权限！");
+            }
+            return ZARVO_TR("StartFailure",
+                            "无法在工作目录中保存数据（%1），请检查磁盘空间和权限！")
+                .arg(answer.localError);
         case FetchOutcome::Unreachable:
             break;
     }
-    return "无法连接监控宝服务器，请检查网络连接！";
+    return ZARVO_TR("StartFailure", "无法连接监控宝服务器，请检查网络连接！");
 }
 
 std::string FailingBadgeText(int failingCount) {

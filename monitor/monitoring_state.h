@@ -3,6 +3,7 @@
 #pragma once
 
 #include "monitor/fetch.h"
+#include "text/tr_text.h"
 
 #include <chrono>
 #include <optional>
@@ -55,6 +56,8 @@ public:
     // "无法连接监控宝服务器（自 10:35 起，显示 10:30 的数据）".
     std::string text(Clock::time_point now) const;
     std::string text() const { return text(Clock::now()); }
+    // The same, translatable.
+    TrText describe(Clock::time_point now) const;
     TrayLook trayLook() const;
 
 private:
@@ -66,8 +69,8 @@ private:
         bool showingData = false;
     };
 
-    std::string failureText() const;
-    std::string goodText(Clock::time_point now) const;
+    TrText failureText() const;
+    TrText goodText(Clock::time_point now) const;
 
     bool running_ = false;
     bool hasGoodList_ = false;
@@ -83,6 +86,7 @@ private:
 // list, e.g. "无法连接监控宝服务器，请检查网络连接！". An Ok answer here held no task list: like
 // Rejected, the account was not accepted.
 std::string StartFailureMessage(const FetchResult& answer);
+TrText StartFailure(const FetchResult& answer);
 
 // "HH:MM" of `time` in local time.
 std::string LocalClockText(MonitoringState::Clock::time_point time);

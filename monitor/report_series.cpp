@@ -56,20 +56,18 @@ std::optional<double> CellNumber(const ReportRows::Row& row, int column) {
     return ParseReportNumber(Cell(row, column));
 }
 
-// One line of a day's description: the heading, then the value with its unit when it is a number.
-std::string DescribeValue(const char* heading, const std::string& cell, const char* unit) {
-    std::string line = heading;
-    line += "：";
-    const std::string_view value = Trimmed(cell);
+// One line of a day's description: `line` (a heading with a place for the value) holds the value
+// with its unit when it is a number, the cell as it is otherwise, "—" when it is empty.
+TrText DescribeValue(TrText line, const std::string& cell, bool milliseconds) {
+    const std::string value(Trimmed(cell));
     if (value.empty()) {
-        line += "—";
-    } else {
-        line += value;
-        if (ParseReportNumber(value)) {
-            line += unit;
-        }
+        return std::move(line).arg("—");
     }
-    return line;
+    if (!ParseReportNumber(value)) {
+        return std::move(line).arg(value);
+    }
+    return std::move(line).arg(milliseconds ? ZARVO_TR("ReportDay", "%1 毫秒").arg(value)
+                                            : TrText::Plain("%1 %").arg(value));
 }
 
 }  // namespace
@@ -223,12 +221,16 @@ ReportSeries CondenseReportSeries(const ReportSeries& series, std::size_t maxGro
 }
 
 std::string DescribeDay(const ReportRows::Row& row) {
-    std::string text(Trimmed(Cell(row, kDateColumn)));
-    text += '\n' + DescribeValue("可用率", Cell(row, kUptimeColumn), " %");
-    text += '\n' + DescribeValue("平均", Cell(row, kAverageColumn), " 毫秒");
-    text += '\n' + DescribeValue("最小", Cell(row, kMinimumColumn), " 毫秒");
-    text += '\n' + DescribeValue("最大", Cell(row, kMaximumColumn), " 毫秒");
-    return text;
+    return DescribeReportDay(row).str();
+}
+
+TrText DescribeReportDay(const ReportRows::Row& row) {
+    return TrText::Plain("%1\n%2\n%3\n%4\n%5")
+        .arg(std::string(Trimmed(Cell(row, kDateColumn))))
+        .arg(DescribeValue(ZARVO_TR("ReportDay", "可用率：%1"), Cell(row, kUptimeColumn), false))
+        .arg(DescribeValue(ZARVO_TR("ReportDay", "平均：%1"), Cell(row, kAverageColumn), true))
+        .arg(DescribeValue(ZARVO_TR("ReportDay", "最小：%1"), Cell(row, kMinimumColumn), true))
+        .arg(DescribeValue(ZARVO_TR("ReportDay", "最大：%1"), Cell(row, kMaximumColumn), true));
 }
 
 }  // namespace zarvo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "monitor/report_rows.h"
+#include "text/tr_text.h"
 
 #include <cstddef>
 #include <optional>
@@ -65,5 +66,6 @@ ReportSeries CondenseReportSeries(const ReportSeries& series, std::size_t maxGro
 // A day as the chart describes it on hover: the date and the four values of its row, one per
 // line. Cells without a number show as they are, an empty cell as "—".
 std::string DescribeDay(const ReportRows::Row& row);
+TrText DescribeReportDay(const ReportRows::Row& row);
 
 }  // namespace zarvo

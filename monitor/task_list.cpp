@@ -11,6 +11,10 @@ std::string FailureAlertText(const std::string& taskName) {
     return std::string(kAlertPrefix) + taskName + kAlertSuffix;
 }
 
+TrText FailureAlert(const std::string& taskName) {
+    return ZARVO_TR("TaskList", "请注意：名称为 【%1】 的监控项目出现异常，请检查！").arg(taskName);
+}
+
 namespace {
 
 enum class Field { Other, Name, Id, Result };

@@ -1,6 +1,8 @@
 // The account's monitoring tasks as read from the task-list document.
 #pragma once
 
+#include "text/tr_text.h"
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ inline constexpr const char* kAlertSuffix = "】 的监控项目出现异常，�
 
 // The alert text for a task whose last check failed.
 std::string FailureAlertText(const std::string& taskName);
+TrText FailureAlert(const std::string& taskName);
 
 // Receives what the reader finds, in document order.
 class TaskListSink {

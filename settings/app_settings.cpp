@@ -2,6 +2,7 @@
 
 #include "settings/config_home.h"
 #include "settings/private_file.h"
+#include "text/tr_text.h"
 
 #include <SimpleIni.h>
 
@@ -75,33 +76,33 @@ std::string HostProblem(std::string_view authority) {
     if (authority.starts_with('[')) {
         const auto close = authority.find(']');
         if (close == std::string_view::npos) {
-            return "服务地址的主机名不完整";
+            return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的主机名不完整");
         }
         host = authority.substr(0, close + 1);
         const std::string_view rest = authority.substr(close + 1);
         if (!rest.empty() && !rest.starts_with(':')) {
-            return "服务地址的主机名不完整";
+            return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的主机名不完整");
         }
         port = rest.empty() ? rest : rest.substr(1);
         if (host.size() <= 2) {
-            return "服务地址缺少主机名";
+            return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址缺少主机名");
         }
     } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
         host = authority.substr(0, colon);
         port = authority.substr(colon + 1);
         if (port.empty()) {
-            return "服务地址的端口号不正确";
+            return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的端口号不正确");
         }
     }
     if (host.empty()) {
-        return "服务地址缺少主机名";
+        return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址缺少主机名");
     }
     if (!port.empty() || authority.ends_with(':')) {
         int number = 0;
         const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
         if (!AllDigits(port) || error != std::errc() || end != port.data() + port.size() ||
             number < 1 || number > 65535) {
-            return "服务地址的端口号不正确";
+            return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的端口号不正确");
         }
     }
     return {};
@@ -274,11 +275,12 @@ std::string TrimApiBase(std::string base) {
 
 std::string ApiBaseProblem(std::string_view text) {
     if (text.empty()) {
-        return "请填写服务地址，例如 http://monitor.example:8080/api";
+        return ZARVO_TR_NOOP("ApiBaseProblem",
+                             "请填写服务地址，例如 http://monitor.example:8080/api");
     }
     if (std::any_of(text.begin(), text.end(),
                     [](unsigned char c) { return c <= ' ' || c == 0x7F; })) {
-        return "服务地址不能包含空格或控制字符";
+        return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址不能包含空格或控制字符");
     }
     std::string_view rest;
     if (StartsWithNoCase(text, "http://")) {
@@ -286,10 +288,10 @@ std::string ApiBaseProblem(std::string_view text) {
     } else if (StartsWithNoCase(text, "https://")) {
         rest = text.substr(8);
     } else {
-        return "服务地址必须以 http:// 或 https:// 开头";
+        return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址必须以 http:// 或 https:// 开头");
     }
     if (rest.find_first_of("?#") != std::string_view::npos) {
-        return "服务地址不能包含 ? 或 #";
+        return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址不能包含 ? 或 #");
     }
     return HostProblem(rest.substr(0, rest.find('/')));
 }

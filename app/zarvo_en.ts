@@ -1,0 +1,805 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>AlertPolicy</name>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 等 %2 个</source>
+        <translation>%1 and others (%2 in all)</translation>
+    </message>
+    <message>
+        <source>已恢复：%1</source>
+        <translation>Recovered: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ApiBaseProblem</name>
+    <message>
+        <source>服务地址的主机名不完整</source>
+        <translation>The host name of the service address is incomplete</translation>
+    </message>
+    <message>
+        <source>服务地址缺少主机名</source>
+        <translation>The service address has no host name</translation>
+    </message>
+    <message>
+        <source>服务地址的端口号不正确</source>
+        <translation>The port number of the service address is not valid</translation>
+    </message>
+    <message>
+        <source>请填写服务地址，例如 http://monitor.example:8080/api</source>
+        <translation>Enter the service address, e.g. http://monitor.example:8080/api</translation>
+    </message>
+    <message>
+        <source>服务地址不能包含空格或控制字符</source>
+        <translation>The service address cannot contain spaces or control characters</translation>
+    </message>
+    <message>
+        <source>服务地址必须以 http:// 或 https:// 开头</source>
+        <translation>The service address must start with http:// or https://</translation>
+    </message>
+    <message>
+        <source>服务地址不能包含 ? 或 #</source>
+        <translation>The service address cannot contain ? or #</translation>
+    </message>
+</context>
+<context>
+    <name>ChartEntry</name>
+    <message>
+        <source>响应时间图表…</source>
+        <translation>Response time chart…</translation>
+    </message>
+    <message>
+        <source>静音 1 小时</source>
+        <translation>Mute for 1 hour</translation>
+    </message>
+    <message>
+        <source>静音到恢复为止</source>
+        <translation>Mute until recovered</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>Unmute</translation>
+    </message>
+    <message>
+        <source>查看事件记录</source>
+        <translation>View event history</translation>
+    </message>
+</context>
+<context>
+    <name>ChartWindow</name>
+    <message>
+        <source>%1 — 响应时间</source>
+        <translation>%1 — Response time</translation>
+    </message>
+    <message>
+        <source>此任务已不在账户中，图表保留最后读到的数据。</source>
+        <translation>This task is no longer in the account; the chart keeps the last data read.</translation>
+    </message>
+    <message>
+        <source>暂无报告数据</source>
+        <translation>No report data yet</translation>
+    </message>
+    <message>
+        <source>保存图片…</source>
+        <translation>Save image…</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>响应时间（毫秒）</source>
+        <translation>Response time (ms)</translation>
+    </message>
+    <message>
+        <source>可用率（%）</source>
+        <translation>Availability (%)</translation>
+    </message>
+    <message>
+        <source>异常时段</source>
+        <translation>Outages</translation>
+    </message>
+    <message>
+        <source>可用率</source>
+        <translation>Availability</translation>
+    </message>
+    <message>
+        <source>最小—最大响应时间</source>
+        <translation>Min–max response time</translation>
+    </message>
+    <message>
+        <source>平均响应时间</source>
+        <translation>Average response time</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>图片没有保存到 %1：%2</source>
+        <translation>The image was not saved to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionCheck</name>
+    <message>
+        <source>监控宝的用户名和密码不正确</source>
+        <translation>Wrong user name or password</translation>
+    </message>
+    <message>
+        <source>监控宝服务器返回的文档过大</source>
+        <translation>The monitoring service sent a document that is too large</translation>
+    </message>
+    <message>
+        <source>监控宝服务器返回错误 HTTP %1</source>
+        <translation>The monitoring service returned error HTTP %1</translation>
+    </message>
+    <message>
+        <source>监控宝服务器响应超时</source>
+        <translation>The monitoring service timed out</translation>
+    </message>
+    <message>
+        <source>无法保存监控宝的数据（%1）</source>
+        <translation>Cannot save the monitoring data (%1)</translation>
+    </message>
+    <message>
+        <source>无法连接监控宝服务器</source>
+        <translation>Cannot reach the monitoring service</translation>
+    </message>
+    <message numerus="yes">
+        <source>连接成功，共 %n 个监控项目</source>
+        <translation>
+            <numerusform>Connected: %n task</numerusform>
+            <numerusform>Connected: %n tasks</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>DialogBuilder</name>
+    <message>
+        <source>欢迎反馈：%1</source>
+        <translation>Feedback welcome: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogTemplates</name>
+    <message>
+        <source>欢迎反馈：&lt;a href=&quot;https://zarvo.example/help&quot;&gt;https://zarvo.example/help&lt;/a&gt;</source>
+        <translation>Feedback: &lt;a href=&quot;https://zarvo.example/help&quot;&gt;https://zarvo.example/help&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>开始监控</source>
+        <translation>Start monitoring</translation>
+    </message>
+    <message>
+        <source>停止监控</source>
+        <translation>Stop monitoring</translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>监控宝登录信息</source>
+        <translation>Monitoring account</translation>
+    </message>
+    <message>
+        <source>用户名：</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>密码：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>目前状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>记住我的信息</source>
+        <translation>Remember me</translation>
+    </message>
+    <message>
+        <source>设置成开机启动</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>只看异常</source>
+        <translation>Failing only</translation>
+    </message>
+    <message>
+        <source>Zarvo，Verssion 0.5 </source>
+        <translation>Zarvo, version 0.5 </translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>请稍候，程序正在加载数据。。。。</source>
+        <translation>Please wait, loading data…</translation>
+    </message>
+    <message>
+        <source>Zarvo [作者：Quillfen]</source>
+        <translation>Zarvo [by Quillfen]</translation>
+    </message>
+    <message>
+        <source>关于 Zarvo</source>
+        <translation>About Zarvo</translation>
+    </message>
+</context>
+<context>
+    <name>Duration</name>
+    <message>
+        <source>%1 天</source>
+        <translation>%1 d</translation>
+    </message>
+    <message>
+        <source>%1 小时</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1 分</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+</context>
+<context>
+    <name>EventKind</name>
+    <message>
+        <source>异常</source>
+        <translation>Failing</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Recovered</translation>
+    </message>
+    <message>
+        <source>新增</source>
+        <translation>Added</translation>
+    </message>
+    <message>
+        <source>移除</source>
+        <translation>Removed</translation>
+    </message>
+    <message>
+        <source>无法连接</source>
+        <translation>Unreachable</translation>
+    </message>
+    <message>
+        <source>账号被拒绝</source>
+        <translation>Account rejected</translation>
+    </message>
+    <message>
+        <source>服务器错误</source>
+        <translation>Server error</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Timed out</translation>
+    </message>
+    <message>
+        <source>服务恢复</source>
+        <translation>Service recovered</translation>
+    </message>
+    <message>
+        <source>开始监控</source>
+        <translation>Monitoring started</translation>
+    </message>
+    <message>
+        <source>停止监控</source>
+        <translation>Monitoring stopped</translation>
+    </message>
+</context>
+<context>
+    <name>EventSubject</name>
+    <message>
+        <source>账号 %1</source>
+        <translation>Account %1</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryFeed</name>
+    <message>
+        <source>数据库被另一个程序锁定（%1），本次的记录已略过</source>
+        <translation>The database is locked by another program (%1); these events were skipped</translation>
+    </message>
+    <message>
+        <source>无法写入 %1（%2）</source>
+        <translation>Cannot write %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 由更新版本的程序写入（%2）</source>
+        <translation>%1 was written by a newer version of the program (%2)</translation>
+    </message>
+    <message>
+        <source>%1 已损坏（%2）</source>
+        <translation>%1 is damaged (%2)</translation>
+    </message>
+    <message>
+        <source>事件记录不可用：%1</source>
+        <translation>The event history is not available: %1</translation>
+    </message>
+    <message>
+        <source>事件记录文件已损坏（%1），已移到 %2，已新建事件记录</source>
+        <translation>The event history file was damaged (%1); it was moved to %2 and a new history was started</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWindow</name>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>监控项目</source>
+        <translation>Task</translation>
+    </message>
+    <message>
+        <source>事件</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>持续时间</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>%1
+账号：%2</source>
+        <translation>%1
+Account: %2</translation>
+    </message>
+    <message>
+        <source>事件记录</source>
+        <translation>Event history</translation>
+    </message>
+    <message>
+        <source>只看异常与恢复</source>
+        <translation>Failures and recoveries only</translation>
+    </message>
+    <message>
+        <source>导出 CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>监控项目：</source>
+        <translation>Task:</translation>
+    </message>
+    <message>
+        <source>全部监控项目</source>
+        <translation>All tasks</translation>
+    </message>
+    <message>
+        <source>导出 CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>事件记录.csv</source>
+        <translation>event-history.csv</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>事件记录读不出来</source>
+        <translation>The event history cannot be read</translation>
+    </message>
+    <message>
+        <source>事件记录没有导出到 %1：%2</source>
+        <translation>The event history was not exported to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>监控宝的用户名和密码不能为空！</source>
+        <translation>Enter the user name and the password!</translation>
+    </message>
+    <message>
+        <source>网站监视器 Zarvo [Quillfen]</source>
+        <translation>Website monitor Zarvo [Quillfen]</translation>
+    </message>
+    <message>
+        <source>目前状态：</source>
+        <translation>Status: </translation>
+    </message>
+    <message>
+        <source>关于 Zarvo(&amp;A)...</source>
+        <translation>&amp;About Zarvo...</translation>
+    </message>
+    <message>
+        <source>设置(&amp;S)…</source>
+        <translation>&amp;Settings…</translation>
+    </message>
+    <message>
+        <source>事件记录(&amp;H)…</source>
+        <translation>Event &amp;history…</translation>
+    </message>
+    <message>
+        <source>显示主窗口</source>
+        <translation>Show main window</translation>
+    </message>
+    <message>
+        <source>立即刷新</source>
+        <translation>Refresh now</translation>
+    </message>
+    <message>
+        <source>事件记录</source>
+        <translation>Event history</translation>
+    </message>
+    <message>
+        <source>设置…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>确定退出吗?</source>
+        <translation>Exit Zarvo?</translation>
+    </message>
+    <message>
+        <source>请确认！</source>
+        <translation>Please confirm</translation>
+    </message>
+    <message>
+        <source>Zarvo 提示！</source>
+        <translation>Zarvo alert</translation>
+    </message>
+    <message>
+        <source>系统密钥环不可用，密码未保存</source>
+        <translation>The desktop keyring is not available; the password was not saved</translation>
+    </message>
+</context>
+<context>
+    <name>MonitoringState</name>
+    <message>
+        <source>未开始监控</source>
+        <translation>Not monitoring</translation>
+    </message>
+    <message>
+        <source>监控宝的用户名和密码不正确</source>
+        <translation>Wrong user name or password</translation>
+    </message>
+    <message>
+        <source>监控宝服务器返回的文档过大</source>
+        <translation>The monitoring service sent a document that is too large</translation>
+    </message>
+    <message>
+        <source>监控宝服务器返回错误 HTTP %1</source>
+        <translation>The monitoring service returned error HTTP %1</translation>
+    </message>
+    <message>
+        <source>监控宝服务器响应超时</source>
+        <translation>The monitoring service timed out</translation>
+    </message>
+    <message>
+        <source>无法保存监控宝的数据</source>
+        <translation>Cannot save the monitoring data</translation>
+    </message>
+    <message>
+        <source>无法连接监控宝服务器</source>
+        <translation>Cannot reach the monitoring service</translation>
+    </message>
+    <message>
+        <source>%1（自 %2 起，显示 %3 的数据）</source>
+        <translation>%1 (since %2, showing data of %3)</translation>
+    </message>
+    <message>
+        <source>%1（自 %2 起）</source>
+        <translation>%1 (since %2)</translation>
+    </message>
+    <message numerus="yes">
+        <source>全部正常（%n 个监控项目，显示 %1 的数据）</source>
+        <translation>
+            <numerusform>All OK (%n task, showing data of %1)</numerusform>
+            <numerusform>All OK (%n tasks, showing data of %1)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>全部正常（%n 个监控项目）</source>
+        <translation>
+            <numerusform>All OK (%n task)</numerusform>
+            <numerusform>All OK (%n tasks)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个监控项目异常（%1 个已静音，显示 %2 的数据）</source>
+        <translation>
+            <numerusform>%n task failing (%1 muted, showing data of %2)</numerusform>
+            <numerusform>%n tasks failing (%1 muted, showing data of %2)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个监控项目异常（%1 个已静音）</source>
+        <translation>
+            <numerusform>%n task failing (%1 muted)</numerusform>
+            <numerusform>%n tasks failing (%1 muted)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个监控项目异常（显示 %1 的数据）</source>
+        <translation>
+            <numerusform>%n task failing (showing data of %1)</numerusform>
+            <numerusform>%n tasks failing (showing data of %1)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个监控项目异常</source>
+        <translation>
+            <numerusform>%n task failing</numerusform>
+            <numerusform>%n tasks failing</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>MuteMarks</name>
+    <message>
+        <source>已静音，恢复后自动取消</source>
+        <translation>Muted until it recovers</translation>
+    </message>
+    <message>
+        <source>已静音至 %1</source>
+        <translation>Muted until %1</translation>
+    </message>
+</context>
+<context>
+    <name>ReportDay</name>
+    <message>
+        <source>%1 毫秒</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>可用率：%1</source>
+        <translation>Availability: %1</translation>
+    </message>
+    <message>
+        <source>平均：%1</source>
+        <translation>Average: %1</translation>
+    </message>
+    <message>
+        <source>最小：%1</source>
+        <translation>Minimum: %1</translation>
+    </message>
+    <message>
+        <source>最大：%1</source>
+        <translation>Maximum: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ReportList</name>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>可用率</source>
+        <translation>Availability</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Average</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>请先在主窗口填写监控宝的用户名和密码</source>
+        <translation>Enter the user name and the password in the main window first</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>服务地址</source>
+        <translation>Service address</translation>
+    </message>
+    <message>
+        <source>服务地址错误</source>
+        <translation>Service address error</translation>
+    </message>
+    <message>
+        <source>提醒方式</source>
+        <translation>Alerts</translation>
+    </message>
+    <message>
+        <source>弹窗</source>
+        <translation>Message box</translation>
+    </message>
+    <message>
+        <source>桌面通知</source>
+        <translation>Desktop notification</translation>
+    </message>
+    <message>
+        <source>两者</source>
+        <translation>Both</translation>
+    </message>
+    <message>
+        <source>仅在状态变化时提醒(&amp;O)</source>
+        <translation>Alert &amp;only when the state changes</translation>
+    </message>
+    <message>
+        <source>仅在状态变化时提醒</source>
+        <translation>Alert only when the state changes</translation>
+    </message>
+    <message>
+        <source>任务列表刷新间隔（分钟）</source>
+        <translation>Task list refresh interval (minutes)</translation>
+    </message>
+    <message>
+        <source>报告刷新间隔（分钟）</source>
+        <translation>Report refresh interval (minutes)</translation>
+    </message>
+    <message>
+        <source>超时（秒）</source>
+        <translation>Time-out (seconds)</translation>
+    </message>
+    <message>
+        <source>事件保留天数</source>
+        <translation>Days to keep events</translation>
+    </message>
+    <message>
+        <source>开机自动启动(&amp;A)</source>
+        <translation>Start &amp;automatically at login</translation>
+    </message>
+    <message>
+        <source>开机自动启动</source>
+        <translation>Start automatically at login</translation>
+    </message>
+    <message>
+        <source>测试连接(&amp;T)</source>
+        <translation>&amp;Test connection</translation>
+    </message>
+    <message>
+        <source>测试连接</source>
+        <translation>Test connection</translation>
+    </message>
+    <message>
+        <source>连接结果</source>
+        <translation>Connection result</translation>
+    </message>
+    <message>
+        <source>服务地址(&amp;S):</source>
+        <translation>&amp;Service address:</translation>
+    </message>
+    <message>
+        <source>提醒方式(&amp;M):</source>
+        <translation>Alert &amp;method:</translation>
+    </message>
+    <message>
+        <source>任务列表刷新间隔（分钟）(&amp;L):</source>
+        <translation>Task &amp;list refresh interval (minutes):</translation>
+    </message>
+    <message>
+        <source>报告刷新间隔（分钟）(&amp;R):</source>
+        <translation>&amp;Report refresh interval (minutes):</translation>
+    </message>
+    <message>
+        <source>超时（秒）(&amp;I):</source>
+        <translation>T&amp;ime-out (seconds):</translation>
+    </message>
+    <message>
+        <source>事件保留天数(&amp;D):</source>
+        <translation>&amp;Days to keep events:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在连接…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>无法保存设置文件 %1，设置仅在本次运行中有效</source>
+        <translation>Cannot save the settings file %1; the settings last only for this run</translation>
+    </message>
+    <message>
+        <source>无法删除开机启动项</source>
+        <translation>Cannot remove the start-at-login entry</translation>
+    </message>
+    <message>
+        <source>添加失败，可能是权限问题！</source>
+        <translation>Could not add the entry, perhaps for lack of permission!</translation>
+    </message>
+    <message>
+        <source>开机自动启动设置成功</source>
+        <translation>Zarvo now starts at login</translation>
+    </message>
+    <message>
+        <source>在系统密钥环中保存密码</source>
+        <translation>Save the password in the desktop keyring</translation>
+    </message>
+</context>
+<context>
+    <name>StartFailure</name>
+    <message>
+        <source>监控宝的用户名和密码不正确，请重新输入！</source>
+        <translation>Wrong user name or password, please enter them again!</translation>
+    </message>
+    <message>
+        <source>监控宝服务器返回的文档过大，请稍后再试！</source>
+        <translation>The monitoring service sent a document that is too large, please try again later!</translation>
+    </message>
+    <message>
+        <source>监控宝服务器返回错误（HTTP %1），请稍后再试！</source>
+        <translation>The monitoring service returned an error (HTTP %1), please try again later!</translation>
+    </message>
+    <message>
+        <source>监控宝服务器响应超时，请稍后再试！</source>
+        <translation>The monitoring service timed out, please try again later!</translation>
+    </message>
+    <message>
+        <source>无法在工作目录中保存数据，请检查磁盘空间和权限！</source>
+        <translation>Cannot save data in the working folder, please check the disk space and permissions!</translation>
+    </message>
+    <message>
+        <source>无法在工作目录中保存数据（%1），请检查磁盘空间和权限！</source>
+        <translation>Cannot save data in the working folder (%1), please check the disk space and permissions!</translation>
+    </message>
+    <message>
+        <source>无法连接监控宝服务器，请检查网络连接！</source>
+        <translation>Cannot reach the monitoring service, please check the network connection!</translation>
+    </message>
+</context>
+<context>
+    <name>TaskFilter</name>
+    <message>
+        <source>筛选监控项目</source>
+        <translation>Filter tasks</translation>
+    </message>
+    <message>
+        <source>筛选（Ctrl+F）</source>
+        <translation>Filter (Ctrl+F)</translation>
+    </message>
+    <message numerus="yes">
+        <source>显示 %1 / %n 个监控项目</source>
+        <translation>
+            <numerusform>Showing %1 of %n task</numerusform>
+            <numerusform>Showing %1 of %n tasks</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>TaskList</name>
+    <message>
+        <source>请注意：名称为 【%1】 的监控项目出现异常，请检查！</source>
+        <translation>Attention: the task &quot;%1&quot; is failing, please check it!</translation>
+    </message>
+</context>
+</TS>
