@@ -2,6 +2,7 @@
 // the demo service answering every request after 500 ms, beside the same work done blocking on
 // the user-interface thread; and how soon Stop, or a confirmed exit, ends a start against a
 // service that never answers.
+#include "app/history_feed.h"
 #include "app/message_box.h"
 #include "app/zarvo_dlg.h"
 #include "bench/bench_support.h"
@@ -90,6 +91,8 @@ struct Session {
         MessageBox::setHandler([](const MessageBox::Request&) { return MessageBox::Ok; });
         dialog = std::make_unique<CZarvoDlg>(
             AppSettings{.apiBase = service.baseUrl(), .alertStyle = style});
+        // The event history is on, as in the program.
+        dialog->setHistory(&history);
         dialog->userNameEdit()->setText(kUser);
         dialog->passwordEdit()->setText(kPassword);
     }
@@ -97,6 +100,7 @@ struct Session {
 
     test::TempWorkDir scratch;
     demo::DemoService service;
+    HistoryFeed history{scratch.path() / "history.sqlite", 365};
     std::unique_ptr<CZarvoDlg> dialog;
 };
 
