@@ -259,9 +259,16 @@ void ChartWindow::setOutages(std::vector<history::Outage> outages, history::Seco
 }
 
 void ChartWindow::drawOutages() {
-    outageSpans_ = history::OutageSpansOnDays(series_.dates, outages_, outagesNow_);
-    outageBands_->upperSeries()->replace(OutageOutline(outageSpans_));
+    // Placing spans turns every date into local midnights (mktime), which for a long report
+    // costs more than the rest of the chart; without outages there is nothing to place.
+    outageSpans_ = outages_.empty()
+                       ? std::vector<history::AxisSpan>{}
+                       : history::OutageSpansOnDays(series_.dates, outages_, outagesNow_);
     const bool shown = chart_->series().contains(outageBands_);
+    if (outageSpans_.empty() && !shown) {
+        return;
+    }
+    outageBands_->upperSeries()->replace(OutageOutline(outageSpans_));
     if (!outageSpans_.empty() && !shown) {
         chart_->addSeries(outageBands_);
         outageBands_->attachAxis(dateAxis_);
