@@ -171,14 +171,6 @@ void ChartWindow::buildChart() {
     chart_->addAxis(responseAxis_, Qt::AlignLeft);
     chart_->addAxis(uptimeAxis_, Qt::AlignRight);
 
-    // Joins the chart only while there are outages to shade (see drawOutages).
-    outageBands_ = new QAreaSeries(this);
-    outageBands_->setObjectName(QStringLiteral("seriesOutages"));
-    outageBands_->setName(QStringLiteral("异常时段"));
-    outageBands_->setUpperSeries(Edge(outageBands_));
-    outageBands_->setColor(kOutageColor);
-    outageBands_->setBorderColor(Qt::transparent);
-
     uptimeBars_ = new QAreaSeries;
     uptimeBars_->setObjectName(QStringLiteral("seriesUptime"));
     uptimeBars_->setName(QStringLiteral("可用率"));
@@ -264,16 +256,34 @@ void ChartWindow::drawOutages() {
     outageSpans_ = outages_.empty()
                        ? std::vector<history::AxisSpan>{}
                        : history::OutageSpansOnDays(series_.dates, outages_, outagesNow_);
-    const bool shown = chart_->series().contains(outageBands_);
-    if (outageSpans_.empty() && !shown) {
+    if (outageSpans_.empty()) {
+        hideOutageBands();
         return;
     }
+    showOutageBands();
     outageBands_->upperSeries()->replace(OutageOutline(outageSpans_));
-    if (!outageSpans_.empty() && !shown) {
+}
+
+// The band series is made with the first outage to shade, and joins the chart only while there
+// are outages: a chart without any draws one series less.
+void ChartWindow::showOutageBands() {
+    if (outageBands_ == nullptr) {
+        outageBands_ = new QAreaSeries(this);
+        outageBands_->setObjectName(QStringLiteral("seriesOutages"));
+        outageBands_->setName(QStringLiteral("异常时段"));
+        outageBands_->setUpperSeries(Edge(outageBands_));
+        outageBands_->setColor(kOutageColor);
+        outageBands_->setBorderColor(Qt::transparent);
+    }
+    if (!chart_->series().contains(outageBands_)) {
         chart_->addSeries(outageBands_);
         outageBands_->attachAxis(dateAxis_);
         outageBands_->attachAxis(uptimeAxis_);
-    } else if (outageSpans_.empty() && shown) {
+    }
+}
+
+void ChartWindow::hideOutageBands() {
+    if (outageBands_ != nullptr && chart_->series().contains(outageBands_)) {
         chart_->removeSeries(outageBands_);
         outageBands_->setParent(this);  // the chart hands it back
     }
