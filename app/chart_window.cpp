@@ -175,14 +175,6 @@ void ChartWindow::buildChart() {
     chart_->addAxis(responseAxis_, Qt::AlignLeft);
     chart_->addAxis(uptimeAxis_, Qt::AlignRight);
 
-    // Joins the chart only while there are outages to shade (see drawOutages).
-    outageBands_ = new QAreaSeries(this);
-    outageBands_->setObjectName(QStringLiteral("seriesOutages"));
-    outageBands_->setName(QCoreApplication::translate("ChartWindow", "异常时段"));
-    outageBands_->setUpperSeries(Edge(outageBands_));
-    outageBands_->setColor(kOutageColor);
-    outageBands_->setBorderColor(Qt::transparent);
-
     uptimeBars_ = new QAreaSeries;
     uptimeBars_->setObjectName(QStringLiteral("seriesUptime"));
     uptimeBars_->setName(QCoreApplication::translate("ChartWindow", "可用率"));
@@ -263,14 +255,39 @@ void ChartWindow::setOutages(std::vector<history::Outage> outages, history::Seco
 }
 
 void ChartWindow::drawOutages() {
-    outageSpans_ = history::OutageSpansOnDays(series_.dates, outages_, outagesNow_);
+    // Placing spans turns every date into local midnights (mktime), which for a long report
+    // costs more than the rest of the chart; without outages there is nothing to place.
+    outageSpans_ = outages_.empty()
+                       ? std::vector<history::AxisSpan>{}
+                       : history::OutageSpansOnDays(series_.dates, outages_, outagesNow_);
+    if (outageSpans_.empty()) {
+        hideOutageBands();
+        return;
+    }
+    showOutageBands();
     outageBands_->upperSeries()->replace(OutageOutline(outageSpans_));
-    const bool shown = chart_->series().contains(outageBands_);
-    if (!outageSpans_.empty() && !shown) {
+}
+
+// The band series is made with the first outage to shade, and joins the chart only while there
+// are outages: a chart without any draws one series less.
+void ChartWindow::showOutageBands() {
+    if (outageBands_ == nullptr) {
+        outageBands_ = new QAreaSeries(this);
+        outageBands_->setObjectName(QStringLiteral("seriesOutages"));
+        outageBands_->setName(QCoreApplication::translate("ChartWindow", "异常时段"));
+        outageBands_->setUpperSeries(Edge(outageBands_));
+        outageBands_->setColor(kOutageColor);
+        outageBands_->setBorderColor(Qt::transparent);
+    }
+    if (!chart_->series().contains(outageBands_)) {
         chart_->addSeries(outageBands_);
         outageBands_->attachAxis(dateAxis_);
         outageBands_->attachAxis(uptimeAxis_);
-    } else if (outageSpans_.empty() && shown) {
+    }
+}
+
+void ChartWindow::hideOutageBands() {
+    if (outageBands_ != nullptr && chart_->series().contains(outageBands_)) {
         chart_->removeSeries(outageBands_);
         outageBands_->setParent(this);  // the chart hands it back
     }

@@ -68,6 +68,8 @@ private:
     void draw();
     void drawDateAxis();
     void drawOutages();
+    void showOutageBands();
+    void hideOutageBands();
 
     std::optional<std::string> reportFile_;
     ReportRows rows_;
@@ -90,7 +92,7 @@ private:
     QLineSeries* averageLine_ = nullptr;
     QAreaSeries* rangeBand_ = nullptr;
     QAreaSeries* uptimeBars_ = nullptr;
-    QAreaSeries* outageBands_ = nullptr;
+    QAreaSeries* outageBands_ = nullptr;  // made when there are outages to shade
 };
 
 }  // namespace zarvo
