@@ -105,7 +105,7 @@ private:
     const MutedTask muted_;
     const std::function<bool()> runLasts_;
     std::vector<task> failing_;
-    std::vector<bool> failingFlags_;  // one per task read, in document order
+    std::vector<bool> failingFlags_;     // one per task read, in document order
     std::vector<std::string> heldBack_;  // alerts of the task being read
 };
 
@@ -381,8 +381,8 @@ void MonitoringSession::notifyRefreshAlerts(const RefreshAlerts& alerts) {
 void MonitoringSession::fetchTaskList() {
     RunInBackground(
         *m_transfers, this,
-        [url = TaskListUrl(m_settings.apiBase), userName = m_strUserName,
-         password = m_strPassword, options = transferOptions()] {
+        [url = TaskListUrl(m_settings.apiBase), userName = m_strUserName, password = m_strPassword,
+         options = transferOptions()] {
             return DownloadFile(url, kTaskListFile, userName, password, options);
         },
         [this, run = m_run](const FetchResult& answer) { onTaskListAnswer(run, answer); });

@@ -30,14 +30,14 @@ extern std::vector<task> g_taskList;
 
 // How a start ended.
 enum class StartOutcome {
-    EmptyFields,   // a field was empty; nothing was fetched
-    Started,       // the task list was read; the reports are being fetched
-    Rejected,      // the service refused the account, or sent no task list
-    Unreachable,   // no answer
-    ServiceError,  // an answer that was no good task list
-    TimedOut,      // no complete answer within the transfer time-out
+    EmptyFields,       // a field was empty; nothing was fetched
+    Started,           // the task list was read; the reports are being fetched
+    Rejected,          // the service refused the account, or sent no task list
+    Unreachable,       // no answer
+    ServiceError,      // an answer that was no good task list
+    TimedOut,          // no complete answer within the transfer time-out
     LocalWriteFailed,  // the answer could not be stored in the working directory
-    Ended,         // stopped, or the program ends, while the task list was fetched
+    Ended,             // stopped, or the program ends, while the task list was fetched
 };
 
 // Where the session stands. Every event (a start, an answer, a tick, 立即刷新, a stop, the exit,

@@ -5,10 +5,10 @@
 // text says what happened.
 #include "monitor/task_list.h"
 #include "settings/credential_store.h"
-#include "tests/support/settle.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/clock_text.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/settle.h"
 #include "tests/support/task_items.h"
 #include "tests/support/temp_workdir.h"
 

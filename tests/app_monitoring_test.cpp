@@ -275,7 +275,7 @@ TEST_F(MonitoringTest, TickDuringAnOpenAlertIsHeldBackAndRunsOnceAfterwards) {
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
 
-    EXPECT_EQ(listRequestsInsideAlert, 1u);                // no refresh inside the open alert
+    EXPECT_EQ(listRequestsInsideAlert, 1u);               // no refresh inside the open alert
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 2u);  // held-back ticks ran once
     EXPECT_EQ(h.boxes.boxes().size(), 4u);  // the start's alerts, then the refresh's, unstacked
     EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);

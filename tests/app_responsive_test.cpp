@@ -169,7 +169,7 @@ TEST(ResponsiveTest, TicksDuringARunningRefreshRunOnceAfterIt) {
     Settle(*h.dialog);
 
     EXPECT_EQ(listRequestsDuringRefresh, 2u);  // the start's and the running refresh's
-    EXPECT_EQ(h.boxes.boxes().size(), 4u);  // the running refresh's, then the held-back one's
+    EXPECT_EQ(h.boxes.boxes().size(), 4u);     // the running refresh's, then the held-back one's
     h.service.setDelayMs(0);
     for (int i = 0; i < 50 && h.requestsFor("/report.xml") < 24u; ++i) {
         DialogHarness::processEvents();
