@@ -48,9 +48,10 @@ std::optional<std::string> TaskNameOf(const QTreeWidgetItem* item) {
 // The open chart windows of one dialog, one per task name. Child of the dialog.
 class ChartWindows : public QObject {
 public:
-    explicit ChartWindows(CZarvoDlg& dialog) : QObject(&dialog), dialog_(dialog) {
+    explicit ChartWindows(CZarvoDlg& dialog)
+        : QObject(&dialog), dialog_(dialog), tree_(dialog.m_treeTasks) {
         setObjectName(QStringLiteral("chartWindows"));
-        QTreeWidget* tree = dialog.m_treeTasks;
+        QTreeWidget* tree = tree_;
         connect(tree, &QTreeWidget::itemDoubleClicked, this,
                 [this](QTreeWidgetItem* item) { openFor(item); });
         tree->installEventFilter(this);
@@ -65,11 +66,12 @@ public:
 
 protected:
     // Enter on a task opens its chart, and goes no further: the dialog's default button
-    // would take it otherwise.
+    // would take it otherwise. The tree is compared by the pointer kept at construction: the
+    // filter still sees the tree's events while the dialog around it is being destroyed.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == dialog_.m_treeTasks && event->type() == QEvent::KeyPress) {
+        if (watched == tree_ && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            QTreeWidgetItem* current = dialog_.m_treeTasks->currentItem();
+            QTreeWidgetItem* current = tree_->currentItem();
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && TaskNameOf(current)) {
                 openFor(current);
                 return true;
@@ -194,6 +196,7 @@ private:
     }
 
     CZarvoDlg& dialog_;
+    QTreeWidget* const tree_;  // the dialog's child, outlives this object's use of it
     std::map<std::string, Entry> windows_;
 };
 
