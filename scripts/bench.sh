@@ -86,7 +86,8 @@ measure_zarvo() {
     local dir="$1" ready="$2" url="$3"
     (
         cd "$dir"
-        ZARVO_API_BASE="$url" QT_QPA_PLATFORM=offscreen exec /usr/bin/time -v -o "$dir/time.txt" \
+        ZARVO_API_BASE="$url" QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$dir/data" \
+            XDG_STATE_HOME="$dir/state" exec /usr/bin/time -v -o "$dir/time.txt" \
             timeout -s TERM 120 "$build/app/Zarvo" >"$dir/zarvo.log" 2>&1
     ) &
     runner_pid=$!
