@@ -104,18 +104,24 @@ struct Session {
     std::unique_ptr<CZarvoDlg> dialog;
 };
 
-// The program's start: its transfers run while the event loop goes on.
-void BM_StartLongestGap(benchmark::State& state) {
-    Session session;
+// Starts `session` once per iteration and records the event loop's longest gap meanwhile in
+// `longestGapMs`.
+void MeasureStartGaps(benchmark::State& state, Session& session, double& longestGapMs) {
     for (auto _ : state) {
         GapProbe probe;
         session.dialog->OnBnClickedStart();
         test::Settle(*session.dialog);
         const double gap = probe.longestMs();
         state.SetIterationTime(gap / 1000);
-        g_longestGapMs = gap;
+        longestGapMs = gap;
         session.dialog->OnBnClickedStop();
     }
+}
+
+// The program's start: its transfers run while the event loop goes on.
+void BM_StartLongestGap(benchmark::State& state) {
+    Session session;
+    MeasureStartGaps(state, session, g_longestGapMs);
 }
 
 #ifdef ZARVO_NOTIFICATION_RECORDER_AVAILABLE
@@ -128,15 +134,7 @@ void BM_StartLongestGapSilentNotifications(benchmark::State& state) {
     const test::NotificationRecorder silent(bus.address(), busFolder.path() / "received.jsonl",
                                             test::NotificationServiceKind::Silent);
     Session session(10, AlertStyle::Notification);
-    for (auto _ : state) {
-        GapProbe probe;
-        session.dialog->OnBnClickedStart();
-        test::Settle(*session.dialog);
-        const double gap = probe.longestMs();
-        state.SetIterationTime(gap / 1000);
-        g_silentNotifierGapMs = gap;
-        session.dialog->OnBnClickedStop();
-    }
+    MeasureStartGaps(state, session, g_silentNotifierGapMs);
 }
 BENCHMARK(BM_StartLongestGapSilentNotifications)
     ->Iterations(1)
