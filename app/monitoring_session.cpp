@@ -311,7 +311,7 @@ void MonitoringSession::finishTaskListRefresh(const FetchResult& answer) {
     const int run = m_run;
     // A completed answer whose file holds no task-list document means, as for a start, that the
     // service did not accept the account. The document is loaded once and read from memory.
-    const auto document = answer.ok() ? XmlDocument::Load(kTaskListFile) : nullptr;
+    const auto document = answer.ok() ? LoadTaskList(kTaskListFile) : nullptr;
     if (!document) {
         recordFailedRefresh(answer);
         becomeIdle();
@@ -337,7 +337,7 @@ void MonitoringSession::onReportsAnswer(int run) {
 // --- Work ---------------------------------------------------------------------------------
 
 int MonitoringSession::ParseTaskList() {
-    return ParseTaskList(XmlDocument::Load(kTaskListFile).get());
+    return ParseTaskList(LoadTaskList(kTaskListFile).get());
 }
 
 int MonitoringSession::ParseTaskList(const XmlDocument* document) {

@@ -1,5 +1,6 @@
 // The task-list reader on a document stored as list.zv: every task element read, one alert per
-// failed check, nothing at all for a file that holds no document.
+// failed check, nothing at all for a file that holds no document; and the same tasks and alerts
+// whether the document keeps the text of its fields in the fields or in text nodes.
 #include "fuzz/fuzz_support.h"
 #include "monitor/task_list.h"
 #include "monitor/xml_document.h"
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,15 +23,18 @@ public:
               "an alert text is not framed by the alert prefix and suffix");
         ++alertsOfTask_;
         ++alerts;
+        events.push_back(message);
     }
-    void taskRead(zarvo::task, zarvo::TaskImage image) override {
+    void taskRead(zarvo::task record, zarvo::TaskImage image) override {
         Check((image == zarvo::kImageFailed) == (alertsOfTask_ > 0),
               "a task's image does not match whether it raised an alert");
         alertsOfTask_ = 0;
         ++tasks;
+        events.push_back(std::to_string(image) + '\n' + record.name + '\n' + record.id);
     }
     std::size_t tasks = 0;
     std::size_t alerts = 0;
+    std::vector<std::string> events;  // alerts and tasks, in the order reported
 
 private:
     std::size_t alertsOfTask_ = 0;
@@ -60,5 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(result == 0, "a document held in a file was not read");
     Check(sink.tasks == ElementChildren(parsed->root()),
           "not one task per element child of the document element");
+    CheckingSink fromTextNodes;
+    Check(zarvo::ReadTaskList(parsed.get(), fromTextNodes) == 0, "a parsed document was not read");
+    Check(fromTextNodes.events == sink.events,
+          "the text layouts of one document read as different tasks or alerts");
     return 0;
 }

@@ -14,11 +14,13 @@ namespace {
 
 using zarvo::fuzz::Check;
 
-// Collects the text and CDATA of every node below the one traversed, in document order.
+// Collects the text and CDATA of every node below the one traversed, and the text elements keep
+// in themselves, in document order.
 class TextCollector : public pugi::xml_tree_walker {
 public:
     bool for_each(pugi::xml_node& node) override {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata ||
+            node.type() == pugi::node_element) {
             text += node.value();
         }
         return true;
@@ -70,6 +72,9 @@ std::string WalkedText(pugi::xml_node node) {
         return node.value();
     }
     TextCollector collector;
+    if (node.type() == pugi::node_element) {
+        collector.text = node.value();
+    }
     node.traverse(collector);
     return collector.text;
 }
@@ -99,5 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(zarvo::TextContent(child) == WalkedText(child),
               "TextContent of a child differs from a walk over its subtree");
     }
+
+    // Kept in the elements, the same text reads the same.
+    const auto inElements = zarvo::XmlDocument::Parse(bytes, zarvo::XmlTextLayout::TextInElement);
+    Check(inElements != nullptr, "a document was refused with its text kept in its elements");
+    Check(zarvo::TextContent(inElements->root()) == zarvo::TextContent(root),
+          "the text of a document depends on where its elements keep it");
+    Check(WalkedText(inElements->root()) == WalkedText(root),
+          "a walk finds other text where the elements keep it");
     return 0;
 }

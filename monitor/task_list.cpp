@@ -19,33 +19,43 @@ namespace {
 
 enum class Field { Other, Name, Id, Result };
 
-// Exact, case-sensitive names; most other fields differ from them in length, which the
-// comparison checks first.
-Field FieldOf(std::string_view name) {
-    if (name == "task_name") {
+// Whether the element name `name` is exactly `wanted`. Compared in line and stopped at the first
+// difference: the reader asks this of every field of every task.
+bool NameIs(const char* name, std::string_view wanted) {
+    for (const char c : wanted) {
+        if (*name++ != c) {
+            return false;
+        }
+    }
+    return *name == '\0';
+}
+
+// Exact, case-sensitive names.
+Field FieldOf(const char* name) {
+    if (NameIs(name, "task_name")) {
         return Field::Name;
     }
-    if (name == "task_id") {
+    if (NameIs(name, "task_id")) {
         return Field::Id;
     }
-    return name == "last_resp_result" ? Field::Result : Field::Other;
-}
-
-bool IsText(pugi::xml_node node) {
-    const pugi::xml_node_type type = node.type();
-    return type == pugi::node_pcdata || type == pugi::node_cdata;
-}
-
-// The text of `field` when its only child is a text node, as the usual field has it; else
-// null. A node with a child is an element: of the named nodes an element may hold, a processing
-// instruction has none.
-const char* OnlyText(pugi::xml_node field) {
-    const pugi::xml_node only = field.first_child();
-    return !only.next_sibling() && IsText(only) ? only.value() : nullptr;
+    return NameIs(name, "last_resp_result") ? Field::Result : Field::Other;
 }
 
 bool IsElement(pugi::xml_node node) {
     return node.type() == pugi::node_element;
+}
+
+// The text of an element field that holds text alone, as the usual field does; else null. The
+// task list keeps such text in the element itself; a document loaded with text nodes has it in
+// the one child. Of the named nodes a field may be, only an element has children.
+const char* OnlyText(pugi::xml_node field) {
+    const pugi::xml_node only = field.first_child();
+    if (!only) {
+        return IsElement(field) ? field.value() : nullptr;
+    }
+    const pugi::xml_node_type type = only.type();
+    const bool isText = type == pugi::node_pcdata || type == pugi::node_cdata;
+    return isText && !only.next_sibling() && !*field.value() ? only.value() : nullptr;
 }
 
 // Gives the field's text to `text`; leaves it when the field is no element.
@@ -92,8 +102,12 @@ void ReadTask(pugi::xml_node element, TaskListSink& sink) {
 
 }  // namespace
 
+std::unique_ptr<XmlDocument> LoadTaskList(const std::string& fileName) {
+    return XmlDocument::Load(fileName, XmlTextLayout::TextInElement);
+}
+
 int ReadTaskList(const std::string& fileName, TaskListSink& sink) {
-    return ReadTaskList(XmlDocument::Load(fileName).get(), sink);
+    return ReadTaskList(LoadTaskList(fileName).get(), sink);
 }
 
 int ReadTaskList(const XmlDocument* document, TaskListSink& sink) {

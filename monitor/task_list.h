@@ -3,6 +3,7 @@
 
 #include "text/tr_text.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,17 @@ public:
     virtual void taskRead(task record, TaskImage image) = 0;
 };
 
+// Loads the task-list document in `fileName` as ReadTaskList reads it fastest: with the text of
+// each field kept in the field. Null where the file holds no document.
+std::unique_ptr<XmlDocument> LoadTaskList(const std::string& fileName);
+
 // Reads the task-list document in `fileName`. Returns 1 when the file holds no XML document
 // (missing, empty, not well-formed); nothing is reported to the sink then. Returns 0
 // otherwise, after one taskRead per element child of the document element and one alert per
 // "last_resp_result" whose text is exactly "0".
 int ReadTaskList(const std::string& fileName, TaskListSink& sink);
-// The same for a document already loaded; null is a file that held no document.
+// The same for a document already loaded (in either text layout); null is a file that held no
+// document.
 int ReadTaskList(const XmlDocument* document, TaskListSink& sink);
 
 }  // namespace zarvo

@@ -24,6 +24,13 @@ constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_comments | pu
                                  pugi::parse_declaration | pugi::parse_doctype |
                                  pugi::parse_fragment;
 
+// pugixml keeps the text that opens an element in the element itself only where the element has
+// a parent, so text outside the document element stays a node that IsWholeDocument refuses.
+unsigned ParseFlags(XmlTextLayout layout) {
+    return layout == XmlTextLayout::TextInElement ? kParseFlags | pugi::parse_embed_pcdata
+                                                  : kParseFlags;
+}
+
 bool StartsWithByteOrderMark(std::string_view bytes) {
     auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
     return starts("\xEF\xBB\xBF") || starts("\xFF\xFE") || starts("\xFE\xFF");
@@ -187,7 +194,7 @@ bool ConvertDeclaredEncodingToUtf8(std::string& bytes) {
     return ConvertDeclaredEncoding(bytes) != Conversion::Failed;
 }
 
-std::unique_ptr<XmlDocument> XmlDocument::Load(const std::string& fileName) {
+std::unique_ptr<XmlDocument> XmlDocument::Load(const std::string& fileName, XmlTextLayout layout) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file) {
         return nullptr;
@@ -208,12 +215,12 @@ std::unique_ptr<XmlDocument> XmlDocument::Load(const std::string& fileName) {
     }
     const std::string_view text(bytes.get(), length);
     if (!EncodingToConvert(text).empty()) {
-        return Parse(std::string(text));
+        return Parse(std::string(text), layout);
     }
-    return ParseInPlace(std::move(bytes), length, false);
+    return ParseInPlace(std::move(bytes), length, false, layout);
 }
 
-std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string bytes) {
+std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string bytes, XmlTextLayout layout) {
     if (bytes.empty()) {
         return nullptr;
     }
@@ -223,11 +230,13 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string bytes) {
     }
     auto buffer = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
     std::memcpy(buffer.get(), bytes.data(), bytes.size());
-    return ParseInPlace(std::move(buffer), bytes.size(), conversion == Conversion::Converted);
+    return ParseInPlace(std::move(buffer), bytes.size(), conversion == Conversion::Converted,
+                        layout);
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::ParseInPlace(std::unique_ptr<char[]> bytes,
-                                                       std::size_t length, bool converted) {
+                                                       std::size_t length, bool converted,
+                                                       XmlTextLayout layout) {
     std::unique_ptr<XmlDocument> document(new XmlDocument);
     // Converted text is UTF-8 whatever its declaration still says, and so is anything that is
     // not in a 16- or 32-bit encoding, which is left to pugixml's detection.
@@ -242,29 +251,41 @@ std::unique_ptr<XmlDocument> XmlDocument::ParseInPlace(std::unique_ptr<char[]> b
     }
     document->buffer_ = std::move(bytes);
     const pugi::xml_parse_result result = document->document_.load_buffer_inplace(
-        document->buffer_.get(), size, kParseFlags, encoding);
+        document->buffer_.get(), size, ParseFlags(layout), encoding);
     if (!IsWholeDocument(result, document->document_)) {
         return nullptr;
     }
     return document;
 }
 
+namespace {
+
+bool IsTextNode(pugi::xml_node_type type) {
+    return type == pugi::node_pcdata || type == pugi::node_cdata;
+}
+
+// What a node holds of the text itself: a text node its text, an element the text that opens it
+// where the document keeps that in the element (and nothing otherwise), any other node nothing.
+const char* OwnText(pugi::xml_node node) {
+    const pugi::xml_node_type type = node.type();
+    return IsTextNode(type) || type == pugi::node_element ? node.value() : "";
+}
+
+}  // namespace
+
 std::string TextContent(pugi::xml_node node) {
-    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-        return node.value();
+    const pugi::xml_node first = node.first_child();
+    // Text nodes and most fields hold their text alone: in themselves, or in one text node.
+    if (!first) {
+        return OwnText(node);
     }
-    // The usual field holds a single text node.
-    const pugi::xml_node only = node.first_child();
-    if (only && !only.next_sibling() &&
-        (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata)) {
-        return only.value();
+    if (!first.next_sibling() && IsTextNode(first.type()) && !*OwnText(node)) {
+        return first.value();
     }
-    std::string text;
-    pugi::xml_node current = node.first_child();
+    std::string text = OwnText(node);
+    pugi::xml_node current = first;
     while (current && current != node) {
-        if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata) {
-            text += current.value();
-        }
+        text += OwnText(current);
         if (current.first_child()) {
             current = current.first_child();
             continue;

@@ -10,15 +10,23 @@
 
 namespace zarvo {
 
+// Where the text that opens an element is kept. As in any DOM, in a text node of its own; or in
+// the element's own value, which spares a node for every field of a document read field by
+// field, such as a list of thousands of tasks. Text after a child stays a node either way, and
+// TextContent reads both layouts alike.
+enum class XmlTextLayout { TextNodes, TextInElement };
+
 // A parsed document together with the buffer its strings live in.
 class XmlDocument {
 public:
     // Loads `fileName`. Returns null when the file is missing, empty, not well-formed XML, in an
     // encoding that cannot be converted, or has no document element.
-    static std::unique_ptr<XmlDocument> Load(const std::string& fileName);
+    static std::unique_ptr<XmlDocument> Load(const std::string& fileName,
+                                             XmlTextLayout layout = XmlTextLayout::TextNodes);
 
     // Parses a document held in memory; same rules as Load.
-    static std::unique_ptr<XmlDocument> Parse(std::string bytes);
+    static std::unique_ptr<XmlDocument> Parse(std::string bytes,
+                                              XmlTextLayout layout = XmlTextLayout::TextNodes);
 
     pugi::xml_node root() const { return document_.document_element(); }
 
@@ -27,14 +35,16 @@ private:
     // Parses the `length` bytes at `bytes` in place; `bytes` holds one more byte. `converted`
     // says the bytes were converted to UTF-8 from the encoding they declare.
     static std::unique_ptr<XmlDocument> ParseInPlace(std::unique_ptr<char[]> bytes,
-                                                     std::size_t length, bool converted);
+                                                     std::size_t length, bool converted,
+                                                     XmlTextLayout layout);
 
     std::unique_ptr<char[]> buffer_;  // the document's strings live in it
     pugi::xml_document document_;
 };
 
-// The text of a node and of all its descendants (text and CDATA sections) in document order.
-// Walks iteratively, so deeply nested documents cannot exhaust the stack.
+// The text of a node and of all its descendants (text and CDATA sections, and text kept in
+// elements) in document order. Walks iteratively, so deeply nested documents cannot exhaust the
+// stack.
 std::string TextContent(pugi::xml_node node);
 
 // Converts a document's bytes to UTF-8 when its declaration names another 8-bit encoding

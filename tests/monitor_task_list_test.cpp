@@ -3,6 +3,7 @@
 #include "demo/demo_service.h"
 #include "monitor/fetch.h"
 #include "monitor/task_list.h"
+#include "monitor/xml_document.h"
 #include "tests/support/temp_workdir.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,21 @@ TEST(TaskListTest, ReportsTasksAndAlertsInDocumentOrder) {
         }
         RecordingSink sink;
         EXPECT_EQ(ReadTaskList(kTaskListFile, sink), c.result);
+        EXPECT_EQ(sink.events, c.events);
+    }
+}
+
+// The list file is loaded with the text of each field kept in the field; a document loaded the
+// usual way, with text nodes, reads exactly alike.
+TEST(TaskListTest, ReadsTheSameFromEitherTextLayout) {
+    for (const TaskListCase& c : TaskListCases()) {
+        if (c.result != 0) {
+            continue;
+        }
+        SCOPED_TRACE(c.what);
+        const auto withTextNodes = XmlDocument::Parse(*c.document, XmlTextLayout::TextNodes);
+        RecordingSink sink;
+        EXPECT_EQ(ReadTaskList(withTextNodes.get(), sink), 0);
         EXPECT_EQ(sink.events, c.events);
     }
 }

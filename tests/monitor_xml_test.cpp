@@ -107,7 +107,29 @@ TEST(XmlDocumentTest, FollowsTheDomRulesForNodesAndTextContent) {
         ASSERT_NE(document, nullptr);
         EXPECT_EQ(ChildKinds(document->root()), c.childKinds);
         EXPECT_EQ(TextContent(document->root()), c.textContent);
+        const auto inElements = XmlDocument::Parse(c.document, XmlTextLayout::TextInElement);
+        ASSERT_NE(inElements, nullptr);
+        EXPECT_EQ(TextContent(inElements->root()), c.textContent);
     }
+}
+
+// Kept in the elements, the text that opens an element is the element's value and no node;
+// text after a child stays a node, and the text content reads as with text nodes.
+TEST(XmlDocumentTest, KeepsTheOpeningTextInTheElementWhenAsked) {
+    const auto document =
+        XmlDocument::Parse("<r>a<x>b</x>c<y><![CDATA[d]]>e</y></r>", XmlTextLayout::TextInElement);
+    ASSERT_NE(document, nullptr);
+    const pugi::xml_node root = document->root();
+    EXPECT_EQ(ChildKinds(root), "element,text,element");
+    EXPECT_STREQ(root.value(), "a");
+    EXPECT_STREQ(root.child("x").value(), "b");
+    EXPECT_EQ(ChildKinds(root.child("x")), "");
+    EXPECT_EQ(ChildKinds(root.child("y")), "cdata,text");
+    EXPECT_EQ(TextContent(root), "abcde");
+    EXPECT_EQ(TextContent(root.child("x")), "b");
+    EXPECT_EQ(TextContent(root.child("y")), "de");
+    // Text outside the document element is no element's: the document is still refused.
+    EXPECT_EQ(XmlDocument::Parse("text<r/>", XmlTextLayout::TextInElement), nullptr);
 }
 
 TEST(XmlDocumentTest, TextContentOfTextNodesAndNothing) {
