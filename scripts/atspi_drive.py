@@ -7,8 +7,10 @@ window through xdotool.
 Needs the session bus with the accessibility bus on it (DBUS_SESSION_BUS_ADDRESS) and the
 program started with its accessibility on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1).
 
-Every command waits up to --timeout seconds for what it looks for. Exit codes: 0 done, 1 not
-found or not done in time (the reason on standard error), 2 wrong use.
+WINDOW is a regular expression for a window's title, NAME a widget's or an entry's accessible
+name as it stands (a button's or a menu entry's text, a field's name). Every command waits up
+to --timeout seconds for what it looks for. Exit codes: 0 done, 1 not found or not done in time
+(the reason on standard error), 2 wrong use.
 """
 
 import argparse
@@ -120,11 +122,6 @@ def first(iterable):
     return next(iter(iterable), None)
 
 
-def window(args):
-    return wait_for(f'no window titled "{args.window}"',
-                    lambda: first(shown_windows(args.app, args.window)), args.timeout)
-
-
 def widget(args, name, fits):
     """The widget of the window with that accessible name that fits (a label and the field it
     names share the name)."""
@@ -173,10 +170,6 @@ def focused_item(view):
 
 # ---- commands ----------------------------------------------------------------------------
 
-def command_wait(args):
-    window(args)
-
-
 def command_text(args):
     """Prints the texts of the window's labels, one a line, once it has any."""
     found = wait_for(f'no text in the window "{args.window}"',
@@ -219,7 +212,8 @@ def command_select(args):
         rows = [name_of(row) for row in children(view) if role_of(row) in ITEM_ROLES]
         if args.name not in rows:
             raise Failure(f'the view no longer shows "{args.name}"')
-        current = name_of(focused_item(view)) if focused_item(view) is not None else None
+        item = focused_item(view)
+        current = name_of(item) if item is not None else None
         if current == args.name:
             return
         here = rows.index(current) if current in rows else -1
@@ -320,7 +314,6 @@ def main():
         sub.set_defaults(function=function)
         return sub
 
-    add("wait", command_wait, "wait until a window whose title matches is shown", "window")
     add("text", command_text, "print the texts of the window's labels, one a line", "window")
     add("press", command_press, "press the button with that name", "window", "name")
     add("focus", command_focus, "give the named widget the keyboard focus", "window", "name")
@@ -337,7 +330,7 @@ def main():
     except Failure as failure:
         print(f"atspi_drive {args.command}: {failure}", file=sys.stderr)
         return 1
-    except subprocess.CalledProcessError as error:
+    except (subprocess.CalledProcessError, GLib.Error) as error:
         print(f"atspi_drive {args.command}: {error}", file=sys.stderr)
         return 1
     return 0

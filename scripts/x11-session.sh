@@ -139,7 +139,8 @@ xs_start_xvfb() {
 }
 
 # Starts a session bus of the session's own with the accessibility bus on it, which the
-# programs started by xs_start_app show their widgets on. Sets XS_BUS (its address) and
+# programs started by xs_start_app show their widgets on; after xs_start_xvfb, as the
+# accessibility bus announces itself on the screen too. Sets XS_BUS (its address) and
 # XS_RUNTIME_DIR (the session's runtime folder, which holds both buses' sockets).
 xs_start_session_bus() {
     local dir=$1 launcher
