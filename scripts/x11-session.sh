@@ -144,6 +144,8 @@ xs_start_xvfb() {
 # XS_RUNTIME_DIR (the session's runtime folder, which holds both buses' sockets).
 xs_start_session_bus() {
     local dir=$1 launcher
+    # The accessibility bus of a desktop the script was started from is not this session's.
+    unset AT_SPI_BUS_ADDRESS
     XS_RUNTIME_DIR="$dir/runtime"
     XS_BUS="unix:path=$XS_RUNTIME_DIR/bus"
     mkdir -p "$XS_RUNTIME_DIR" && chmod 700 "$XS_RUNTIME_DIR" || return 1
