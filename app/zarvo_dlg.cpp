@@ -47,6 +47,9 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_btnExit = Control<QPushButton>(*this, res::IDC_EXIT);
     m_btnAutoRun = Control<QPushButton>(*this, res::IDC_AUTORUN);
     m_chkRemember = Control<QCheckBox>(*this, res::IDC_REMEMBER);
+    // The labels before the login fields name them for screen readers.
+    findChild<QLabel*>(QStringLiteral("lblUserName"))->setBuddy(m_editUserName);
+    findChild<QLabel*>(QStringLiteral("lblPassword"))->setBuddy(m_editPassword);
     m_grpStatus = findChild<QGroupBox*>(QStringLiteral("grpStatus"));
     m_treeTasks = Control<QTreeWidget>(*this, res::IDC_TASK_TREE);
     m_listReport = Control<ReportListView>(*this, res::IDC_REPORT_LIST);

@@ -23,12 +23,15 @@ readonly ALERT_TITLE='^Zarvo 提示！$'
 readonly CONFIRM_TITLE='^请确认！$'
 readonly CHART_TITLE=' — 响应时间$'
 readonly HISTORY_TITLE='^事件记录$'
+# The failing demo task the pictures show.
+readonly SHOWN_TASK=用户登录接口
 
 die() {
     xs_warn "error: $*"
     if [[ -n "${headless:-}" && -n "${DISPLAY:-}" && -n "${run:-}" ]]; then
         xs_warn "windows shown on the screen:"
         xs_describe_windows >&2
+        [[ -n "${XS_BUS:-}" ]] && xs_atspi --timeout 1 dump 2>&1 | head -n 80 >&2
         xs_screenshot "$run/screenshots/failure.png" && xs_warn "screenshot: $run/screenshots/failure.png"
     fi
     [[ -n "${run:-}" ]] && xs_warn "logs: $run/logs"
@@ -73,11 +76,12 @@ if [[ -z "$headless" ]]; then
 fi
 
 # ---- Without a display: the script drives Zarvo on a screen of its own. ------------------
-xs_check_tools Xvfb xdotool xwininfo xprop xclip import compare trayer timeout ||
+xs_check_tools Xvfb xdotool xwininfo xprop import compare trayer timeout ||
     die "install the missing programs (bash scripts/setup.sh)"
 
 xs_say "no display: running the demo on a virtual screen"
 xs_start_xvfb "$run/logs" || die "Xvfb could not start"
+xs_start_session_bus "$run/logs" || die "the session bus could not start"
 xs_start_tray "$run/logs" || die "trayer could not start"
 xs_start_demo "$demo" "$run/logs" || die "the demo service did not start"
 xs_say "demo service at $XS_DEMO_URL on display $DISPLAY"
@@ -133,8 +137,9 @@ XS_WATCH_PID=$XS_APP_PID
 xs_wait_window 30 "$MAIN_TITLE" || die "Zarvo's main window did not come up within 30 s"
 main=$XS_WINDOW
 xs_focus "$main" || die "the main window did not take the keyboard focus"
+xs_atspi focus "$MAIN_TITLE" 用户名： || die "cannot reach the field 用户名："
 xs_type "$DEMO_USER"
-xs_keys Tab
+xs_atspi focus "$MAIN_TITLE" 密码： || die "cannot reach the field 密码："
 xs_type "$DEMO_PASSWORD"
 xs_keys Return
 answer_alerts_until 60 start_done "$prep" || die "the first run did not write user.ini within 60 s"
@@ -153,32 +158,16 @@ xs_say "saved the first alert: $alert_png"
 answer_alerts_until 60 main_shown || die "the main window did not come up within 60 s"
 main=$(xs_visible "$MAIN_TITLE" | head -n 1)
 
-# Select a task: click the account (the tree's first row), then go two rows down to the second
-# task. Positions are fractions of the dialog, in its layout units (334 x 207), where the tree
-# starts at (7, 90) below the filter row and the report list covers (115, 65) to (324, 185).
-xs_geometry "$main" || die "cannot find the main window's position"
-list_area="$((XS_W * 207 / 334))x$((XS_H * 108 / 207))+$((XS_X + XS_W * 116 / 334))+$((XS_Y + XS_H * 75 / 207))"
-list_before="$run/logs/list-before.png" list_after="$run/logs/list-after.png"
-timeout 20 import -window root -crop "$list_area" "$list_before" >/dev/null 2>&1 ||
-    die "cannot take a screenshot"
-list_changed() {
-    timeout 20 import -window root -crop "$list_area" "$list_after" >/dev/null 2>&1 &&
-        ! xs_same_picture "$list_before" "$list_after"
-}
-xs_click_at $((XS_X + XS_W * 40 / 334)) $((XS_Y + XS_H * 90 / 207 + 8))
+# Select a failing task in the tree: the keyboard goes to the tree and down to it.
 xs_focus "$main" || die "the main window did not take the keyboard focus"
-xs_keys Down Down
-xs_wait_until 10 list_changed || xs_warn "warning: the report list did not change on selecting a task"
+xs_atspi select "$MAIN_TITLE" "$SHOWN_TASK" || die "cannot select $SHOWN_TASK in the tree"
 main_png="$run/screenshots/main-window.png"
 xs_screenshot_settled "$main_png" "$main" || die "cannot save $main_png"
 xs_say "saved the main window with a task's report: $main_png"
 
-# Open the selected task's chart: the Menu key opens the tree's context menu at the selected
-# task, and its first entry is 响应时间图表….
+# Open the selected task's chart from its context menu (the Menu key opens it at the task).
 xs_focus "$main" || die "the main window did not take the keyboard focus"
-xs_keys Menu
-sleep 0.5
-xs_keys Down Return
+xs_atspi menu 响应时间图表… || die "cannot choose 响应时间图表… in the task's menu"
 xs_wait_window 20 "$CHART_TITLE" || die "no chart window within 20 s of choosing 响应时间图表…"
 chart_png="$run/screenshots/chart.png"
 xs_screenshot_settled "$chart_png" "$XS_WINDOW" || die "cannot save $chart_png"
@@ -187,28 +176,21 @@ chart=$XS_WINDOW
 # Out of the way of the main window's next screenshot (this X server has no window manager).
 xdotool windowunmap "$chart" >/dev/null 2>&1 || xs_warn "warning: cannot put the chart away"
 
-# Mute the selected (failing) task for an hour from its context menu (the third entry, after
-# 响应时间图表… and 查看事件记录), then narrow the tree: "100" in the filter (Ctrl+F), and
-# 只看异常 (the next control, by Tab and Space).
+# Mute the selected (failing) task for an hour from its context menu, then narrow the tree:
+# "100" in the filter (Ctrl+F), and 只看异常 checked with Space.
 xs_focus "$main" || die "the main window did not take the keyboard focus"
-xs_keys Menu
-sleep 0.5
-xs_keys Down Down Down Return
-sleep 0.5
+xs_atspi menu "静音 1 小时" || die "cannot choose 静音 1 小时 in the task's menu"
 xs_keys ctrl+f
 xs_type "100"
-xs_keys Tab space
-sleep 0.5
+xs_atspi focus "$MAIN_TITLE" 只看异常 || die "cannot reach 只看异常"
+xs_keys space
 filter_png="$run/screenshots/filter-and-mute.png"
 xs_screenshot_settled "$filter_png" "$main" || die "cannot save $filter_png"
 xs_say "saved the filtered tree with a muted task: $filter_png"
 
-# The selected task's 事件记录: the second entry of its context menu.
-xs_focus "$main" || die "the main window did not take the keyboard focus"
-xs_keys Tab
-xs_keys Menu
-sleep 0.5
-xs_keys Down Down Return
+# The selected task's 事件记录, from its context menu.
+xs_atspi select "$MAIN_TITLE" "$SHOWN_TASK" || die "cannot go back to $SHOWN_TASK in the tree"
+xs_atspi menu 查看事件记录 || die "cannot choose 查看事件记录 in the task's menu"
 xs_wait_window 20 "$HISTORY_TITLE" || die "no 事件记录 window within 20 s of choosing 查看事件记录"
 history_png="$run/screenshots/history.png"
 xs_screenshot_settled "$history_png" "$XS_WINDOW" || die "cannot save $history_png"

@@ -1,6 +1,8 @@
 # Helpers for scripts that drive Zarvo in an X session of their own: a virtual screen (Xvfb),
-# a notification area (trayer), the demo service, window look-ups, clicks, screenshots, and
-# stopping every process started here. Source this file; it sets no shell options.
+# a notification area (trayer), a session bus with the accessibility bus (AT-SPI), the demo
+# service, window look-ups, the keyboard, the accessibility driver (atspi_drive.py beside this
+# file), screenshots, and stopping every process started here. Source this file; it sets no
+# shell options.
 #
 # Every process started through these helpers is remembered, and xs_stop_all ends them, the
 # latest first. Scripts call it from their EXIT trap.
@@ -8,6 +10,7 @@
 # Results come back in XS_* variables, read by the scripts that source this file.
 # shellcheck disable=SC2034
 
+XS_HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 XS_PIDS=()
 XS_NAMES=()
 XS_TAG="${XS_TAG:-zarvo}"
@@ -20,12 +23,15 @@ xs_warn() {
     printf '[%s] %s\n' "$XS_TAG" "$*" >&2
 }
 
-# Tools every X session here needs; prints the missing ones and returns 1 when any is.
+# Tools every X session here needs, the accessibility driver's among them; prints the missing
+# ones and returns 1 when any is.
 xs_check_tools() {
     local missing=() tool
-    for tool in "$@"; do
+    for tool in "$@" dbus-daemon dbus-send /usr/libexec/at-spi-bus-launcher; do
         command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
     done
+    /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' >/dev/null 2>&1 ||
+        missing+=("python3-gi with Atspi 2.0")
     if ((${#missing[@]})); then
         xs_warn "missing programs: ${missing[*]} (scripts/setup.sh installs them)"
         return 1
@@ -132,6 +138,39 @@ xs_start_xvfb() {
     unset WAYLAND_DISPLAY
 }
 
+# Starts a session bus of the session's own with the accessibility bus on it, which the
+# programs started by xs_start_app show their widgets on; after xs_start_xvfb, as the
+# accessibility bus announces itself on the screen too. Sets XS_BUS (its address) and
+# XS_RUNTIME_DIR (the session's runtime folder, which holds both buses' sockets).
+xs_start_session_bus() {
+    local dir=$1 launcher
+    # The accessibility bus of a desktop the script was started from is not this session's.
+    unset AT_SPI_BUS_ADDRESS
+    XS_RUNTIME_DIR="$dir/runtime"
+    XS_BUS="unix:path=$XS_RUNTIME_DIR/bus"
+    mkdir -p "$XS_RUNTIME_DIR" && chmod 700 "$XS_RUNTIME_DIR" || return 1
+    XDG_RUNTIME_DIR="$XS_RUNTIME_DIR" dbus-daemon --session --nofork --address="$XS_BUS" \
+        >"$dir/session-bus.log" 2>&1 </dev/null &
+    xs_track $! dbus-daemon
+    # Asking for the accessibility bus starts it (Qt only looks for it at start-up); the
+    # session bus starts its launcher as a process apart, which is ended here too.
+    xs_wait_until 20 dbus-send --bus="$XS_BUS" --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress >/dev/null 2>&1 || {
+        xs_warn "the session bus or its accessibility bus did not start (log: $dir/session-bus.log)"
+        return 1
+    }
+    launcher=$(dbus-send --bus="$XS_BUS" --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:org.a11y.Bus |
+        awk '/uint32/ { print $2 }')
+    [[ -n "$launcher" ]] && xs_track "$launcher" at-spi-bus-launcher
+}
+
+# Runs the accessibility driver (scripts/atspi_drive.py) on the session's bus.
+# Usage: xs_atspi [--timeout SECONDS] COMMAND ARGUMENT...
+xs_atspi() {
+    DBUS_SESSION_BUS_ADDRESS="$XS_BUS" /usr/bin/python3 "$XS_HERE/atspi_drive.py" "$@"
+}
+
 # The window ids of trayer's panel (its notification area), one a line.
 xs_tray_panels() {
     local id
@@ -186,24 +225,25 @@ xs_start_demo() {
 # Starts a Qt program of this project on the session's screen, in WORKDIR, with its output in
 # LOGDIR/NAME.out and LOGDIR/NAME.err, where NAME is the program file's name. Any VAR=VALUE
 # given goes into its environment. Sets XS_APP_PID.
-# A session bus that does not exist keeps Qt on the X tray protocol (the one trayer speaks)
-# and keeps it from launching a bus of its own; the Fusion style (whatever desktop settings the
-# environment carries) lets the mouse select message box text.
+# The program is on the session's bus with its accessibility on, for atspi_drive.py. That bus
+# has no StatusNotifierItem host, so Qt docks the tray icon by the X tray protocol (the one
+# trayer speaks). The Fusion style keeps the pictures the same whatever desktop settings the
+# environment carries.
 # Usage: xs_start_app WORKDIR LOGDIR PROGRAM [VAR=VALUE]...
 xs_start_app() {
     local workdir=$1 logdir=$2 program=$3
     shift 3
     local name
     name=$(basename -- "$program")
-    mkdir -p "$logdir/runtime" "$logdir/config"
-    chmod 700 "$logdir/runtime"
+    mkdir -p "$logdir/config"
     (
         cd "$workdir" &&
             exec env -u QT_QPA_PLATFORMTHEME -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS \
                 QT_QPA_PLATFORM=xcb \
                 QT_STYLE_OVERRIDE=Fusion \
-                DBUS_SESSION_BUS_ADDRESS="unix:path=$logdir/no-session-bus" \
-                XDG_RUNTIME_DIR="$logdir/runtime" \
+                QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+                DBUS_SESSION_BUS_ADDRESS="$XS_BUS" \
+                XDG_RUNTIME_DIR="$XS_RUNTIME_DIR" \
                 XDG_CONFIG_HOME="$logdir/config" \
                 "$@" "$program"
     ) >"$logdir/$name.out" 2>"$logdir/$name.err" </dev/null &
@@ -267,18 +307,10 @@ xs_geometry() {
     [[ -n "$XS_X" && -n "$XS_Y" && -n "$XS_W" && -n "$XS_H" ]]
 }
 
-# Moves the pointer to the screen position and clicks the left button COUNT times.
-xs_click_at() {
-    local x=$1 y=$2 count=${3:-1}
-    xdotool mousemove "$x" "$y" click --repeat "$count" --delay 80 1
-}
-
-# Clicks the point of the window that lies at the fraction NUM_X/DEN_X of its width and
-# NUM_Y/DEN_Y of its height.
-xs_click_fraction() {
-    local id=$1 num_x=$2 den_x=$3 num_y=$4 den_y=$5
-    xs_geometry "$id" || return 1
-    xs_click_at $((XS_X + XS_W * num_x / den_x)) $((XS_Y + XS_H * num_y / den_y))
+# Clicks the middle of a window with the left button (a tray icon is a window of its own).
+xs_click_window() {
+    xs_geometry "$1" || return 1
+    xdotool mousemove $((XS_X + XS_W / 2)) $((XS_Y + XS_H / 2)) click 1
 }
 
 # Gives the window the keyboard focus, as a window manager would on a click into it, and
@@ -302,45 +334,6 @@ xs_keys() {
 
 xs_type() {
     xdotool type --delay 40 -- "$1"
-}
-
-# The text of the PRIMARY selection, as the last program that selected something offers it.
-xs_primary_selection() {
-    timeout 5 xclip -o -selection primary 2>/dev/null
-}
-
-# Reads the text line of a message box: a triple click selects it (message boxes here let the
-# mouse select their text) and the selection is read back. Tries a few times, as the first
-# click can arrive before the box is drawn. Sets XS_TEXT; returns 1 when it stays unreadable.
-# Usage: xs_read_box_text WINDOW [EXPECTED]
-XS_LAST_BOX_TEXT=
-xs_read_box_text() {
-    local id=$1 expected=${2:-} offset previous=
-    XS_TEXT=
-    for _ in 1 2 3 4 5 6; do
-        xs_geometry "$id" || return 1
-        # The text line lies within the top of the box, level with its icon.
-        for offset in 18 15 21; do
-            xs_click_at $((XS_X + XS_W * 55 / 100)) $((XS_Y + offset)) 3
-            sleep 0.2
-            XS_TEXT=$(xs_primary_selection)
-            if [[ -n "$XS_TEXT" && (-z "$expected" || "$XS_TEXT" == "$expected") ]]; then
-                XS_LAST_BOX_TEXT=$XS_TEXT
-                return 0
-            fi
-            # The selection still holds the box before's text until this click selects: that
-            # is no answer. Another text read twice is what this box says.
-            if [[ -n "$XS_TEXT" && "$XS_TEXT" != "$XS_LAST_BOX_TEXT" ]]; then
-                if [[ "$XS_TEXT" == "$previous" ]]; then
-                    XS_LAST_BOX_TEXT=$XS_TEXT
-                    return 0
-                fi
-                previous=$XS_TEXT
-            fi
-        done
-        sleep 0.3
-    done
-    [[ -n "$XS_TEXT" ]]
 }
 
 # Finds the tray icon window that the program docked into trayer's panel; sets XS_ICON.

@@ -7,6 +7,7 @@
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scoped_env.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -69,6 +70,20 @@ TEST(MainDialogLayout, TabOrderFollowsTheLayout) {
         } while (widget->focusPolicy() == Qt::NoFocus || !widget->property("controlId").isValid());
     }
     EXPECT_EQ(order, expected);
+}
+
+// Screen readers, and the scripts that drive the program, find the login fields by these names.
+TEST(MainDialogLayout, LoginFieldsAreNamedByTheLabelsBeforeThem) {
+    CZarvoDlg dialog;
+    const struct {
+        QLineEdit* field;
+        const char* name;
+    } fields[] = {{dialog.userNameEdit(), "用户名："}, {dialog.passwordEdit(), "密码："}};
+    for (const auto& [field, name] : fields) {
+        const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(name));
+    }
 }
 
 TEST(MainDialogLayout, KeepsTheLayoutProportionsInDialogUnits) {

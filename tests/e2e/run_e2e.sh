@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end test of Zarvo in a real X session: a virtual screen (Xvfb) with a notification
-# area (trayer), the demo service on a free port, and Zarvo in a temporary working directory,
-# driven with the keyboard and the mouse as a user would (xdotool).
+# area (trayer) and a session bus with the accessibility bus, the demo service on a free port,
+# and Zarvo in a temporary working directory, driven as a user would: with the keyboard
+# (xdotool), a click on the tray icon, and through the accessibility interface (AT-SPI), which
+# finds the widgets by their names and reads the message boxes.
 #
 # Usage: run_e2e.sh ZARVO_BINARY DEMO_BINARY
 # Exits 0 when every step passed, 1 on the first failing step, 77 (skipped) only when no X
@@ -72,7 +74,8 @@ fail() {
     fi
     if [[ -n "$zarvo_pid" ]]; then
         if xs_alive "$zarvo_pid"; then
-            xs_warn "Zarvo is still running"
+            xs_warn "Zarvo is still running; its windows and widgets:"
+            xs_atspi dump 2>&1 | sed 's/^/    /' | head -n 80 >&2
         else
             xs_warn "Zarvo has ended"
         fi
@@ -84,7 +87,7 @@ fail() {
 }
 
 step "checking the tools"
-xs_check_tools xdotool xwininfo xprop xclip import trayer timeout ||
+xs_check_tools xdotool xwininfo xprop import trayer timeout ||
     fail "install the missing programs (bash scripts/setup.sh)"
 [[ -x "$zarvo_bin" ]] || fail "no program at $zarvo_bin"
 [[ -x "$demo_bin" ]] || fail "no demo service at $demo_bin"
@@ -95,6 +98,9 @@ if ! xs_start_xvfb "$tmp"; then
     exit 77
 fi
 xs_say "X display $DISPLAY"
+
+step "starting the session bus and its accessibility bus"
+xs_start_session_bus "$tmp" || fail "no session bus with an accessibility bus"
 
 step "starting the notification area (trayer)"
 xs_start_tray "$tmp" || fail "trayer did not start (log: $tmp/trayer.log)"
@@ -123,16 +129,16 @@ sleep 1
 [[ -z "$(xs_visible "$MAIN_TITLE")" ]] || fail "--minimized showed the main window"
 
 step "clicking the tray icon to show the main window"
-xs_geometry "$XS_ICON" || fail "cannot find the tray icon's position"
-xs_click_at $((XS_X + XS_W / 2)) $((XS_Y + XS_H / 2))
+xs_click_window "$XS_ICON" || fail "cannot find the tray icon's position"
 xs_wait_window 30 "$MAIN_TITLE" || fail "no window titled \"Zarvo [作者：Quillfen]\" within 30 s"
 main=$XS_WINDOW
 xs_say "main window $main"
 
-step "typing the account: demo, Tab, demo123, Enter"
+step "typing the account: demo into 用户名：, demo123 into 密码：, Enter"
 xs_focus "$main" || fail "the main window did not take the keyboard focus"
+xs_atspi focus "$MAIN_TITLE" 用户名： || fail "cannot reach the field 用户名："
 xs_type demo
-xs_keys Tab
+xs_atspi focus "$MAIN_TITLE" 密码： || fail "cannot reach the field 密码："
 xs_type demo123
 xs_keys Return
 
@@ -144,11 +150,10 @@ for index in "${!FAILING_TASKS[@]}"; do
     xs_wait_window 30 "$ALERT_TITLE" ||
         fail "no window titled \"Zarvo 提示！\" within 30 s"
     alert=$XS_WINDOW
-    xs_read_box_text "$alert" "$expected" ||
-        fail "could not read the text of alert $alert"
-    [[ "$XS_TEXT" == "$expected" ]] ||
-        fail "alert $((index + 1)) says \"$XS_TEXT\", expected \"$expected\""
-    xs_say "alert $((index + 1)) says: $XS_TEXT"
+    text=$(xs_atspi text "$ALERT_TITLE") || fail "could not read the text of alert $alert"
+    [[ "$text" == "$expected" ]] ||
+        fail "alert $((index + 1)) says \"$text\", expected \"$expected\""
+    xs_say "alert $((index + 1)) says: $text"
 
     step "closing alert $((index + 1)) with Enter"
     xs_focus "$alert" || fail "alert $alert did not take the keyboard focus"
@@ -178,9 +183,7 @@ grep -q '用户登录接口' "$work/list.zv" || fail "list.zv does not hold the 
 
 step "pressing 隐藏 (hide)"
 xs_is_viewable "$main" || fail "the main window is not shown"
-# The button's centre, as a fraction of the dialog (both in the dialog's layout units).
-xs_click_fraction "$main" $((2 * 233 + 47)) $((2 * 334)) $((2 * 189 + 16)) $((2 * 207)) ||
-    fail "cannot find the main window's position"
+xs_atspi press "$MAIN_TITLE" 隐藏 || fail "cannot press 隐藏"
 xs_wait_unmapped 10 "$main" || fail "the main window is still shown 10 s after 隐藏"
 xs_find_tray_icon "$TRAY_ICON_NAME" || fail "the tray icon went away with the window"
 
@@ -193,7 +196,7 @@ step "starting Zarvo a second time in the same folder"
 before=$(files_state)
 second_started=$(date +%s%N)
 (cd "$work" && env -u QT_QPA_PLATFORMTHEME QT_QPA_PLATFORM=xcb \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-session-bus" XDG_RUNTIME_DIR="$tmp/runtime" \
+    DBUS_SESSION_BUS_ADDRESS="$XS_BUS" XDG_RUNTIME_DIR="$XS_RUNTIME_DIR" \
     XDG_CONFIG_HOME="$tmp/config" ZARVO_API_BASE="$XS_DEMO_URL" \
     timeout 10 "$zarvo_bin" >"$tmp/second.out" 2>"$tmp/second.err" </dev/null)
 second_status=$?
@@ -206,13 +209,11 @@ xs_wait_until 10 xs_is_viewable "$main" ||
     fail "the running Zarvo did not show its window within 10 s of the second start"
 
 step "pressing 隐藏 (hide) again"
-xs_click_fraction "$main" $((2 * 233 + 47)) $((2 * 334)) $((2 * 189 + 16)) $((2 * 207)) ||
-    fail "cannot find the main window's position"
+xs_atspi press "$MAIN_TITLE" 隐藏 || fail "cannot press 隐藏"
 xs_wait_unmapped 10 "$main" || fail "the main window is still shown 10 s after 隐藏"
 
 step "clicking the tray icon"
-xs_geometry "$XS_ICON" || fail "cannot find the tray icon's position"
-xs_click_at $((XS_X + XS_W / 2)) $((XS_Y + XS_H / 2))
+xs_click_window "$XS_ICON" || fail "cannot find the tray icon's position"
 xs_wait_until 10 xs_is_viewable "$main" ||
     fail "the main window did not come back within 10 s of clicking the tray icon"
 
@@ -221,8 +222,8 @@ xs_focus "$main" || fail "the main window did not take the keyboard focus"
 xs_keys Escape
 xs_wait_window 10 "$CONFIRM_TITLE" || fail "no exit question (\"请确认！\") within 10 s of Esc"
 confirm=$XS_WINDOW
-xs_read_box_text "$confirm" "确定退出吗?" || fail "could not read the exit question"
-[[ "$XS_TEXT" == "确定退出吗?" ]] || fail "the exit question says \"$XS_TEXT\""
+text=$(xs_atspi text "$CONFIRM_TITLE") || fail "could not read the exit question"
+[[ "$text" == "确定退出吗?" ]] || fail "the exit question says \"$text\""
 
 step "answering the exit question with Yes (Alt+Y)"
 xs_focus "$confirm" || fail "the exit question did not take the keyboard focus"
