@@ -20,22 +20,27 @@ namespace zarvo {
 
 namespace {
 
-constexpr const char* kServiceSection = "Service";
-constexpr const char* kApiBaseKey = "ApiBase";
-constexpr const char* kAlertsSection = "Alerts";
-constexpr const char* kStyleKey = "Style";
-constexpr const char* kOnlyOnChangeKey = "OnlyOnChange";
-constexpr const char* kRefreshSection = "Refresh";
-constexpr const char* kTaskListMinutesKey = "TaskListMinutes";
-constexpr const char* kReportsMinutesKey = "ReportsMinutes";
-constexpr const char* kTimeoutSecondsKey = "TimeoutSeconds";
-constexpr const char* kHistorySection = "History";
-constexpr const char* kDaysKey = "Days";
-constexpr const char* kAccountSection = "Account";
-constexpr const char* kPasswordStoreKey = "PasswordStore";
+// A key of the settings file, in its section.
+struct Key {
+    const char* section;
+    const char* name;
+};
+
+constexpr Key kApiBaseKey{"Service", "ApiBase"};
+constexpr Key kStyleKey{"Alerts", "Style"};
+constexpr Key kOnlyOnChangeKey{"Alerts", "OnlyOnChange"};
+constexpr Key kTaskListMinutesKey{"Refresh", "TaskListMinutes"};
+constexpr Key kReportsMinutesKey{"Refresh", "ReportsMinutes"};
+constexpr Key kTimeoutSecondsKey{"Refresh", "TimeoutSeconds"};
+constexpr Key kDaysKey{"History", "Days"};
+constexpr Key kPasswordStoreKey{"Account", "PasswordStore"};
 
 // The settings file is read case-insensitively.
 using SettingsFile = IniFile;
+
+void SetValue(SettingsFile& ini, Key key, const std::string& value) {
+    ini.SetValue(key.section, key.name, value.c_str());
+}
 
 std::string Lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -182,9 +187,8 @@ public:
 
     // Sets `target` from the key when present and `parse` accepts it.
     template <typename Value, typename Parse>
-    void read(const char* section, const char* key, Value& target, Parse parse,
-              std::string_view expected) {
-        const char* raw = ini_.GetValue(section, key, nullptr);
+    void read(Key key, Value& target, Parse parse, std::string_view expected) {
+        const char* raw = ini_.GetValue(key.section, key.name, nullptr);
         if (!raw) {
             return;
         }
@@ -193,15 +197,14 @@ public:
             target = *value;
             return;
         }
-        diagnostics_ << file_.string() << ": [" << section << "] " << key << "=\"" << text
+        diagnostics_ << file_.string() << ": [" << key.section << "] " << key.name << "=\"" << text
                      << "\" is not " << expected << "; the default is used\n";
     }
 
     // Sets `target` from the key when it is a whole number of `unit` from `min` to `max`.
-    void readWholeNumber(const char* section, const char* key, int& target, int min, int max,
-                         std::string_view unit) {
+    void readWholeNumber(Key key, int& target, int min, int max, std::string_view unit) {
         read(
-            section, key, target,
+            key, target,
             [min, max](const std::string& text) { return ParseWholeNumber(text, min, max); },
             "a whole number of " + std::string(unit) + " from " + std::to_string(min) + " to " +
                 std::to_string(max));
@@ -233,22 +236,18 @@ void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
             break;
     }
     SettingsReader reader(ini, file, diagnostics);
-    reader.read(kServiceSection, kApiBaseKey, settings.apiBase, ParseApiBase,
-                "an http or https URL with a host");
-    reader.read(kAlertsSection, kStyleKey, settings.alertStyle, ParseStyle,
-                "box, notification or both");
-    reader.read(kAlertsSection, kOnlyOnChangeKey, settings.alertOnlyOnChange, ParseFlag,
-                "true or false");
-    reader.readWholeNumber(kRefreshSection, kTaskListMinutesKey, settings.taskListMinutes,
-                           kMinTaskListMinutes, kMaxRefreshMinutes, "minutes");
-    reader.readWholeNumber(kRefreshSection, kReportsMinutesKey, settings.reportsMinutes,
-                           kMinReportsMinutes, kMaxRefreshMinutes, "minutes");
-    reader.readWholeNumber(kRefreshSection, kTimeoutSecondsKey, settings.timeoutSeconds,
-                           kMinTimeoutSeconds, kMaxTimeoutSeconds, "seconds");
-    reader.readWholeNumber(kHistorySection, kDaysKey, settings.historyDays, kMinHistoryDays,
-                           kMaxHistoryDays, "days");
-    reader.read(kAccountSection, kPasswordStoreKey, settings.passwordStore, ParsePasswordStore,
-                "file or keyring");
+    reader.read(kApiBaseKey, settings.apiBase, ParseApiBase, "an http or https URL with a host");
+    reader.read(kStyleKey, settings.alertStyle, ParseStyle, "box, notification or both");
+    reader.read(kOnlyOnChangeKey, settings.alertOnlyOnChange, ParseFlag, "true or false");
+    reader.readWholeNumber(kTaskListMinutesKey, settings.taskListMinutes, kMinTaskListMinutes,
+                           kMaxRefreshMinutes, "minutes");
+    reader.readWholeNumber(kReportsMinutesKey, settings.reportsMinutes, kMinReportsMinutes,
+                           kMaxRefreshMinutes, "minutes");
+    reader.readWholeNumber(kTimeoutSecondsKey, settings.timeoutSeconds, kMinTimeoutSeconds,
+                           kMaxTimeoutSeconds, "seconds");
+    reader.readWholeNumber(kDaysKey, settings.historyDays, kMinHistoryDays, kMaxHistoryDays,
+                           "days");
+    reader.read(kPasswordStoreKey, settings.passwordStore, ParsePasswordStore, "file or keyring");
 }
 
 }  // namespace
@@ -320,18 +319,14 @@ bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& setti
     if (LoadIniFile(file, ini) == IniLoad::Unreadable) {
         return false;  // writing now would lose whatever the unreadable file holds
     }
-    ini.SetValue(kServiceSection, kApiBaseKey, TrimApiBase(settings.apiBase).c_str());
-    ini.SetValue(kAlertsSection, kStyleKey, WordOf(settings.alertStyle, kStyleWords));
-    ini.SetValue(kAlertsSection, kOnlyOnChangeKey, settings.alertOnlyOnChange ? "true" : "false");
-    ini.SetValue(kRefreshSection, kTaskListMinutesKey,
-                 std::to_string(settings.taskListMinutes).c_str());
-    ini.SetValue(kRefreshSection, kReportsMinutesKey,
-                 std::to_string(settings.reportsMinutes).c_str());
-    ini.SetValue(kRefreshSection, kTimeoutSecondsKey,
-                 std::to_string(settings.timeoutSeconds).c_str());
-    ini.SetValue(kHistorySection, kDaysKey, std::to_string(settings.historyDays).c_str());
-    ini.SetValue(kAccountSection, kPasswordStoreKey,
-                 WordOf(settings.passwordStore, kPasswordStoreWords));
+    SetValue(ini, kApiBaseKey, TrimApiBase(settings.apiBase));
+    SetValue(ini, kStyleKey, WordOf(settings.alertStyle, kStyleWords));
+    SetValue(ini, kOnlyOnChangeKey, settings.alertOnlyOnChange ? "true" : "false");
+    SetValue(ini, kTaskListMinutesKey, std::to_string(settings.taskListMinutes));
+    SetValue(ini, kReportsMinutesKey, std::to_string(settings.reportsMinutes));
+    SetValue(ini, kTimeoutSecondsKey, std::to_string(settings.timeoutSeconds));
+    SetValue(ini, kDaysKey, std::to_string(settings.historyDays));
+    SetValue(ini, kPasswordStoreKey, WordOf(settings.passwordStore, kPasswordStoreWords));
     std::string content;
     if (ini.Save(content) < 0) {
         return false;
