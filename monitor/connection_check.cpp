@@ -81,10 +81,6 @@ ConnectionCheck CheckConnection(const std::string& apiBase, const std::string& u
     return check;
 }
 
-std::string ConnectionCheckText(const ConnectionCheck& check) {
-    return DescribeConnectionCheck(check).str();
-}
-
 TrText DescribeConnectionCheck(const ConnectionCheck& check) {
     if (check.answer.ok()) {
         return ZARVO_TR_N("ConnectionCheck", "连接成功，共 %n 个监控项目")
