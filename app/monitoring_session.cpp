@@ -253,7 +253,8 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
     if (m_startKind == StartKind::Automatic) {
         // Only a good answer is read; any other ends quietly, and the state tells what happened.
         recordStarted();
-        if (answer.ok() && ParseTaskList() == 0) {
+        const FetchResult judged = JudgeTaskListAnswer(answer, answer.ok() && ParseTaskList() == 0);
+        if (judged.ok()) {
             if (!runLasts(run)) {
                 return;
             }
@@ -261,25 +262,26 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
             emit startFinished(StartOutcome::Started);
             DownloadReports();
         } else if (runLasts(run)) {
-            recordFailedRefresh(answer);
+            recordFailedRefresh(judged);
             emit startFinished(StartOutcome::Rejected);
             becomeIdle();
         }
         return;
     }
     m_view.beginTaskList();
+    // Only a good answer is read: after a refusal or a failed write the old list.zv must not be
+    // read as this account's answer.
+    const FetchResult judged = JudgeTaskListAnswer(answer, answer.ok() && ParseTaskList() == 0);
     StartOutcome outcome = StartOutcome::Started;
-    if (answer.outcome == FetchOutcome::Unreachable) {
+    if (judged.outcome == FetchOutcome::Unreachable) {
         outcome = StartOutcome::Unreachable;
-    } else if (answer.outcome == FetchOutcome::ServiceError) {
+    } else if (judged.outcome == FetchOutcome::ServiceError) {
         outcome = StartOutcome::ServiceError;
-    } else if (answer.outcome == FetchOutcome::TimedOut) {
+    } else if (judged.outcome == FetchOutcome::TimedOut) {
         outcome = StartOutcome::TimedOut;
-    } else if (answer.outcome == FetchOutcome::LocalWriteFailed) {
-        // Nothing new was stored: the old list.zv must not be read as this account's answer.
+    } else if (judged.outcome == FetchOutcome::LocalWriteFailed) {
         outcome = StartOutcome::LocalWriteFailed;
-    } else if (answer.outcome == FetchOutcome::Rejected || ParseTaskList() == 1) {
-        // A refusal is never read as a task list, whatever its body looks like.
+    } else if (judged.outcome == FetchOutcome::Rejected) {
         outcome = StartOutcome::Rejected;
     }
     if (!runLasts(run)) {
@@ -293,7 +295,7 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
         return;
     }
     g_taskList.clear();
-    m_view.showStartFailure(outcome, answer);
+    m_view.showStartFailure(outcome, judged);
     if (!runLasts(run)) {
         return;
     }
@@ -309,11 +311,10 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
 // since when they are all there is.
 void MonitoringSession::finishTaskListRefresh(const FetchResult& answer) {
     const int run = m_run;
-    // A completed answer whose file holds no task-list document means, as for a start, that the
-    // service did not accept the account. The document is loaded once and read from memory.
+    // The document is loaded once and read from memory.
     const auto document = answer.ok() ? LoadTaskList(kTaskListFile) : nullptr;
     if (!document) {
-        recordFailedRefresh(answer);
+        recordFailedRefresh(JudgeTaskListAnswer(answer, /*holdsTaskList=*/false));
         becomeIdle();
         return;
     }
@@ -503,9 +504,9 @@ void MonitoringSession::announceState() {
     emit stateChanged();
 }
 
-// A good answer that holds no task list counts, as at a start, as a refused account.
+// `answer` as JudgeTaskListAnswer judged it.
 void MonitoringSession::recordFailedRefresh(const FetchResult& answer) {
-    const FetchOutcome outcome = answer.ok() ? FetchOutcome::Rejected : answer.outcome;
+    const FetchOutcome outcome = answer.outcome;
     m_state.refreshFailed(outcome, answer.httpStatus, !g_taskList.empty(),
                           MonitoringState::Clock::now(), answer.oversized);
     if (m_history) {

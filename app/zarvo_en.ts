@@ -46,6 +46,14 @@
         <source>服务地址不能包含 ? 或 #</source>
         <translation>The service address cannot contain ? or #</translation>
     </message>
+    <message>
+        <source>服务地址的主机名不正确</source>
+        <translation>The host name of the service address is not valid</translation>
+    </message>
+    <message>
+        <source>服务地址的格式不正确</source>
+        <translation>The service address is not a valid address</translation>
+    </message>
 </context>
 <context>
     <name>ChartEntry</name>
@@ -131,30 +139,6 @@
 </context>
 <context>
     <name>ConnectionCheck</name>
-    <message>
-        <source>监控宝的用户名和密码不正确</source>
-        <translation>Wrong user name or password</translation>
-    </message>
-    <message>
-        <source>监控宝服务器返回的文档过大</source>
-        <translation>The monitoring service sent a document that is too large</translation>
-    </message>
-    <message>
-        <source>监控宝服务器返回错误 HTTP %1</source>
-        <translation>The monitoring service returned error HTTP %1</translation>
-    </message>
-    <message>
-        <source>监控宝服务器响应超时</source>
-        <translation>The monitoring service timed out</translation>
-    </message>
-    <message>
-        <source>无法保存监控宝的数据（%1）</source>
-        <translation>Cannot save the monitoring data (%1)</translation>
-    </message>
-    <message>
-        <source>无法连接监控宝服务器</source>
-        <translation>Cannot reach the monitoring service</translation>
-    </message>
     <message numerus="yes">
         <source>连接成功，共 %n 个监控项目</source>
         <translation>
@@ -312,6 +296,37 @@
     <message>
         <source>账号 %1</source>
         <translation>Account %1</translation>
+    </message>
+</context>
+<context>
+    <name>FetchFailure</name>
+    <message>
+        <source>监控宝服务器返回的文档过大</source>
+        <translation>The monitoring service sent a document that is too large</translation>
+    </message>
+    <message>
+        <source>监控宝服务器返回错误 HTTP %1</source>
+        <translation>The monitoring service returned error HTTP %1</translation>
+    </message>
+    <message>
+        <source>无法保存监控宝的数据</source>
+        <translation>Cannot save the monitoring data</translation>
+    </message>
+    <message>
+        <source>无法保存监控宝的数据（%1）</source>
+        <translation>Cannot save the monitoring data (%1)</translation>
+    </message>
+    <message>
+        <source>监控宝的用户名和密码不正确</source>
+        <translation>Wrong user name or password</translation>
+    </message>
+    <message>
+        <source>监控宝服务器响应超时</source>
+        <translation>The monitoring service timed out</translation>
+    </message>
+    <message>
+        <source>无法连接监控宝服务器</source>
+        <translation>Cannot reach the monitoring service</translation>
     </message>
 </context>
 <context>
@@ -478,30 +493,6 @@ Account: %2</translation>
     <message>
         <source>未开始监控</source>
         <translation>Not monitoring</translation>
-    </message>
-    <message>
-        <source>监控宝的用户名和密码不正确</source>
-        <translation>Wrong user name or password</translation>
-    </message>
-    <message>
-        <source>监控宝服务器返回的文档过大</source>
-        <translation>The monitoring service sent a document that is too large</translation>
-    </message>
-    <message>
-        <source>监控宝服务器返回错误 HTTP %1</source>
-        <translation>The monitoring service returned error HTTP %1</translation>
-    </message>
-    <message>
-        <source>监控宝服务器响应超时</source>
-        <translation>The monitoring service timed out</translation>
-    </message>
-    <message>
-        <source>无法保存监控宝的数据</source>
-        <translation>Cannot save the monitoring data</translation>
-    </message>
-    <message>
-        <source>无法连接监控宝服务器</source>
-        <translation>Cannot reach the monitoring service</translation>
     </message>
     <message>
         <source>%1（自 %2 起，显示 %3 的数据）</source>

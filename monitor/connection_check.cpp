@@ -1,6 +1,7 @@
 #include "monitor/connection_check.h"
 
 #include "monitor/fetch.h"
+#include "monitor/fetch_failure.h"
 #include "monitor/task_list.h"
 
 #include <curl/curl.h>
@@ -75,38 +76,17 @@ ConnectionCheck CheckConnection(const std::string& apiBase, const std::string& u
         return check;
     }
     TaskCounter counter;
-    if (ReadTaskList(file.path(), counter) != 0) {
-        check.answer.outcome = FetchOutcome::Rejected;
-        return check;
-    }
+    check.answer = JudgeTaskListAnswer(check.answer, ReadTaskList(file.path(), counter) == 0);
     check.taskCount = counter.count();
     return check;
 }
 
-std::string ConnectionCheckText(const ConnectionCheck& check) {
-    return DescribeConnectionCheck(check).str();
-}
-
 TrText DescribeConnectionCheck(const ConnectionCheck& check) {
-    const FetchResult& answer = check.answer;
-    switch (answer.outcome) {
-        case FetchOutcome::Ok:
-            return ZARVO_TR_N("ConnectionCheck", "连接成功，共 %n 个监控项目")
-                .counting(check.taskCount);
-        case FetchOutcome::Rejected:
-            return ZARVO_TR("ConnectionCheck", "监控宝的用户名和密码不正确");
-        case FetchOutcome::ServiceError:
-            return answer.oversized ? ZARVO_TR("ConnectionCheck", "监控宝服务器返回的文档过大")
-                                    : ZARVO_TR("ConnectionCheck", "监控宝服务器返回错误 HTTP %1")
-                                          .arg(static_cast<long long>(answer.httpStatus));
-        case FetchOutcome::TimedOut:
-            return ZARVO_TR("ConnectionCheck", "监控宝服务器响应超时");
-        case FetchOutcome::LocalWriteFailed:
-            return ZARVO_TR("ConnectionCheck", "无法保存监控宝的数据（%1）").arg(answer.localError);
-        case FetchOutcome::Unreachable:
-            break;
+    if (check.answer.ok()) {
+        return ZARVO_TR_N("ConnectionCheck", "连接成功，共 %n 个监控项目")
+            .counting(check.taskCount);
     }
-    return ZARVO_TR("ConnectionCheck", "无法连接监控宝服务器");
+    return DescribeFetchFailure(check.answer, FailureWording::Line);
 }
 
 }  // namespace zarvo

@@ -10,12 +10,10 @@
 namespace zarvo {
 
 struct ConnectionCheck {
-    // How the trial fetch ended. A good answer without a task list is Rejected: the account was
-    // not accepted.
+    // How the trial fetch ended, as JudgeTaskListAnswer judged it: a good answer without a task
+    // list is Rejected.
     FetchResult answer;
     int taskCount = 0;  // with Ok
-
-    FetchOutcome outcome() const { return answer.outcome; }
 };
 
 // Fetches the task list under `apiBase` with the account into a temporary file of its own
@@ -25,7 +23,6 @@ ConnectionCheck CheckConnection(const std::string& apiBase, const std::string& u
                                 const std::string& password, const FetchOptions& options = {});
 
 // The outcome in words for the user.
-std::string ConnectionCheckText(const ConnectionCheck& check);
 TrText DescribeConnectionCheck(const ConnectionCheck& check);
 
 }  // namespace zarvo

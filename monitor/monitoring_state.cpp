@@ -1,7 +1,9 @@
 #include "monitor/monitoring_state.h"
 
+#include "monitor/fetch_failure.h"
+#include "text/time_text.h"
+
 #include <algorithm>
-#include <ctime>
 #include <string>
 
 namespace zarvo {
@@ -36,9 +38,7 @@ void MonitoringState::refreshFailed(FetchOutcome outcome, long status, bool show
                                     Clock::time_point now, bool oversized) {
     running_ = true;
     const Clock::time_point since = failure_ ? failure_->since : now;
-    failure_ = Failure{.outcome = outcome,
-                       .status = status,
-                       .oversized = oversized,
+    failure_ = Failure{.answer = {.httpStatus = status, .outcome = outcome, .oversized = oversized},
                        .since = since,
                        .showingData = showingData && hasGoodList_};
 }
@@ -58,27 +58,7 @@ TrText MonitoringState::describe(Clock::time_point now) const {
 }
 
 TrText MonitoringState::failureText() const {
-    TrText what;
-    switch (failure_->outcome) {
-        case FetchOutcome::Rejected:
-            what = ZARVO_TR("MonitoringState", "监控宝的用户名和密码不正确");
-            break;
-        case FetchOutcome::ServiceError:
-            what = failure_->oversized ? ZARVO_TR("MonitoringState", "监控宝服务器返回的文档过大")
-                                       : ZARVO_TR("MonitoringState", "监控宝服务器返回错误 HTTP %1")
-                                             .arg(static_cast<long long>(failure_->status));
-            break;
-        case FetchOutcome::TimedOut:
-            what = ZARVO_TR("MonitoringState", "监控宝服务器响应超时");
-            break;
-        case FetchOutcome::LocalWriteFailed:
-            what = ZARVO_TR("MonitoringState", "无法保存监控宝的数据");
-            break;
-        case FetchOutcome::Unreachable:
-        case FetchOutcome::Ok:
-            what = ZARVO_TR("MonitoringState", "无法连接监控宝服务器");
-            break;
-    }
+    TrText what = DescribeFetchFailure(failure_->answer, FailureWording::Line);
     if (failure_->showingData) {
         return ZARVO_TR("MonitoringState", "%1（自 %2 起，显示 %3 的数据）")
             .arg(std::move(what))
@@ -128,12 +108,7 @@ TrayLook MonitoringState::trayLook() const {
 }
 
 std::string LocalClockText(MonitoringState::Clock::time_point time) {
-    const std::time_t seconds = MonitoringState::Clock::to_time_t(time);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[8] = {};
-    std::strftime(text, sizeof text, "%H:%M", &local);
-    return text;
+    return FormatTime(time, "%H:%M", TimeZone::Local);
 }
 
 std::string StartFailureMessage(const FetchResult& answer) {
@@ -141,29 +116,7 @@ std::string StartFailureMessage(const FetchResult& answer) {
 }
 
 TrText StartFailure(const FetchResult& answer) {
-    switch (answer.outcome) {
-        case FetchOutcome::Ok:
-        case FetchOutcome::Rejected:
-            return ZARVO_TR("StartFailure", "监控宝的用户名和密码不正确，请重新输入！");
-        case FetchOutcome::ServiceError:
-            if (answer.oversized) {
-                return ZARVO_TR("StartFailure", "监控宝服务器返回的文档过大，请稍后再试！");
-            }
-            return ZARVO_TR("StartFailure", "监控宝服务器返回错误（HTTP %1），请稍后再试！")
-                .arg(static_cast<long long>(answer.httpStatus));
-        case FetchOutcome::TimedOut:
-            return ZARVO_TR("StartFailure", "监控宝服务器响应超时，请稍后再试！");
-        case FetchOutcome::LocalWriteFailed:
-            if (answer.localError.empty()) {
-                return ZARVO_TR("StartFailure", "无法在工作目录中保存数据，请检查磁盘空间和权限！");
-            }
-            return ZARVO_TR("StartFailure",
-                            "无法在工作目录中保存数据（%1），请检查磁盘空间和权限！")
-                .arg(answer.localError);
-        case FetchOutcome::Unreachable:
-            break;
-    }
-    return ZARVO_TR("StartFailure", "无法连接监控宝服务器，请检查网络连接！");
+    return DescribeFetchFailure(answer, FailureWording::StartBox);
 }
 
 std::string FailingBadgeText(int failingCount) {

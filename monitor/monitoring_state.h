@@ -62,9 +62,7 @@ public:
 
 private:
     struct Failure {
-        FetchOutcome outcome = FetchOutcome::Unreachable;
-        long status = 0;
-        bool oversized = false;
+        FetchResult answer;       // its outcome, status and whether it was oversized
         Clock::time_point since;  // the first failed refresh in a row
         bool showingData = false;
     };

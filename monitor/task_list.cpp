@@ -123,4 +123,11 @@ int ReadTaskList(const XmlDocument* document, TaskListSink& sink) {
     return 0;
 }
 
+FetchResult JudgeTaskListAnswer(FetchResult answer, bool holdsTaskList) {
+    if (answer.ok() && !holdsTaskList) {
+        answer.outcome = FetchOutcome::Rejected;
+    }
+    return answer;
+}
+
 }  // namespace zarvo

@@ -1,6 +1,7 @@
 // The account's monitoring tasks as read from the task-list document.
 #pragma once
 
+#include "monitor/fetch.h"
 #include "text/tr_text.h"
 
 #include <memory>
@@ -56,5 +57,10 @@ int ReadTaskList(const std::string& fileName, TaskListSink& sink);
 // The same for a document already loaded (in either text layout); null is a file that held no
 // document.
 int ReadTaskList(const XmlDocument* document, TaskListSink& sink);
+
+// How a fetch of the task list ended once its file was read: a good answer whose file held no
+// task-list document (`holdsTaskList` false) means the service did not accept the account, and
+// counts as Rejected. Any other answer is returned as it is.
+FetchResult JudgeTaskListAnswer(FetchResult answer, bool holdsTaskList);
 
 }  // namespace zarvo

@@ -1,16 +1,18 @@
 #include "settings/app_settings.h"
 
 #include "settings/config_home.h"
+#include "settings/ini_file.h"
 #include "settings/private_file.h"
 #include "text/tr_text.h"
 
-#include <SimpleIni.h>
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -18,36 +20,26 @@ namespace zarvo {
 
 namespace {
 
-constexpr const char* kServiceSection = "Service";
-constexpr const char* kApiBaseKey = "ApiBase";
-constexpr const char* kAlertsSection = "Alerts";
-constexpr const char* kStyleKey = "Style";
-constexpr const char* kOnlyOnChangeKey = "OnlyOnChange";
-constexpr const char* kRefreshSection = "Refresh";
-constexpr const char* kTaskListMinutesKey = "TaskListMinutes";
-constexpr const char* kReportsMinutesKey = "ReportsMinutes";
-constexpr const char* kTimeoutSecondsKey = "TimeoutSeconds";
-constexpr const char* kHistorySection = "History";
-constexpr const char* kDaysKey = "Days";
-constexpr const char* kAccountSection = "Account";
-constexpr const char* kPasswordStoreKey = "PasswordStore";
-
-// The settings file is read case-insensitively and written as "key=value".
-class SettingsFile : public CSimpleIniA {
-public:
-    SettingsFile() : CSimpleIniA(/*isUtf8=*/true, /*multiKey=*/false, /*multiLine=*/false) {
-        SetSpaces(false);
-    }
+// A key of the settings file, in its section.
+struct Key {
+    const char* section;
+    const char* name;
 };
 
-std::string Trimmed(std::string_view text) {
-    const char* blanks = " \t\n\v\f\r";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
+constexpr Key kApiBaseKey{"Service", "ApiBase"};
+constexpr Key kStyleKey{"Alerts", "Style"};
+constexpr Key kOnlyOnChangeKey{"Alerts", "OnlyOnChange"};
+constexpr Key kTaskListMinutesKey{"Refresh", "TaskListMinutes"};
+constexpr Key kReportsMinutesKey{"Refresh", "ReportsMinutes"};
+constexpr Key kTimeoutSecondsKey{"Refresh", "TimeoutSeconds"};
+constexpr Key kDaysKey{"History", "Days"};
+constexpr Key kPasswordStoreKey{"Account", "PasswordStore"};
+
+// The settings file is read case-insensitively.
+using SettingsFile = IniFile;
+
+void SetValue(SettingsFile& ini, Key key, const std::string& value) {
+    ini.SetValue(key.section, key.name, value.c_str());
 }
 
 std::string Lowered(std::string text) {
@@ -56,54 +48,65 @@ std::string Lowered(std::string text) {
     return text;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           Lowered(std::string(text.substr(0, prefix.size()))) == Lowered(std::string(prefix));
-}
-
 bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(),
                                         [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-// The host and port part of an authority ("user@host:port"); empty when it is not well formed.
-std::string HostProblem(std::string_view authority) {
-    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using ParsedUrl = std::unique_ptr<CURLU, UrlDeleter>;
+
+// One part of a parsed URL; empty when it has none.
+std::string UrlPart(CURLU* url, CURLUPart part) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, 0) != CURLUE_OK || !text) {
+        return {};
     }
-    std::string_view host = authority;
-    std::string_view port;
-    if (authority.starts_with('[')) {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos) {
-            return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的主机名不完整");
-        }
-        host = authority.substr(0, close + 1);
-        const std::string_view rest = authority.substr(close + 1);
-        if (!rest.empty() && !rest.starts_with(':')) {
-            return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的主机名不完整");
-        }
-        port = rest.empty() ? rest : rest.substr(1);
-        if (host.size() <= 2) {
+    std::string value(text);
+    curl_free(text);
+    return value;
+}
+
+// Why libcurl could not parse an address, in words for the user.
+std::string ParseProblem(CURLUcode code) {
+    switch (code) {
+        case CURLUE_NO_HOST:
             return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址缺少主机名");
-        }
-    } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
-        host = authority.substr(0, colon);
-        port = authority.substr(colon + 1);
-        if (port.empty()) {
+        case CURLUE_BAD_IPV6:
+            return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的主机名不完整");
+        case CURLUE_BAD_HOSTNAME:
+            return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的主机名不正确");
+        case CURLUE_BAD_PORT_NUMBER:
             return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的端口号不正确");
-        }
+        case CURLUE_BAD_SCHEME:
+        case CURLUE_BAD_SLASHES:
+        case CURLUE_UNSUPPORTED_SCHEME:
+            return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址必须以 http:// 或 https:// 开头");
+        default:
+            return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的格式不正确");
     }
-    if (host.empty()) {
+}
+
+// What is wrong with an address libcurl parsed into `url`. libcurl takes one to three slashes
+// after the scheme, an empty port and port 0; an address has exactly two, then a host, and a
+// port, when it names one, from 1 to 65535.
+std::string ParsedProblem(std::string_view text, CURLU* url) {
+    const std::string scheme = UrlPart(url, CURLUPART_SCHEME);
+    if ((scheme != "http" && scheme != "https") || text.substr(scheme.size(), 3) != "://") {
+        return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址必须以 http:// 或 https:// 开头");
+    }
+    // A path is appended to the address: a query or fragment would swallow it.
+    if (text.find_first_of("?#") != std::string_view::npos) {
+        return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址不能包含 ? 或 #");
+    }
+    const std::string_view rest = text.substr(scheme.size() + 3);
+    if (rest.starts_with('/') || UrlPart(url, CURLUPART_HOST).empty()) {
         return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址缺少主机名");
     }
-    if (!port.empty() || authority.ends_with(':')) {
-        int number = 0;
-        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
-        if (!AllDigits(port) || error != std::errc() || end != port.data() + port.size() ||
-            number < 1 || number > 65535) {
-            return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的端口号不正确");
-        }
+    if (rest.substr(0, rest.find('/')).ends_with(':') || UrlPart(url, CURLUPART_PORT) == "0") {
+        return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的端口号不正确");
     }
     return {};
 }
@@ -132,45 +135,47 @@ std::optional<bool> ParseFlag(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<AlertStyle> ParseStyle(const std::string& text) {
-    const std::string word = Lowered(text);
-    if (word == "box") {
-        return AlertStyle::Box;
-    }
-    if (word == "notification") {
-        return AlertStyle::Notification;
-    }
-    if (word == "both") {
-        return AlertStyle::Both;
+// The word the settings file uses for each value of a setting; the first is the default.
+template <typename Value>
+struct Word {
+    Value value;
+    const char* text;
+};
+
+constexpr Word<AlertStyle> kStyleWords[] = {{AlertStyle::Box, "box"},
+                                            {AlertStyle::Notification, "notification"},
+                                            {AlertStyle::Both, "both"}};
+constexpr Word<PasswordStore> kPasswordStoreWords[] = {{PasswordStore::File, "file"},
+                                                       {PasswordStore::Keyring, "keyring"}};
+
+// The value `text` names, in any case.
+template <typename Value, std::size_t count>
+std::optional<Value> ParseWord(const std::string& text, const Word<Value> (&words)[count]) {
+    const std::string lowered = Lowered(text);
+    for (const Word<Value>& word : words) {
+        if (lowered == word.text) {
+            return word.value;
+        }
     }
     return std::nullopt;
+}
+
+template <typename Value, std::size_t count>
+const char* WordOf(Value value, const Word<Value> (&words)[count]) {
+    for (const Word<Value>& word : words) {
+        if (word.value == value) {
+            return word.text;
+        }
+    }
+    return words[0].text;
+}
+
+std::optional<AlertStyle> ParseStyle(const std::string& text) {
+    return ParseWord(text, kStyleWords);
 }
 
 std::optional<PasswordStore> ParsePasswordStore(const std::string& text) {
-    const std::string word = Lowered(text);
-    if (word == "file") {
-        return PasswordStore::File;
-    }
-    if (word == "keyring") {
-        return PasswordStore::Keyring;
-    }
-    return std::nullopt;
-}
-
-const char* PasswordStoreName(PasswordStore store) {
-    return store == PasswordStore::Keyring ? "keyring" : "file";
-}
-
-const char* StyleName(AlertStyle style) {
-    switch (style) {
-        case AlertStyle::Notification:
-            return "notification";
-        case AlertStyle::Both:
-            return "both";
-        case AlertStyle::Box:
-            break;
-    }
-    return "box";
+    return ParseWord(text, kPasswordStoreWords);
 }
 
 // Reads the keys of one settings file, reporting each value it cannot use.
@@ -182,19 +187,27 @@ public:
 
     // Sets `target` from the key when present and `parse` accepts it.
     template <typename Value, typename Parse>
-    void read(const char* section, const char* key, Value& target, Parse parse,
-              std::string_view expected) {
-        const char* raw = ini_.GetValue(section, key, nullptr);
+    void read(Key key, Value& target, Parse parse, std::string_view expected) {
+        const char* raw = ini_.GetValue(key.section, key.name, nullptr);
         if (!raw) {
             return;
         }
-        const std::string text = Trimmed(raw);
+        const std::string text = TrimmedValue(raw);
         if (const std::optional<Value> value = parse(text)) {
             target = *value;
             return;
         }
-        diagnostics_ << file_.string() << ": [" << section << "] " << key << "=\"" << text
+        diagnostics_ << file_.string() << ": [" << key.section << "] " << key.name << "=\"" << text
                      << "\" is not " << expected << "; the default is used\n";
+    }
+
+    // Sets `target` from the key when it is a whole number of `unit` from `min` to `max`.
+    void readWholeNumber(Key key, int& target, int min, int max, std::string_view unit) {
+        read(
+            key, target,
+            [min, max](const std::string& text) { return ParseWholeNumber(text, min, max); },
+            "a whole number of " + std::string(unit) + " from " + std::to_string(min) + " to " +
+                std::to_string(max));
     }
 
 private:
@@ -212,48 +225,29 @@ std::optional<std::string> ParseApiBase(const std::string& text) {
 
 void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
                       std::ostream& diagnostics) {
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
-        return;
-    }
     SettingsFile ini;
-    if (!std::filesystem::is_regular_file(file, error) || ini.LoadFile(file.c_str()) < 0) {
-        diagnostics << file.string() << ": cannot be read; the defaults are used\n";
-        return;
+    switch (LoadIniFile(file, ini)) {
+        case IniLoad::Missing:
+            return;
+        case IniLoad::Unreadable:
+            diagnostics << file.string() << ": cannot be read; the defaults are used\n";
+            return;
+        case IniLoad::Loaded:
+            break;
     }
     SettingsReader reader(ini, file, diagnostics);
-    reader.read(kServiceSection, kApiBaseKey, settings.apiBase, ParseApiBase,
-                "an http or https URL with a host");
-    reader.read(kAlertsSection, kStyleKey, settings.alertStyle, ParseStyle,
-                "box, notification or both");
-    reader.read(kAlertsSection, kOnlyOnChangeKey, settings.alertOnlyOnChange, ParseFlag,
-                "true or false");
-    reader.read(
-        kRefreshSection, kTaskListMinutesKey, settings.taskListMinutes,
-        [](const std::string& text) {
-            return ParseWholeNumber(text, kMinTaskListMinutes, kMaxRefreshMinutes);
-        },
-        "a whole number of minutes from 1 to 1440");
-    reader.read(
-        kRefreshSection, kReportsMinutesKey, settings.reportsMinutes,
-        [](const std::string& text) {
-            return ParseWholeNumber(text, kMinReportsMinutes, kMaxRefreshMinutes);
-        },
-        "a whole number of minutes from 5 to 1440");
-    reader.read(
-        kRefreshSection, kTimeoutSecondsKey, settings.timeoutSeconds,
-        [](const std::string& text) {
-            return ParseWholeNumber(text, kMinTimeoutSeconds, kMaxTimeoutSeconds);
-        },
-        "a whole number of seconds from 10 to 600");
-    reader.read(
-        kHistorySection, kDaysKey, settings.historyDays,
-        [](const std::string& text) {
-            return ParseWholeNumber(text, kMinHistoryDays, kMaxHistoryDays);
-        },
-        "a whole number of days from 1 to 36500");
-    reader.read(kAccountSection, kPasswordStoreKey, settings.passwordStore, ParsePasswordStore,
-                "file or keyring");
+    reader.read(kApiBaseKey, settings.apiBase, ParseApiBase, "an http or https URL with a host");
+    reader.read(kStyleKey, settings.alertStyle, ParseStyle, "box, notification or both");
+    reader.read(kOnlyOnChangeKey, settings.alertOnlyOnChange, ParseFlag, "true or false");
+    reader.readWholeNumber(kTaskListMinutesKey, settings.taskListMinutes, kMinTaskListMinutes,
+                           kMaxRefreshMinutes, "minutes");
+    reader.readWholeNumber(kReportsMinutesKey, settings.reportsMinutes, kMinReportsMinutes,
+                           kMaxRefreshMinutes, "minutes");
+    reader.readWholeNumber(kTimeoutSecondsKey, settings.timeoutSeconds, kMinTimeoutSeconds,
+                           kMaxTimeoutSeconds, "seconds");
+    reader.readWholeNumber(kDaysKey, settings.historyDays, kMinHistoryDays, kMaxHistoryDays,
+                           "days");
+    reader.read(kPasswordStoreKey, settings.passwordStore, ParsePasswordStore, "file or keyring");
 }
 
 }  // namespace
@@ -282,18 +276,16 @@ std::string ApiBaseProblem(std::string_view text) {
                     [](unsigned char c) { return c <= ' ' || c == 0x7F; })) {
         return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址不能包含空格或控制字符");
     }
-    std::string_view rest;
-    if (StartsWithNoCase(text, "http://")) {
-        rest = text.substr(7);
-    } else if (StartsWithNoCase(text, "https://")) {
-        rest = text.substr(8);
-    } else {
-        return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址必须以 http:// 或 https:// 开头");
+    const ParsedUrl url(curl_url());
+    if (!url) {
+        return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址的格式不正确");
     }
-    if (rest.find_first_of("?#") != std::string_view::npos) {
-        return ZARVO_TR_NOOP("ApiBaseProblem", "服务地址不能包含 ? 或 #");
+    const std::string address(text);
+    if (const CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0);
+        code != CURLUE_OK) {
+        return ParseProblem(code);
     }
-    return HostProblem(rest.substr(0, rest.find('/')));
+    return ParsedProblem(text, url.get());
 }
 
 std::filesystem::path DefaultAppSettingsFile() {
@@ -324,30 +316,23 @@ AppSettings LoadAppSettings() {
 
 bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings) {
     SettingsFile ini;
-    std::error_code error;
-    if (std::filesystem::exists(file, error)) {
-        // Only a regular file is read: a folder or a pipe in its place is nothing to keep, and
-        // the INI reader would size its buffer from a folder's offset or wait on a pipe for ever.
-        if (!std::filesystem::is_regular_file(file, error) || ini.LoadFile(file.c_str()) < 0) {
-            return false;  // writing now would lose whatever the unreadable file holds
-        }
+    if (LoadIniFile(file, ini) == IniLoad::Unreadable) {
+        return false;  // writing now would lose whatever the unreadable file holds
     }
-    ini.SetValue(kServiceSection, kApiBaseKey, TrimApiBase(settings.apiBase).c_str());
-    ini.SetValue(kAlertsSection, kStyleKey, StyleName(settings.alertStyle));
-    ini.SetValue(kAlertsSection, kOnlyOnChangeKey, settings.alertOnlyOnChange ? "true" : "false");
-    ini.SetValue(kRefreshSection, kTaskListMinutesKey,
-                 std::to_string(settings.taskListMinutes).c_str());
-    ini.SetValue(kRefreshSection, kReportsMinutesKey,
-                 std::to_string(settings.reportsMinutes).c_str());
-    ini.SetValue(kRefreshSection, kTimeoutSecondsKey,
-                 std::to_string(settings.timeoutSeconds).c_str());
-    ini.SetValue(kHistorySection, kDaysKey, std::to_string(settings.historyDays).c_str());
-    ini.SetValue(kAccountSection, kPasswordStoreKey, PasswordStoreName(settings.passwordStore));
+    SetValue(ini, kApiBaseKey, TrimApiBase(settings.apiBase));
+    SetValue(ini, kStyleKey, WordOf(settings.alertStyle, kStyleWords));
+    SetValue(ini, kOnlyOnChangeKey, settings.alertOnlyOnChange ? "true" : "false");
+    SetValue(ini, kTaskListMinutesKey, std::to_string(settings.taskListMinutes));
+    SetValue(ini, kReportsMinutesKey, std::to_string(settings.reportsMinutes));
+    SetValue(ini, kTimeoutSecondsKey, std::to_string(settings.timeoutSeconds));
+    SetValue(ini, kDaysKey, std::to_string(settings.historyDays));
+    SetValue(ini, kPasswordStoreKey, WordOf(settings.passwordStore, kPasswordStoreWords));
     std::string content;
     if (ini.Save(content) < 0) {
         return false;
     }
     if (file.has_parent_path()) {
+        std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);
         if (error) {
             return false;

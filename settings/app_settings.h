@@ -64,8 +64,9 @@ bool SendsNotifications(AlertStyle style);
 // `base` without its trailing slashes.
 std::string TrimApiBase(std::string base);
 
-// What is wrong with `text` as the API base, in words for the user; empty when it is an http or
-// https URL with a host (and, if any, a numeric port) and without blanks, query or fragment.
+// What is wrong with `text` as the API base, in words for the user; empty when libcurl parses it
+// as an http or https URL ("scheme://", then a host and, if any, a port from 1 to 65535) and it
+// holds no blanks, query or fragment.
 std::string ApiBaseProblem(std::string_view text);
 inline bool IsValidApiBase(std::string_view text) {
     return ApiBaseProblem(text).empty();

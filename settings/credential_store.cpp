@@ -1,44 +1,16 @@
 #include "settings/credential_store.h"
 
+#include "settings/ini_file.h"
 #include "settings/private_file.h"
 #include "settings/scrambler.h"
-
-#include <SimpleIni.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <optional>
-#include <system_error>
 
 namespace zarvo {
 
 namespace {
-
-// Profile files are read case-insensitively and written as "key=value".
-class ProfileFile : public CSimpleIniA {
-public:
-    ProfileFile() : CSimpleIniA(/*isUtf8=*/true, /*multiKey=*/false, /*multiLine=*/false) {
-        SetSpaces(false);
-    }
-};
-
-std::string Trimmed(const std::string& text) {
-    const char* blanks = " \t\n\v\f\r";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-// Loads the profile in `file` when it is a regular file. SimpleIni sizes its buffer from the
-// end offset it seeks to, which for a folder is a huge number, and would wait forever on a
-// FIFO; anything but a regular file is treated as a missing one.
-bool LoadProfile(ProfileFile& ini, const std::filesystem::path& file) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(file, error) && ini.LoadFile(file.c_str()) >= 0;
-}
 
 std::string ValueOf(const CSimpleIniA& ini, const char* key) {
     const char* value = ini.GetValue(kUserInfoSection, key, "");
@@ -48,7 +20,7 @@ std::string ValueOf(const CSimpleIniA& ini, const char* key) {
 }  // namespace
 
 int ParseProfileInt(const std::string& value) {
-    const std::string text = Trimmed(value);
+    const std::string text = TrimmedValue(value);
     std::size_t at = 0;
     bool negative = false;
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
@@ -66,13 +38,13 @@ int ParseProfileInt(const std::string& value) {
 }
 
 StoredAccount LoadAccount(const std::filesystem::path& file, std::uint16_t key) {
-    ProfileFile ini;
+    IniFile ini;
     StoredAccount account;
-    if (!LoadProfile(ini, file)) {
+    if (LoadIniFile(file, ini) != IniLoad::Loaded) {
         return account;
     }
     account.userName = ValueOf(ini, kUserNameKey);
-    account.password = DecryptString(Trimmed(ValueOf(ini, kUserPassKey)), key);
+    account.password = DecryptString(TrimmedValue(ValueOf(ini, kUserPassKey)), key);
     account.flag = ParseProfileInt(ValueOf(ini, kFlagKey));
     return account;
 }
@@ -90,8 +62,8 @@ bool WriteAccount(const std::filesystem::path& file, const std::string& userName
     if (userName.find_first_of("\r\n") != std::string::npos) {
         return false;
     }
-    ProfileFile ini;
-    LoadProfile(ini, file);  // keep whatever else the file holds; a missing file is fine
+    IniFile ini;
+    LoadIniFile(file, ini);  // keep whatever else the file holds; a missing file is fine
     ini.SetValue(kUserInfoSection, kUserNameKey, userName.c_str());
     if (scrambledPassword) {
         ini.SetValue(kUserInfoSection, kUserPassKey, scrambledPassword->c_str());

@@ -1,16 +1,15 @@
 #include "settings/mute_list.h"
 
 #include "settings/config_home.h"
+#include "settings/ini_file.h"
 #include "settings/private_file.h"
+#include "text/time_text.h"
 
-#include <SimpleIni.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -21,12 +20,7 @@ namespace {
 constexpr const char* kRecoveryValue = "recovery";
 
 // Section and key names are compared exactly: task ids and account names are case-sensitive.
-class MuteFile : public CSimpleIniCaseA {
-public:
-    MuteFile() : CSimpleIniCaseA(/*isUtf8=*/true, /*multiKey=*/false, /*multiLine=*/false) {
-        SetSpaces(false);
-    }
-};
+using MuteFile = CaseSensitiveIniFile;
 
 bool HasOuterBlanks(std::string_view text) {
     constexpr std::string_view kBlanks = " \t\v\f";
@@ -47,12 +41,7 @@ bool StorableId(std::string_view id) {
 }
 
 std::string UtcText(MuteList::Clock::time_point time) {
-    const std::time_t seconds = MuteList::Clock::to_time_t(time);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32] = {};
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    return FormatTime(time, "%Y-%m-%dT%H:%M:%SZ", TimeZone::Utc);
 }
 
 std::optional<MuteList::Clock::time_point> ParseUtcText(const std::string& text) {
@@ -85,6 +74,27 @@ void CreatePrivateFolders(const std::filesystem::path& folder) {
     ::mkdir(folder.c_str(), 0700);
 }
 
+// The mutes `ini` holds; values that are neither a time nor "recovery" are skipped.
+MuteList::Entries EntriesOf(const CSimpleIniCaseA& ini) {
+    MuteList::Entries mutes;
+    CSimpleIniCaseA::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    for (const auto& section : sections) {
+        CSimpleIniCaseA::TNamesDepend keys;
+        ini.GetAllKeys(section.pItem, keys);
+        for (const auto& key : keys) {
+            const std::string value = ini.GetValue(section.pItem, key.pItem, "");
+            if (value == kRecoveryValue) {
+                mutes[section.pItem][key.pItem] = MuteList::Mute{};
+            } else if (const auto until = ParseUtcText(value)) {
+                mutes[section.pItem][key.pItem] = MuteList::Mute{.until = until};
+            }
+        }
+    }
+    std::erase_if(mutes, [](const auto& account) { return account.second.empty(); });
+    return mutes;
+}
+
 }  // namespace
 
 std::filesystem::path DefaultMuteFile() {
@@ -96,21 +106,17 @@ MuteList::MuteList(Now now) : now_(std::move(now)) {}
 MuteList MuteList::Load(std::filesystem::path file, Now now) {
     MuteList list(std::move(now));
     list.file_ = std::move(file);
-    std::error_code error;
-    const auto status = std::filesystem::status(list.file_, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        return list;
+    MuteFile ini;
+    switch (LoadIniFile(list.file_, ini)) {
+        case IniLoad::Missing:
+            break;
+        case IniLoad::Unreadable:
+            std::cerr << "zarvo: cannot read " << list.file_.string() << "; no task is muted\n";
+            break;
+        case IniLoad::Loaded:
+            list.mutes_ = EntriesOf(ini);
+            break;
     }
-    // Anything but a regular file is refused: a folder or a pipe cannot be read as one.
-    std::ifstream in;
-    if (status.type() == std::filesystem::file_type::regular) {
-        in.open(list.file_, std::ios::binary);
-    }
-    if (!in.is_open() || !in) {
-        std::cerr << "zarvo: cannot read " << list.file_.string() << "; no task is muted\n";
-        return list;
-    }
-    list.mutes_ = Parse({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     return list;
 }
 
@@ -217,26 +223,10 @@ std::string MuteList::Serialise(const Entries& mutes, Clock::time_point now) {
 
 MuteList::Entries MuteList::Parse(const std::string& text) {
     MuteFile ini;
-    Entries mutes;
     if (ini.LoadData(text) < 0) {
-        return mutes;
+        return {};
     }
-    CSimpleIniCaseA::TNamesDepend sections;
-    ini.GetAllSections(sections);
-    for (const auto& section : sections) {
-        CSimpleIniCaseA::TNamesDepend keys;
-        ini.GetAllKeys(section.pItem, keys);
-        for (const auto& key : keys) {
-            const std::string value = ini.GetValue(section.pItem, key.pItem, "");
-            if (value == kRecoveryValue) {
-                mutes[section.pItem][key.pItem] = Mute{};
-            } else if (const auto until = ParseUtcText(value)) {
-                mutes[section.pItem][key.pItem] = Mute{.until = until};
-            }
-        }
-    }
-    std::erase_if(mutes, [](const auto& account) { return account.second.empty(); });
-    return mutes;
+    return EntriesOf(ini);
 }
 
 }  // namespace zarvo

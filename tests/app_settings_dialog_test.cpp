@@ -310,6 +310,16 @@ TEST_F(SettingsDialogTest, TestConnectionNamesTheServiceErrorStatus) {
     EXPECT_EQ(testConnection(*dialog), "监控宝的用户名和密码不正确");
 }
 
+// A good answer that holds no task list means, as at a start, that the account was not accepted.
+TEST_F(SettingsDialogTest, TestConnectionCallsAnAnswerWithoutATaskListARefusal) {
+    h.service.setCannedAnswer(
+        demo::CannedAnswer{.status = 200, .body = "<html>", .taskListOnly = true});
+    h.typeAccount("demo", "demo123");
+    const auto dialog = open();
+    typeAddress(*dialog, h.service.baseUrl());
+    EXPECT_EQ(testConnection(*dialog), "监控宝的用户名和密码不正确");
+}
+
 // A document past the size cap is named as such, not by its status 200.
 TEST_F(SettingsDialogTest, TestConnectionNamesAnOversizedDocument) {
     h.service.setFault(demo::Fault::Oversized);

@@ -1,6 +1,8 @@
 // The monitoring state's text and tray look after sequences of refreshes.
 #include "monitor/monitoring_state.h"
 
+#include "monitor/fetch_failure.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -224,6 +226,47 @@ TEST(StartFailureMessageTest, OneTextForEveryOutcome) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StartFailureMessage(c.answer), c.text);
+    }
+}
+
+// Each kind of failure has one short wording (the state line, the trial connection) and one for
+// the box after a failed start, which says what to do.
+TEST(FetchFailureTest, EveryOutcomeHasALineAndABoxWording) {
+    struct Case {
+        FetchResult answer;
+        std::string line;
+        std::string box;
+    };
+    const std::vector<Case> cases = {
+        {{.curlCode = 7, .outcome = FetchOutcome::Unreachable},
+         "无法连接监控宝服务器",
+         "无法连接监控宝服务器，请检查网络连接！"},
+        {{.httpStatus = 403, .outcome = FetchOutcome::Rejected},
+         "监控宝的用户名和密码不正确",
+         "监控宝的用户名和密码不正确，请重新输入！"},
+        // A good answer whose file held no task list: the account was not accepted.
+        {{.httpStatus = 200, .outcome = FetchOutcome::Ok},
+         "监控宝的用户名和密码不正确",
+         "监控宝的用户名和密码不正确，请重新输入！"},
+        {{.httpStatus = 500, .outcome = FetchOutcome::ServiceError},
+         "监控宝服务器返回错误 HTTP 500",
+         "监控宝服务器返回错误（HTTP 500），请稍后再试！"},
+        {{.httpStatus = 200, .outcome = FetchOutcome::ServiceError, .oversized = true},
+         "监控宝服务器返回的文档过大",
+         "监控宝服务器返回的文档过大，请稍后再试！"},
+        {{.curlCode = 28, .outcome = FetchOutcome::TimedOut},
+         "监控宝服务器响应超时",
+         "监控宝服务器响应超时，请稍后再试！"},
+        {{.curlCode = 23, .outcome = FetchOutcome::LocalWriteFailed, .localError = "No space"},
+         "无法保存监控宝的数据（No space）",
+         "无法在工作目录中保存数据（No space），请检查磁盘空间和权限！"},
+        {{.curlCode = 23, .outcome = FetchOutcome::LocalWriteFailed},
+         "无法保存监控宝的数据",
+         "无法在工作目录中保存数据，请检查磁盘空间和权限！"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DescribeFetchFailure(c.answer, FailureWording::Line).str(), c.line);
+        EXPECT_EQ(DescribeFetchFailure(c.answer, FailureWording::StartBox).str(), c.box);
     }
 }
 

@@ -277,5 +277,28 @@ TEST(TaskListTest, AlertsNameExactlyTheFailingTasksOfTheServiceList) {
     EXPECT_EQ(alerts, (std::vector<std::string>{Alert("用户登录接口"), Alert("图片存储服务")}));
 }
 
+// A good answer whose file held no task-list document means the account was not accepted; any
+// other answer keeps its outcome, and every answer keeps its status.
+TEST(JudgeTaskListAnswerTest, AGoodAnswerWithoutATaskListIsARefusal) {
+    struct Case {
+        FetchOutcome outcome;
+        bool holdsTaskList;
+        FetchOutcome judged;
+    };
+    const std::vector<Case> cases = {
+        {FetchOutcome::Ok, true, FetchOutcome::Ok},
+        {FetchOutcome::Ok, false, FetchOutcome::Rejected},
+        {FetchOutcome::ServiceError, false, FetchOutcome::ServiceError},
+        {FetchOutcome::Unreachable, false, FetchOutcome::Unreachable},
+        {FetchOutcome::LocalWriteFailed, false, FetchOutcome::LocalWriteFailed},
+    };
+    for (const Case& c : cases) {
+        const FetchResult judged =
+            JudgeTaskListAnswer({.httpStatus = 200, .outcome = c.outcome}, c.holdsTaskList);
+        EXPECT_EQ(judged.outcome, c.judged) << static_cast<int>(c.outcome) << c.holdsTaskList;
+        EXPECT_EQ(judged.httpStatus, 200);
+    }
+}
+
 }  // namespace
 }  // namespace zarvo

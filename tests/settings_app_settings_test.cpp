@@ -189,7 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
         ApiBaseCase{" http://monitor.example", false},
         ApiBaseCase{"http://monitor.example/a\nb", false},
         ApiBaseCase{"http://monitor.example/api?x=1", false},
-        ApiBaseCase{"http://monitor.example/#top", false}));
+        ApiBaseCase{"http://monitor.example/#top", false},
+        // libcurl takes these, but the task list's path appended to them would not be a path.
+        ApiBaseCase{"http://monitor.example#", false},
+        ApiBaseCase{"http://monitor.example?", false},
+        // libcurl takes one or three slashes after the scheme, an empty port and port 0.
+        ApiBaseCase{"HTTP:/monitor.example", false}, ApiBaseCase{"https:monitor.example", false},
+        ApiBaseCase{"http://monitor.example:00", false},
+        // A host name libcurl would refuse at the first transfer.
+        ApiBaseCase{"http://monitor<example", false},
+        ApiBaseCase{"https://xn--fsq.example:443/api", true}));
 
 class SettingsFileTest : public testing::Test {
 protected:

@@ -1,0 +1,54 @@
+#include "monitor/fetch_failure.h"
+
+namespace zarvo {
+
+namespace {
+
+TrText ServiceErrorText(const FetchResult& answer, FailureWording wording) {
+    const bool box = wording == FailureWording::StartBox;
+    if (answer.oversized) {
+        return box ? ZARVO_TR("StartFailure", "监控宝服务器返回的文档过大，请稍后再试！")
+                   : ZARVO_TR("FetchFailure", "监控宝服务器返回的文档过大");
+    }
+    return (box ? ZARVO_TR("StartFailure", "监控宝服务器返回错误（HTTP %1），请稍后再试！")
+                : ZARVO_TR("FetchFailure", "监控宝服务器返回错误 HTTP %1"))
+        .arg(static_cast<long long>(answer.httpStatus));
+}
+
+// A local write failure is this computer's fault: the start box says where to look.
+TrText LocalWriteText(const std::string& reason, FailureWording wording) {
+    if (wording == FailureWording::StartBox) {
+        return reason.empty()
+                   ? ZARVO_TR("StartFailure", "无法在工作目录中保存数据，请检查磁盘空间和权限！")
+                   : ZARVO_TR("StartFailure",
+                              "无法在工作目录中保存数据（%1），请检查磁盘空间和权限！")
+                         .arg(reason);
+    }
+    return reason.empty() ? ZARVO_TR("FetchFailure", "无法保存监控宝的数据")
+                          : ZARVO_TR("FetchFailure", "无法保存监控宝的数据（%1）").arg(reason);
+}
+
+}  // namespace
+
+TrText DescribeFetchFailure(const FetchResult& answer, FailureWording wording) {
+    const bool box = wording == FailureWording::StartBox;
+    switch (answer.outcome) {
+        case FetchOutcome::Ok:
+        case FetchOutcome::Rejected:
+            return box ? ZARVO_TR("StartFailure", "监控宝的用户名和密码不正确，请重新输入！")
+                       : ZARVO_TR("FetchFailure", "监控宝的用户名和密码不正确");
+        case FetchOutcome::ServiceError:
+            return ServiceErrorText(answer, wording);
+        case FetchOutcome::TimedOut:
+            return box ? ZARVO_TR("StartFailure", "监控宝服务器响应超时，请稍后再试！")
+                       : ZARVO_TR("FetchFailure", "监控宝服务器响应超时");
+        case FetchOutcome::LocalWriteFailed:
+            return LocalWriteText(answer.localError, wording);
+        case FetchOutcome::Unreachable:
+            break;
+    }
+    return box ? ZARVO_TR("StartFailure", "无法连接监控宝服务器，请检查网络连接！")
+               : ZARVO_TR("FetchFailure", "无法连接监控宝服务器");
+}
+
+}  // namespace zarvo
