@@ -100,9 +100,7 @@ std::string Failure(StartOutcome outcome, int httpStatus) {
 }
 
 void ProcessQueuedWork() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-    }
+    ProcessEvents();
 }
 
 // The demo account's twelve tasks as the view receives them, the two failing ones each after
