@@ -243,6 +243,7 @@ private:
         }
         insideSignal_ = true;
         lastGoodCount_ = g_taskList.size();
+        reportsSinceList_ = false;
         const auto expected = goodLists_.find(g_taskList.size());
         checks_.expect(
             expected != goodLists_.end() && test::ReadFile(kTaskListFile) == expected->second,
@@ -253,6 +254,7 @@ private:
 
     void onReports() {
         ++reportsRefreshes_;
+        reportsSinceList_ = true;
         if (openBoxes_ > 0) {
             ++nestedRefreshes_;
         }
@@ -267,8 +269,7 @@ private:
             "list.zv is not the last good task list" + at);
     }
 
-    // The reports are answered as usual throughout (those of the large list's tasks are 404),
-    // so each stored report is the service's document, and no staged file was left behind.
+    // No staged file was left behind, and the reports are as the last good list left them.
     void checkEnd() {
         checks_.expect(nestedRefreshes_ == 0,
                        std::to_string(nestedRefreshes_) + " refreshes ran inside another");
@@ -276,15 +277,30 @@ private:
         checks_.expect(
             endFds_ == baselineFds_ && fewestFds_ >= baselineFds_ && mostFds_ <= baselineFds_,
             "the number of open descriptors changed");
-        for (const demo::DemoTask& task : config_.accounts[0].tasks) {
-            checks_.expect(test::ReadFile(task.id + ".zv") ==
-                               demo::ReportDocument(task, kDemoReportRows, "UTF-8"),
-                           "report " + task.id + ".zv is not the service's report");
-        }
+        checkReports();
         for (const std::string& name : test::FolderEntries(workDir_.path())) {
             const bool known = name == "config" || name == kCredentialFile ||
                                name == kTaskListFile || IsAccountReport(name);
             checks_.expect(known, "unexpected file in the working directory: " + name);
+        }
+    }
+
+    // The reports are answered as usual throughout (those of the large list's tasks are 404), so
+    // each stored report is the service's document, and every one is stored once the reports
+    // were refreshed after the account's list. A good list without the account's tasks (the
+    // large or the empty one) removes their reports.
+    void checkReports() {
+        const bool listed = lastGoodCount_ == config_.accounts[0].tasks.size();
+        for (const demo::DemoTask& task : config_.accounts[0].tasks) {
+            const std::string file = task.id + ".zv";
+            if (!listed) {
+                checks_.expect(!fs::exists(file),
+                               "report " + file + " stayed after its task left the list");
+            } else if (reportsSinceList_ || fs::exists(file)) {
+                checks_.expect(
+                    test::ReadFile(file) == demo::ReportDocument(task, kDemoReportRows, "UTF-8"),
+                    "report " + file + " is not the service's report");
+            }
         }
     }
 
@@ -342,6 +358,7 @@ private:
     int reportsRefreshes_ = 0;
     int nestedRefreshes_ = 0;
     std::size_t lastGoodCount_ = 0;
+    bool reportsSinceList_ = false;  // a reports refresh ended after the last good list
     std::map<std::string, int> states_;
 
     double baselineMiB_ = 0;
