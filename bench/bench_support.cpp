@@ -5,14 +5,11 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <QApplication>
-#include <QCoreApplication>
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,12 +17,6 @@
 #include <system_error>
 
 namespace zarvo::bench {
-
-void SettleWindow() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-    }
-}
 
 void BarePugixmlLoadLoop(benchmark::State& state, const char* file, const std::string& content,
                          int items) {
@@ -191,10 +182,7 @@ void KeepHeapMemory() {
 int RunBenchmarks(int argc, char** argv, const std::vector<Comparison>& comparisons) {
     KeepHeapMemory();
     // Always the offscreen platform, so that figures do not depend on a display being around.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zarvo"));
-    QApplication::setQuitOnLastWindowClosed(false);
+    const test::FixtureApplication application(argc, argv, test::Platform::Offscreen);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -1,12 +1,16 @@
-// Shared set-up of the benchmark programs: a scratch working directory, the documents the
-// benchmarks read, and a main that runs Google Benchmark inside a QApplication and ends with
-// one summary line per comparison of a figure with its baseline.
+// What the benchmark programs share beside the application fixture (tests/support/app_fixture.h):
+// the documents the benchmarks read, a paint counter, and a main that runs Google Benchmark
+// inside the fixture's application and ends with one summary line per comparison of a figure
+// with its baseline.
 #pragma once
 
 #include "demo/demo_service.h"
-#include "tests/support/temp_workdir.h"
+#include "tests/support/app_fixture.h"
 
 #include <benchmark/benchmark.h>
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
 
 #include <filesystem>
 #include <string>
@@ -28,8 +32,26 @@ std::string ReportXml(int rows);
 // The parse flags XmlDocument loads every document with, for the bare pugixml baselines.
 unsigned XmlDocumentParseFlags();
 
-// Lets a shown window catch up (layout, paint, deferred deletes).
-void SettleWindow();
+// Lets a shown window catch up (layout, paint).
+inline void SettleWindow() {
+    test::ProcessEvents(3);
+}
+
+// Counts the paints of one widget, which owns it.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) : QObject(&widget) { widget.installEventFilter(this); }
+    int paints() const { return paints_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        paints_ += event->type() == QEvent::Paint ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int paints_ = 0;
+};
 
 // Benchmark loops over one document of `items` tasks or rows, written to `file` first: the bare
 // pugixml load (the baseline) and the program's own XmlDocument::Load.
@@ -61,11 +83,10 @@ struct Comparison {
     double target = 0;
 };
 
-// Creates the QApplication on the offscreen platform, runs the benchmarks selected on the command
-// line, then prints a "SUMMARY" line for every comparison whose two benchmarks both ran: the
-// fastest repetition when there were several (the median when no minimum was computed), else
-// the single run.
-// Returns the process exit code.
+// Creates the fixture's application, always on the offscreen platform, runs the benchmarks selected
+// on the command line, then prints a "SUMMARY" line for every comparison whose two benchmarks both
+// ran: the fastest repetition when there were several (the median when no minimum was computed),
+// else the single run. Returns the process exit code.
 int RunBenchmarks(int argc, char** argv, const std::vector<Comparison>& comparisons);
 
 }  // namespace zarvo::bench

@@ -20,25 +20,9 @@ constexpr int kRowCount = 10'000;
 constexpr const char* kReportFile = "1.zv";
 constexpr int kMaxEventRounds = 1000;
 
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget& widget) : QObject(&widget) { widget.installEventFilter(this); }
-    int paints() const { return paints_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        paints_ += event->type() == QEvent::Paint ? 1 : 0;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    int paints_ = 0;
-};
-
 // The main dialog holding one task whose report has kRowCount rows, shown, with the chart
 // entry installed and the task selected (so a click on it changes no selection).
-class ShownDialog {
+class ShownDialog : public test::LocalDialogFixture {
 public:
     ShownDialog() {
         test::WriteFile(kTaskListFile, TaskListXml(1));
@@ -57,9 +41,6 @@ public:
     ShownDialog& operator=(const ShownDialog&) = delete;
 
     QTreeWidgetItem* task() const { return dialog.m_treeTasks->topLevelItem(0)->child(0); }
-
-    test::TempWorkDir scratch;
-    CZarvoDlg dialog;
 };
 
 void CloseCharts(CZarvoDlg& dialog) {

@@ -10,10 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 
 namespace zarvo::bench {
 namespace {
@@ -29,10 +27,7 @@ constexpr const char* kPassword = "bench-pass";
 class ReportService {
 public:
     ReportService() : service_(Config()) {
-        if (!service_.start()) {
-            throw std::runtime_error("the demo service did not start");
-        }
-        ::setenv("ZARVO_API_BASE", service_.baseUrl().c_str(), 1);
+        test::StartDemoService(service_);
         g_taskList.clear();
         for (const demo::DemoTask& demoTask : HealthyTasks(kTaskCount)) {
             g_taskList.push_back(task{demoTask.name, demoTask.id});

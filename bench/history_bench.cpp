@@ -41,22 +41,6 @@ std::vector<history::TaskSeen> Tasks(int count, bool failing) {
     return tasks;
 }
 
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget& widget) : QObject(&widget) { widget.installEventFilter(this); }
-    int paints() const { return paints_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        paints_ += event->type() == QEvent::Paint ? 1 : 0;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    int paints_ = 0;
-};
-
 // A refresh in which every one of 10 000 known tasks changed state: the recorder finds the
 // changes and writes a row and the task's new state for each, in one transaction.
 void BM_RecordRefresh(benchmark::State& state) {

@@ -1,6 +1,5 @@
 // Reading a 10 000-task list into the task tree, built afresh or updated in place as a refresh
 // does it, beside the bare pugixml load of the same file; and one keystroke of the tree's filter.
-#include "app/message_box.h"
 #include "app/zarvo_dlg.h"
 #include "bench/bench_support.h"
 #include "demo/demo_documents.h"
@@ -22,33 +21,15 @@ namespace {
 
 constexpr int kTaskCount = 10'000;
 
-// Counts the message boxes that would come up; none should, as no task of the list fails.
-class BoxCounter {
-public:
-    BoxCounter() {
-        MessageBox::setHandler([this](const MessageBox::Request&) {
-            ++count_;
-            return MessageBox::Ok;
-        });
-    }
-    ~BoxCounter() { MessageBox::setHandler(nullptr); }
-    BoxCounter(const BoxCounter&) = delete;
-    BoxCounter& operator=(const BoxCounter&) = delete;
-
-    int count() const { return count_; }
-
-private:
-    int count_ = 0;
-};
-
-// The main window as the user sees it during monitoring: shown, with an account name.
-struct ShownDialog {
+// The main window as the user sees it during monitoring: shown, with an account name. No task
+// of the lists read here fails, so no message box should come up.
+struct ShownDialog : test::LocalDialogFixture {
     ShownDialog() {
         dialog.session().m_strUserName = "bench";
         dialog.show();
         SettleWindow();
     }
-    CZarvoDlg dialog;
+    std::size_t boxCount() const { return boxes.boxes().size(); }
 };
 
 // What a refresh does once the list file is stored: empty the tree, put the root back, read
@@ -68,17 +49,15 @@ bool TreeIsComplete(const CZarvoDlg& dialog) {
 // The rebuild alone, or followed by the event processing that lays out and paints the new tree
 // before the user sees it (for information; the comparison uses the rebuild alone).
 void RefreshLoop(benchmark::State& state, bool paint) {
-    test::TempWorkDir scratch;
-    test::WriteFile(kTaskListFile, TaskListXml(kTaskCount));
-    BoxCounter boxes;
     ShownDialog shown;
+    test::WriteFile(kTaskListFile, TaskListXml(kTaskCount));
     for (auto _ : state) {
         const int result = RebuildTaskTree(shown.dialog);
         if (paint) {
             SettleWindow();
         }
         state.PauseTiming();
-        if (result != 0 || !TreeIsComplete(shown.dialog) || boxes.count() != 0) {
+        if (result != 0 || !TreeIsComplete(shown.dialog) || shown.boxCount() != 0) {
             state.SkipWithError("the task tree was not rebuilt with every task and no alert");
         }
         SettleWindow();
@@ -105,11 +84,9 @@ std::string TaskListXmlWithOneChange(int count) {
 // A refresh in place, as the window gets it: a task in the middle selected, the view scrolled to
 // the middle, and each list differing from the one before in one task's name.
 void BM_InPlaceRefreshTaskTree(benchmark::State& state) {
-    test::TempWorkDir scratch;
+    ShownDialog shown;
     const std::array documents{TaskListXml(kTaskCount), TaskListXmlWithOneChange(kTaskCount)};
     test::WriteFile(kTaskListFile, documents[0]);
-    BoxCounter boxes;
-    ShownDialog shown;
     CZarvoDlg& dialog = shown.dialog;
     QTreeWidget& tree = *dialog.m_treeTasks;
     dialog.beginTaskList();
@@ -129,7 +106,7 @@ void BM_InPlaceRefreshTaskTree(benchmark::State& state) {
         dialog.beginTaskList();
         const int result = dialog.session().ParseTaskList();
         state.PauseTiming();
-        if (result != 0 || !TreeIsComplete(dialog) || boxes.count() != 0 ||
+        if (result != 0 || !TreeIsComplete(dialog) || shown.boxCount() != 0 ||
             tree.currentItem() != selected || tree.verticalScrollBar()->value() != position) {
             state.SkipWithError("the tree was not updated in place with every task");
         }
@@ -139,26 +116,11 @@ void BM_InPlaceRefreshTaskTree(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTaskCount);
 }
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        count += event->type() == QEvent::Paint ? 1 : 0;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // One keystroke in the filter over the 10 000 tasks, until the tree has painted what it shows:
 // "任务 1" (1 112 tasks show) becomes "任务 12" (111) and back, each a keystroke.
 void BM_FilterKeystroke(benchmark::State& state) {
-    test::TempWorkDir scratch;
-    test::WriteFile(kTaskListFile, TaskListXml(kTaskCount));
-    BoxCounter boxes;
     ShownDialog shown;
+    test::WriteFile(kTaskListFile, TaskListXml(kTaskCount));
     CZarvoDlg& dialog = shown.dialog;
     dialog.beginTaskList();
     dialog.session().ParseTaskList();
@@ -166,19 +128,19 @@ void BM_FilterKeystroke(benchmark::State& state) {
     edit->setFocus();
     edit->setText(QStringLiteral("任务 1"));
     SettleWindow();
-    PaintCounter paints(*dialog.m_treeTasks->viewport());
+    const auto* painted = new PaintCounter(*dialog.m_treeTasks->viewport());
     bool typed = false;
     for (auto _ : state) {
         QKeyEvent key(QEvent::KeyPress, typed ? Qt::Key_Backspace : Qt::Key_2, Qt::NoModifier,
                       typed ? QString() : QStringLiteral("2"));
         QCoreApplication::sendEvent(edit, &key);
         typed = !typed;
-        const int before = paints.count;
-        for (int round = 0; round < 50 && paints.count == before; ++round) {
+        const int before = painted->paints();
+        for (int round = 0; round < 50 && painted->paints() == before; ++round) {
             QCoreApplication::processEvents();
         }
         state.PauseTiming();
-        if (paints.count == before ||
+        if (painted->paints() == before ||
             edit->text() != (typed ? QStringLiteral("任务 12") : QStringLiteral("任务 1"))) {
             state.SkipWithError("the keystroke was not filtered and painted");
         }

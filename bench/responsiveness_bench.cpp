@@ -11,10 +11,8 @@
 #include "monitor/fetch.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
-#include "tests/support/settle.h"
-#ifdef ZARVO_NOTIFICATION_RECORDER_AVAILABLE
 #include "tests/support/private_bus.h"
-#endif
+#include "tests/support/settle.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -82,26 +80,14 @@ demo::DemoConfig Config(int failingEvery = 0) {
     return config;
 }
 
-struct Session {
+// The window against the demo service, the account typed in, the event history on as in the
+// program.
+struct Session : test::AppFixture {
     explicit Session(int failingEvery = 0, AlertStyle style = AlertStyle::Box)
-        : service(Config(failingEvery)) {
-        if (!service.start()) {
-            throw std::runtime_error("the demo service did not start");
-        }
-        MessageBox::setHandler([](const MessageBox::Request&) { return MessageBox::Ok; });
-        dialog = std::make_unique<CZarvoDlg>(
-            AppSettings{.apiBase = service.baseUrl(), .alertStyle = style});
-        // The event history is on, as in the program.
-        dialog->setHistory(&history);
-        dialog->userNameEdit()->setText(kUser);
-        dialog->passwordEdit()->setText(kPassword);
+        : AppFixture(Config(failingEvery), AppSettings{.alertStyle = style}) {
+        recordHistory();
+        typeAccount(kUser, kPassword);
     }
-    ~Session() { MessageBox::setHandler(nullptr); }
-
-    test::TempWorkDir scratch;
-    demo::DemoService service;
-    HistoryFeed history{scratch.path() / "history.sqlite", 365};
-    std::unique_ptr<CZarvoDlg> dialog;
 };
 
 // Starts `session` once per iteration and records the event loop's longest gap meanwhile in
@@ -124,7 +110,6 @@ void BM_StartLongestGap(benchmark::State& state) {
     MeasureStartGaps(state, session, g_longestGapMs);
 }
 
-#ifdef ZARVO_NOTIFICATION_RECORDER_AVAILABLE
 // The same start with alerts sent as desktop notifications to a service that takes the call and
 // never answers, on a bus of the benchmark's own.
 void BM_StartLongestGapSilentNotifications(benchmark::State& state) {
@@ -140,7 +125,6 @@ BENCHMARK(BM_StartLongestGapSilentNotifications)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-#endif
 
 // The baseline: the same steps with every transfer blocking the user-interface thread.
 void BM_BlockingStartLongestGap(benchmark::State& state) {
@@ -186,7 +170,7 @@ void BM_ExitDuringStart(benchmark::State& state) {
         session->service.setFault(demo::Fault::Silent);
         Clock::time_point confirmed;
         QTimer::singleShot(200, [&] {
-            MessageBox::setHandler([](const MessageBox::Request&) { return MessageBox::Yes; });
+            session->boxes.setAnswer(MessageBox::Yes);
             confirmed = Clock::now();
             session->dialog->ConfirmExit();
         });

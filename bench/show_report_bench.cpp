@@ -24,9 +24,9 @@ bool ReportIsComplete(const CZarvoDlg& dialog) {
 // As a selection change does it: the list is emptied first (untimed here), then the report is
 // read into it.
 void ShowReportLoop(benchmark::State& state, bool paint) {
-    test::TempWorkDir scratch;
+    test::LocalDialogFixture local;
     test::WriteFile(kReportFile, ReportXml(kRowCount));
-    CZarvoDlg dialog;
+    CZarvoDlg& dialog = local.dialog;
     InitReportColumns(dialog);
     dialog.show();
     SettleWindow();

@@ -6,18 +6,14 @@
 //
 // Usage: zarvo-soak [REFRESHES]   (or ZARVO_SOAK_REFRESHES; default 200)
 // Exits 0 when every check passed, 1 when one failed, 2 on a bad command line.
-#include "app/message_box.h"
 #include "app/zarvo_dlg.h"
 #include "demo/demo_documents.h"
 #include "demo/demo_service.h"
 #include "monitor/task_list.h"
 #include "settings/credential_store.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/clock_text.h"
-#include "tests/support/settle.h"
-#include "tests/support/temp_workdir.h"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QProcess>
 
 #include <unistd.h>
@@ -25,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -44,8 +41,7 @@ constexpr int kReportsEvery = 10;       // every 10th refresh also refreshes the
 constexpr int kMemoryBaselineAt = 100;  // refreshes before memory and descriptors are taken
 constexpr double kMaxGrowthMiB = 2.0;
 constexpr int kDemoReportRows = 30;  // DemoConfig's default rows per report
-constexpr const char* kUser = "demo";
-constexpr const char* kPassword = "demo123";
+constexpr int kEventRounds = 3;      // turns of the event loop after each refresh
 
 double ResidentMiB() {
     std::ifstream statm("/proc/self/statm");
@@ -179,7 +175,6 @@ public:
         endFds_ = OpenDescriptors();
         checkEnd();
         dialog_.reset();
-        MessageBox::setHandler(nullptr);
         printSummary();
         return checks_.passed() ? 0 : 1;
     }
@@ -190,14 +185,14 @@ private:
         const fs::path config = workDir_.path() / "config";
         fs::create_directories(config);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::setenv("ZARVO_API_BASE", service_.baseUrl().c_str(), 1);
-        SaveAccount(kCredentialFile, kUser, kPassword);
+        test::UseApiBase(service_.baseUrl());
+        test::RememberAccount(test::kDemoAccount);
         storedAccount_ = test::ReadFile(kCredentialFile);
     }
 
     // The remembered account starts the monitoring at once, with the first (good) task list.
     void startDialog() {
-        MessageBox::setHandler([this](const MessageBox::Request&) { return onBox(); });
+        boxes_.whileOpen([this](const test::ShownBox&) { onBoxOpen(); });
         dialog_ = std::make_unique<CZarvoDlg>(AppSettings{.apiBase = service_.baseUrl()});
         QObject::connect(&dialog_->session(), &MonitoringSession::taskListChanged,
                          [this] { onTaskList(); });
@@ -205,7 +200,7 @@ private:
                          [this] { onReports(); });
         dialog_->OnInitDialog();
         zarvo::test::Settle(*dialog_);
-        processEvents();
+        test::ProcessEvents(kEventRounds);
         checks_.expect(dialog_->session().isMonitoring(),
                        "the remembered account did not start monitoring");
     }
@@ -221,21 +216,17 @@ private:
             dialog_->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
             zarvo::test::Settle(*dialog_);
         }
-        processEvents();
+        test::ProcessEvents(kEventRounds);
         ++states_[StateKind(*dialog_)];
+        // Counted, not kept: the recorder would otherwise grow with the run.
+        boxCount_ += static_cast<int>(boxes_.boxes().size());
+        boxes_.clear();
         checkFiles(refresh);
-    }
-
-    static void processEvents() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-        }
     }
 
     // An alert box is open: a refresh is running. Timer ticks that come now must be held back;
     // on the refreshes with the reports, the first box delivers both ticks to see that they are.
-    MessageBox::Answer onBox() {
-        ++boxes_;
+    void onBoxOpen() {
         ++openBoxes_;
         if (reportsStep_ && !ticksInsideBoxFired_) {
             ticksInsideBoxFired_ = true;
@@ -243,7 +234,6 @@ private:
             dialog_->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
         }
         --openBoxes_;
-        return MessageBox::Ok;
     }
 
     void onTaskList() {
@@ -253,6 +243,7 @@ private:
         }
         insideSignal_ = true;
         lastGoodCount_ = g_taskList.size();
+        reportsSinceList_ = false;
         const auto expected = goodLists_.find(g_taskList.size());
         checks_.expect(
             expected != goodLists_.end() && test::ReadFile(kTaskListFile) == expected->second,
@@ -263,6 +254,7 @@ private:
 
     void onReports() {
         ++reportsRefreshes_;
+        reportsSinceList_ = true;
         if (openBoxes_ > 0) {
             ++nestedRefreshes_;
         }
@@ -277,8 +269,7 @@ private:
             "list.zv is not the last good task list" + at);
     }
 
-    // The reports are answered as usual throughout (those of the large list's tasks are 404),
-    // so each stored report is the service's document, and no staged file was left behind.
+    // No staged file was left behind, and the reports are as the last good list left them.
     void checkEnd() {
         checks_.expect(nestedRefreshes_ == 0,
                        std::to_string(nestedRefreshes_) + " refreshes ran inside another");
@@ -286,15 +277,30 @@ private:
         checks_.expect(
             endFds_ == baselineFds_ && fewestFds_ >= baselineFds_ && mostFds_ <= baselineFds_,
             "the number of open descriptors changed");
-        for (const demo::DemoTask& task : config_.accounts[0].tasks) {
-            checks_.expect(test::ReadFile(task.id + ".zv") ==
-                               demo::ReportDocument(task, kDemoReportRows, "UTF-8"),
-                           "report " + task.id + ".zv is not the service's report");
-        }
+        checkReports();
         for (const std::string& name : test::FolderEntries(workDir_.path())) {
             const bool known = name == "config" || name == kCredentialFile ||
                                name == kTaskListFile || IsAccountReport(name);
             checks_.expect(known, "unexpected file in the working directory: " + name);
+        }
+    }
+
+    // The reports are answered as usual throughout (those of the large list's tasks are 404), so
+    // each stored report is the service's document, and every one is stored once the reports
+    // were refreshed after the account's list. A good list without the account's tasks (the
+    // large or the empty one) removes their reports.
+    void checkReports() {
+        const bool listed = lastGoodCount_ == config_.accounts[0].tasks.size();
+        for (const demo::DemoTask& task : config_.accounts[0].tasks) {
+            const std::string file = task.id + ".zv";
+            if (!listed) {
+                checks_.expect(!fs::exists(file),
+                               "report " + file + " stayed after its task left the list");
+            } else if (reportsSinceList_ || fs::exists(file)) {
+                checks_.expect(
+                    test::ReadFile(file) == demo::ReportDocument(task, kDemoReportRows, "UTF-8"),
+                    "report " + file + " is not the service's report");
+            }
         }
     }
 
@@ -322,7 +328,7 @@ private:
         }
         std::printf("\n");
         std::printf("  task-list reads %d, reports refreshes %d, alert boxes %d, nested %d\n",
-                    taskListChanges_, reportsRefreshes_, boxes_, nestedRefreshes_);
+                    taskListChanges_, reportsRefreshes_, boxCount_, nestedRefreshes_);
         std::printf("  state after each refresh:\n");
         for (const auto& [state, count] : states_) {
             std::printf("    %5d  %s\n", count, state.c_str());
@@ -338,6 +344,7 @@ private:
     const std::map<std::size_t, std::string> goodLists_;
     test::TempWorkDir workDir_;
     DemoProgram service_;
+    test::BoxRecorder boxes_;
     std::unique_ptr<CZarvoDlg> dialog_;
     Checks checks_;
     std::string storedAccount_;
@@ -346,11 +353,12 @@ private:
     bool reportsStep_ = false;
     bool insideSignal_ = false;
     int openBoxes_ = 0;
-    int boxes_ = 0;
+    int boxCount_ = 0;
     int taskListChanges_ = 0;
     int reportsRefreshes_ = 0;
     int nestedRefreshes_ = 0;
     std::size_t lastGoodCount_ = 0;
+    bool reportsSinceList_ = false;  // a reports refresh ended after the last good list
     std::map<std::string, int> states_;
 
     double baselineMiB_ = 0;
@@ -371,11 +379,11 @@ int main(int argc, char** argv) {
                      kDefaultRefreshes);
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const zarvo::test::FixtureApplication application(argc, argv);
+    try {
+        return Soak(*refreshes).run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "zarvo-soak: %s\n", error.what());
+        return 1;
     }
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zarvo"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    return Soak(*refreshes).run();
 }

@@ -106,7 +106,7 @@ bool ShowsNoData(const ChartWindow& window) {
 }
 
 // A main dialog as the program starts it, filled from local files.
-class ChartTest : public ::testing::Test {
+class ChartTest : public ::testing::Test, protected LocalDialogFixture {
 protected:
     void SetUp() override {
         dialog.OnInitDialog();
@@ -174,10 +174,6 @@ protected:
         doubleClick(task(index));
         return windowOf(task(index)->text(0));
     }
-
-    TempWorkDir workDir;
-    BoxRecorder boxes;
-    CZarvoDlg dialog;
 };
 
 struct ReportCase {
@@ -471,12 +467,9 @@ demo::DemoConfig TwoTaskConfig() {
 class ChartFollowsServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        h.dialog->OnInitDialog();
-        Settle(*h.dialog);
+        h.initDialog();
         h.dialog->show();
-        h.typeAccount("demo", "demo123");
-        h.dialog->OnBnClickedStart();
-        Settle(*h.dialog);
+        h.startMonitoring();
         QTreeWidget* tree = h.dialog->m_treeTasks;
         QTreeWidgetItem* item = tree->topLevelItem(0)->child(0);
         DoubleClick(*tree, tree->visualItemRect(item).center());

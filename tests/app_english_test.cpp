@@ -341,11 +341,8 @@ class EnglishWindowTest : public testing::Test {
 protected:
     EnglishWindowTest() {
         h.dialog->setHistory(&history);
-        h.dialog->OnInitDialog();
-        Settle(*h.dialog);
-        h.typeAccount("demo", "demo123");
-        h.dialog->OnBnClickedStart();
-        Settle(*h.dialog);
+        h.initDialog();
+        h.startMonitoring();
     }
 
     // The account's name and its tasks' names: the only Chinese an English window shows.

@@ -8,6 +8,7 @@
 #include "tests/support/report_rows_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scoped_time_zone.h"
+#include "tests/support/settle.h"
 #include "tests/support/temp_workdir.h"
 
 #include <QAbstractSeries>
@@ -70,9 +71,7 @@ int Occurrences(const std::string& text, const std::string& part) {
 }
 
 void Settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-    }
+    ProcessEvents(3);
 }
 
 class HistoryTest : public testing::Test {

@@ -4,13 +4,10 @@
 // failing tasks. For each: no crash, nothing written outside the working directory, and the state
 // text says what happened.
 #include "monitor/task_list.h"
-#include "settings/credential_store.h"
-#include "tests/support/box_recorder.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/clock_text.h"
 #include "tests/support/scoped_env.h"
-#include "tests/support/settle.h"
 #include "tests/support/task_items.h"
-#include "tests/support/temp_workdir.h"
 
 #include "app/zarvo_dlg.h"
 #include "demo/demo_documents.h"
@@ -69,14 +66,11 @@ public:
         fs::create_directories(sandbox_.path() / "work");
         WriteFile(sandbox_.path() / "neighbour.txt", "left alone\n");
         fs::current_path(sandbox_.path() / "work");
-        if (!service.start()) {
-            throw std::runtime_error("demo service did not start");
-        }
-        ::setenv("ZARVO_API_BASE", service.baseUrl().c_str(), 1);
+        StartDemoService(service);
         service.setCannedAnswer(std::move(canned));
         outside_ = TreeOf(sandbox_.path(), "work");
-        if (rememberedAccount && !SaveAccount(kCredentialFile, "demo", "demo123")) {
-            throw std::runtime_error("cannot write user.ini");
+        if (rememberedAccount) {
+            RememberAccount();
         }
         dialog = std::make_unique<CZarvoDlg>(AppSettings{.apiBase = service.baseUrl()});
         dialog->OnInitDialog();

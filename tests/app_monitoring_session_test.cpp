@@ -4,8 +4,7 @@
 #include "app/monitoring_session.h"
 #include "demo/demo_service.h"
 #include "settings/mute_list.h"
-#include "tests/support/settle.h"
-#include "tests/support/temp_workdir.h"
+#include "tests/support/app_fixture.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -60,9 +59,7 @@ public:
 class SessionHarness {
 public:
     explicit SessionHarness(AppSettings settings = {}) : service(demo::DefaultDemoConfig()) {
-        if (!service.start()) {
-            throw std::runtime_error("demo service did not start");
-        }
+        StartDemoService(service);
         g_taskList.clear();
         settings.apiBase = service.baseUrl();
         session = std::make_unique<MonitoringSession>(settings, view);
@@ -103,9 +100,7 @@ std::string Failure(StartOutcome outcome, int httpStatus) {
 }
 
 void ProcessQueuedWork() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-    }
+    ProcessEvents();
 }
 
 // The demo account's twelve tasks as the view receives them, the two failing ones each after

@@ -24,8 +24,6 @@ using ::testing::ElementsAre;
 
 class SessionHistoryTest : public ::testing::Test {
 protected:
-    SessionHistoryTest() { h.dialog->setHistory(&feed); }
-
     // Every row, oldest first, as (kind, task id or "").
     std::vector<std::pair<EventKind, std::string>> rows() const {
         std::vector<history::Event> events;
@@ -52,7 +50,7 @@ protected:
     }
 
     DialogHarness h;
-    HistoryFeed feed{h.workDir.path() / "history.sqlite", 365};
+    HistoryFeed& feed = h.recordHistory();
 };
 
 TEST_F(SessionHistoryTest, ARunRecordsItsChangesOnceEach) {

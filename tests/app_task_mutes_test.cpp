@@ -35,13 +35,10 @@ std::vector<DemoTask> DemoTasks() {
 class TaskMutesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        h.dialog->OnInitDialog();
-        Settle(*h.dialog);
+        h.initDialog();
         h.dialog->show();
         load();
-        h.typeAccount("demo", "demo123");
-        h.dialog->OnBnClickedStart();
-        Settle(*h.dialog);
+        h.startMonitoring();
         h.boxes.clear();
         DialogHarness::processEvents();
     }
@@ -51,15 +48,7 @@ protected:
         h.dialog->setMuteList(MuteList::Load(muteFile, [this] { return now; }));
     }
 
-    void refreshWith(const std::vector<DemoTask>& tasks) {
-        h.service.setCannedAnswer(demo::CannedAnswer{
-            .status = 200,
-            .body = demo::TaskListDocument(tasks, "UTF-8"),
-            .contentType = "text/xml; charset=UTF-8",
-            .taskListOnly = true,
-        });
-        refresh();
-    }
+    void refreshWith(const std::vector<DemoTask>& tasks) { h.refreshTaskListWith(tasks); }
 
     void refresh() {
         h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);

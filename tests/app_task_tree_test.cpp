@@ -53,28 +53,15 @@ protected:
         : h(std::move(config)) {}
 
     void SetUp() override {
-        h.dialog->OnInitDialog();
-        Settle(*h.dialog);
+        h.initDialog();
         h.dialog->show();
-        h.typeAccount("demo", "demo123");
-        h.dialog->OnBnClickedStart();
-        Settle(*h.dialog);
+        h.startMonitoring();
         h.boxes.clear();
         DialogHarness::processEvents();
     }
 
     // From now on the service lists `tasks`; a tick of the task-list timer reads them.
-    void refreshWith(const std::vector<DemoTask>& tasks) {
-        h.service.setCannedAnswer(demo::CannedAnswer{
-            .status = 200,
-            .body = demo::TaskListDocument(tasks, "UTF-8"),
-            .contentType = "text/xml; charset=UTF-8",
-            .taskListOnly = true,
-        });
-        h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
-        Settle(*h.dialog);
-        DialogHarness::processEvents();
-    }
+    void refreshWith(const std::vector<DemoTask>& tasks) { h.refreshTaskListWith(tasks); }
 
     QTreeWidget* tree() const { return h.dialog->m_treeTasks; }
     QTreeWidgetItem* root() const { return tree()->topLevelItem(0); }

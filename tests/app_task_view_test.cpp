@@ -13,7 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class TaskViewTest : public ::testing::Test {
+class TaskViewTest : public ::testing::Test, protected LocalDialogFixture {
 protected:
     void SetUp() override { InitReportColumns(dialog); }
 
@@ -38,10 +38,6 @@ protected:
     }
 
     void select(int child) { dialog.m_treeTasks->setCurrentItem(root()->child(child)); }
-
-    TempWorkDir workDir;
-    BoxRecorder boxes;
-    CZarvoDlg dialog;
 };
 
 TEST_F(TaskViewTest, TreeShowsRootAndTasksWithTheirImages) {

@@ -1,14 +1,12 @@
-// A main dialog wired to a demo service on 127.0.0.1, in a temporary working directory, with
-// every message box recorded and answered.
+// What the GUI tests say of the main dialog: the shared application fixture under the name the
+// tests use, the demo account's alerts and the answers of the service, and the button states of
+// monitoring.
 #pragma once
 
 #include "app/zarvo_dlg.h"
-#include "demo/demo_service.h"
 #include "monitor/task_list.h"
-#include "tests/support/box_recorder.h"
-#include "tests/support/settle.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/task_items.h"
-#include "tests/support/temp_workdir.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -24,6 +22,8 @@
 
 namespace zarvo::test {
 
+using DialogHarness = AppFixture;
+
 // The alerts of the demo account's two failing tasks, in document order.
 inline const std::string kAlertFor10002 = FailureAlertText("用户登录接口");
 inline const std::string kAlertFor10007 = FailureAlertText("图片存储服务");
@@ -38,44 +38,5 @@ inline bool IsMonitoring(const CZarvoDlg& dialog) {
 inline bool IsStopped(const CZarvoDlg& dialog) {
     return dialog.startButton()->isEnabled() && !dialog.stopButton()->isEnabled();
 }
-
-class DialogHarness {
-public:
-    explicit DialogHarness(demo::DemoConfig config = demo::DefaultDemoConfig())
-        : service(std::move(config)) {
-        if (!service.start()) {
-            throw std::runtime_error("demo service did not start");
-        }
-        ::setenv("ZARVO_API_BASE", service.baseUrl().c_str(), 1);
-        dialog = std::make_unique<CZarvoDlg>(AppSettings{.apiBase = service.baseUrl()});
-    }
-
-    ~DialogHarness() { dialog.reset(); }
-
-    // Types an account into the edit fields.
-    void typeAccount(const std::string& user, const std::string& password) {
-        dialog->userNameEdit()->setText(QString::fromStdString(user));
-        dialog->passwordEdit()->setText(QString::fromStdString(password));
-    }
-
-    // Lets queued work (held-back timer ticks) run.
-    static void processEvents() {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
-    }
-
-    // Texts of the root's children.
-    std::vector<std::string> taskItems() const { return TaskItemTexts(*dialog->m_treeTasks); }
-
-    std::size_t requestsFor(std::string_view suffix) const {
-        return service.requestCountFor(suffix);
-    }
-
-    TempWorkDir workDir;
-    BoxRecorder boxes;
-    demo::DemoService service;
-    std::unique_ptr<CZarvoDlg> dialog;
-};
 
 }  // namespace zarvo::test

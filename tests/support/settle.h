@@ -13,6 +13,14 @@
 
 namespace zarvo::test {
 
+// Turns the event loop `rounds` times without waiting: queued work, held-back ticks, layout and
+// paint.
+inline void ProcessEvents(int rounds = 5) {
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
 // Turns the event loop until `session` is settled or `limit` has passed; true when settled.
 inline bool Settle(MonitoringSession& session,
                    std::chrono::milliseconds limit = std::chrono::seconds(100)) {
@@ -21,9 +29,7 @@ inline bool Settle(MonitoringSession& session,
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-    }
+    ProcessEvents();
     return session.isSettled();
 }
 

@@ -1,15 +1,12 @@
-// Runs the tests inside a QApplication, as the widgets need one.
+// Runs the tests inside the fixture's QApplication, as the widgets need one.
+#include "tests/support/app_fixture.h"
+
 #include <gtest/gtest.h>
-#include <QApplication>
 
 int main(int argc, char** argv) {
-    // CTest sets the offscreen platform; this default lets the programs also run by hand.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zarvo"));
-    QApplication::setQuitOnLastWindowClosed(false);
+    // CTest sets the offscreen platform; the fixture's default lets the programs also run by
+    // hand.
+    const zarvo::test::FixtureApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

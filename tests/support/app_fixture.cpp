@@ -1,0 +1,99 @@
+#include "tests/support/app_fixture.h"
+
+#include "demo/demo_documents.h"
+#include "monitor/task_list.h"
+#include "settings/credential_store.h"
+#include "tests/support/task_items.h"
+
+#include <QLineEdit>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace zarvo::test {
+namespace {
+
+constexpr int kHistoryDays = 365;
+
+// Chooses the platform before the QApplication reads it; returns `argc` for its constructor.
+int& ChoosePlatform(int& argc, Platform platform) {
+    if (platform == Platform::Offscreen || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    return argc;
+}
+
+}  // namespace
+
+FixtureApplication::FixtureApplication(int& argc, char** argv, Platform platform)
+    : application_(ChoosePlatform(argc, platform), argv) {
+    QApplication::setApplicationName(QStringLiteral("Zarvo"));
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void UseApiBase(const std::string& baseUrl) {
+    ::setenv("ZARVO_API_BASE", baseUrl.c_str(), 1);
+}
+
+void StartDemoService(demo::DemoService& service) {
+    if (!service.start()) {
+        throw std::runtime_error("demo service did not start");
+    }
+    UseApiBase(service.baseUrl());
+}
+
+void RememberAccount(const Account& account) {
+    if (!SaveAccount(kCredentialFile, account.user, account.password)) {
+        throw std::runtime_error(std::string("cannot write ") + kCredentialFile);
+    }
+}
+
+AppFixture::AppFixture(demo::DemoConfig config, AppSettings settings) : service(std::move(config)) {
+    StartDemoService(service);
+    settings.apiBase = service.baseUrl();
+    dialog = std::make_unique<CZarvoDlg>(std::move(settings));
+}
+
+AppFixture::~AppFixture() {
+    dialog.reset();
+}
+
+void AppFixture::typeAccount(const std::string& user, const std::string& password) {
+    dialog->userNameEdit()->setText(QString::fromStdString(user));
+    dialog->passwordEdit()->setText(QString::fromStdString(password));
+}
+
+void AppFixture::initDialog() {
+    dialog->OnInitDialog();
+    Settle(*dialog);
+}
+
+void AppFixture::startMonitoring(const Account& account) {
+    typeAccount(account.user, account.password);
+    dialog->OnBnClickedStart();
+    Settle(*dialog);
+}
+
+void AppFixture::refreshTaskListWith(const std::vector<demo::DemoTask>& tasks) {
+    service.setCannedAnswer(demo::CannedAnswer{
+        .status = 200,
+        .body = demo::TaskListDocument(tasks, "UTF-8"),
+        .contentType = "text/xml; charset=UTF-8",
+        .taskListOnly = true,
+    });
+    dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(*dialog);
+    processEvents();
+}
+
+HistoryFeed& AppFixture::recordHistory() {
+    history.emplace(workDir.path() / "history.sqlite", kHistoryDays);
+    dialog->setHistory(&*history);
+    return *history;
+}
+
+std::vector<std::string> AppFixture::taskItems() const {
+    return TaskItemTexts(*dialog->m_treeTasks);
+}
+
+}  // namespace zarvo::test
