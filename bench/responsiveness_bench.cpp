@@ -12,6 +12,7 @@
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
 #include "tests/support/settle.h"
+#include "tests/support/window_parts.h"
 #ifdef ZARVO_NOTIFICATION_RECORDER_AVAILABLE
 #include "tests/support/private_bus.h"
 #endif
@@ -168,7 +169,7 @@ void BM_StopDuringStart(benchmark::State& state) {
         Clock::time_point clicked;
         QTimer::singleShot(200, [&] {
             clicked = Clock::now();
-            session.dialog->stopButton()->click();
+            test::StopButton(*session.dialog)->click();
         });
         session.dialog->OnBnClickedStart();
         test::Settle(*session.dialog);

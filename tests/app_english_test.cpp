@@ -11,6 +11,7 @@
 #include "settings/app_settings.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/window_parts.h"
 
 #include <QAbstractAxis>
 #include <QAbstractButton>
@@ -376,8 +377,8 @@ TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
 
     ShownTexts shown;
     shown.addWidgetTree(*h.dialog);
-    shown.addMenu(QStringLiteral("trayMenu"), *h.dialog->trayMenu());
-    shown.add(QStringLiteral("tray tip"), h.dialog->trayIcon()->toolTip());
+    shown.addMenu(QStringLiteral("trayMenu"), *TrayMenu(*h.dialog));
+    shown.add(QStringLiteral("tray tip"), TrayIcon(*h.dialog)->toolTip());
     for (const ShownBox& box : h.boxes.boxes()) {
         shown.add(QStringLiteral("box"), QString::fromStdString(box.text));
         shown.add(QStringLiteral("box caption"), QString::fromStdString(box.caption));
@@ -399,10 +400,10 @@ TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
     const QList<ChartWindow*> charts = h.dialog->findChildren<ChartWindow*>();
     ASSERT_EQ(charts.size(), 1);
     shown.addWidgetTree(*charts.front());
-    for (const QAbstractAxis* axis : charts.front()->chartView()->chart()->axes()) {
+    for (const QAbstractAxis* axis : ChartOf(*charts.front())->axes()) {
         shown.add(QStringLiteral("chart axis"), axis->titleText());
     }
-    for (const QAbstractSeries* series : charts.front()->chartView()->chart()->series()) {
+    for (const QAbstractSeries* series : ChartOf(*charts.front())->series()) {
         shown.add(QStringLiteral("chart series"), series->name());
     }
     const CAboutDlg about(h.dialog.get());
@@ -414,7 +415,7 @@ TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
     EXPECT_THAT(shown.chinese(accountNames()), testing::IsEmpty());
     EXPECT_GT(h.boxes.boxes().size(), 0U);  // the demo account's failing tasks were alerted
     EXPECT_GT(shown.size(), 40U);
-    EXPECT_EQ(h.dialog->startButton()->text().toStdString(), "Start monitoring");
+    EXPECT_EQ(StartButton(*h.dialog)->text().toStdString(), "Start monitoring");
 }
 
 TEST_F(EnglishWindowTest, SettingsDialogShowsNoChinese) {
@@ -446,7 +447,7 @@ TEST(ChineseWindow, StaysChineseWithoutEnglishInTheLocale) {
     DialogHarness h;
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
-    EXPECT_EQ(h.dialog->startButton()->text().toStdString(), "开始监控");
+    EXPECT_EQ(StartButton(*h.dialog)->text().toStdString(), "开始监控");
     EXPECT_EQ(Translated(MonitoringState{}.describe(MonitoringState::Clock::now())).toStdString(),
               "未开始监控");
 }
