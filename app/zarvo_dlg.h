@@ -173,6 +173,7 @@ private:
 
     TaskFilter* m_filter = nullptr;  // child object, owned by the dialog
 
+    // Also a child of the window (found by its name); deleted here before the window goes.
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QWidget> m_splash;
