@@ -196,11 +196,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocaleTest,
                                          LocaleCase{nullptr, nullptr, "de_DE.UTF-8", false},
                                          LocaleCase{"fr", nullptr, "en_US.UTF-8", false}));
 
+// Whether the program's texts come out in English now, as the user reads them.
+bool ShowsEnglish() {
+    return QCoreApplication::translate("MainWindow", "确定退出吗?") !=
+           QStringLiteral("确定退出吗?");
+}
+
 // --- texts composed of parts ---
 
 TEST(EnglishStateText, ComposesNumbersTimesAndPluralsInEnglish) {
     const Translations translations(*QCoreApplication::instance(), true);
-    ASSERT_TRUE(translations.english());
+    ASSERT_TRUE(ShowsEnglish());
     const auto now = MonitoringState::Clock::now();
     const std::string clock = LocalClockText(now);
     const auto english = [&](const MonitoringState& state) {
@@ -367,7 +373,7 @@ protected:
 };
 
 TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
-    ASSERT_TRUE(translations.english());
+    ASSERT_TRUE(ShowsEnglish());
     ASSERT_TRUE(IsMonitoring(*h.dialog));
     ASSERT_GT(h.taskItems().size(), 0U);
     // A task's report in the list under the tree.
@@ -443,7 +449,7 @@ TEST(ChineseWindow, StaysChineseWithoutEnglishInTheLocale) {
     const ScopedEnv language{"LANGUAGE", "zh_CN:zh"};
     const ScopedEnv messages{"LC_MESSAGES", "en_US.UTF-8"};
     const Translations translations(*QCoreApplication::instance(), EnvironmentWantsEnglish());
-    EXPECT_FALSE(translations.english());
+    EXPECT_FALSE(ShowsEnglish());
     DialogHarness h;
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
