@@ -21,17 +21,6 @@ namespace zarvo {
 
 namespace {
 
-// The id of the first task named `name`, or the empty id when none is, as the report list finds
-// it.
-std::string TaskIdOf(const std::string& name) {
-    for (const task& record : g_taskList) {
-        if (record.name == name) {
-            return record.id;
-        }
-    }
-    return {};
-}
-
 bool TaskIsListed(const std::string& name, const std::string& id) {
     return std::any_of(g_taskList.begin(), g_taskList.end(),
                        [&](const task& record) { return record.name == name && record.id == id; });
@@ -42,7 +31,7 @@ std::optional<std::string> TaskNameOf(const QTreeWidgetItem* item) {
     if (!item || !item->parent()) {
         return std::nullopt;
     }
-    return item->data(0, kItemBytesRole).toByteArray().toStdString();
+    return ItemText(item);
 }
 
 // The open chart windows of one dialog, one per task name. Child of the dialog.

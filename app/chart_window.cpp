@@ -11,7 +11,6 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
@@ -45,10 +44,6 @@ const QColor kAverageColor(13, 71, 161);
 const QColor kRangeColor(66, 133, 244, 70);
 const QColor kUptimeColor(67, 160, 71, 110);
 const QColor kOutageColor(229, 57, 53, 45);
-
-QString Text(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
 
 QList<QPointF> AveragePoints(const ReportSeries& series) {
     QList<QPointF> points;
@@ -110,8 +105,16 @@ QList<QPointF> OutageOutline(const std::vector<history::AxisSpan>& spans) {
     return outline;
 }
 
-QLineSeries* Edge(QObject* owner) {
-    return new QLineSeries(owner);
+// An area of one colour over the axis floor (its upper edge to fill in), named in the legend.
+QAreaSeries* NewArea(const QString& objectName, const QString& name, const QColor& fill,
+                     const QColor& border, QObject* parent = nullptr) {
+    auto* area = new QAreaSeries(parent);
+    area->setObjectName(objectName);
+    area->setName(name);
+    area->setUpperSeries(new QLineSeries(area));
+    area->setColor(fill);
+    area->setBorderColor(border);
+    return area;
 }
 
 }  // namespace
@@ -175,20 +178,13 @@ void ChartWindow::buildChart() {
     chart_->addAxis(responseAxis_, Qt::AlignLeft);
     chart_->addAxis(uptimeAxis_, Qt::AlignRight);
 
-    uptimeBars_ = new QAreaSeries;
-    uptimeBars_->setObjectName(QStringLiteral("seriesUptime"));
-    uptimeBars_->setName(QCoreApplication::translate("ChartWindow", "可用率"));
-    uptimeBars_->setUpperSeries(Edge(uptimeBars_));
-    uptimeBars_->setColor(kUptimeColor);
-    uptimeBars_->setBorderColor(kUptimeColor);
-
-    rangeBand_ = new QAreaSeries;
-    rangeBand_->setObjectName(QStringLiteral("seriesRange"));
-    rangeBand_->setName(QCoreApplication::translate("ChartWindow", "最小—最大响应时间"));
-    rangeBand_->setUpperSeries(Edge(rangeBand_));
-    rangeBand_->setLowerSeries(Edge(rangeBand_));
-    rangeBand_->setColor(kRangeColor);
-    rangeBand_->setBorderColor(kRangeColor);
+    uptimeBars_ =
+        NewArea(QStringLiteral("seriesUptime"),
+                QCoreApplication::translate("ChartWindow", "可用率"), kUptimeColor, kUptimeColor);
+    rangeBand_ = NewArea(QStringLiteral("seriesRange"),
+                         QCoreApplication::translate("ChartWindow", "最小—最大响应时间"),
+                         kRangeColor, kRangeColor);
+    rangeBand_->setLowerSeries(new QLineSeries(rangeBand_));
 
     averageLine_ = new QLineSeries;
     averageLine_->setObjectName(QStringLiteral("seriesAverage"));
@@ -257,27 +253,24 @@ void ChartWindow::setOutages(std::vector<history::Outage> outages, history::Seco
 void ChartWindow::drawOutages() {
     // Placing spans turns every date into local midnights (mktime), which for a long report
     // costs more than the rest of the chart; without outages there is nothing to place.
-    outageSpans_ = outages_.empty()
-                       ? std::vector<history::AxisSpan>{}
-                       : history::OutageSpansOnDays(series_.dates, outages_, outagesNow_);
-    if (outageSpans_.empty()) {
+    const std::vector<history::AxisSpan> spans =
+        outages_.empty() ? std::vector<history::AxisSpan>{}
+                         : history::OutageSpansOnDays(series_.dates, outages_, outagesNow_);
+    if (spans.empty()) {
         hideOutageBands();
         return;
     }
     showOutageBands();
-    outageBands_->upperSeries()->replace(OutageOutline(outageSpans_));
+    outageBands_->upperSeries()->replace(OutageOutline(spans));
 }
 
 // The band series is made with the first outage to shade, and joins the chart only while there
 // are outages: a chart without any draws one series less.
 void ChartWindow::showOutageBands() {
     if (outageBands_ == nullptr) {
-        outageBands_ = new QAreaSeries(this);
-        outageBands_->setObjectName(QStringLiteral("seriesOutages"));
-        outageBands_->setName(QCoreApplication::translate("ChartWindow", "异常时段"));
-        outageBands_->setUpperSeries(Edge(outageBands_));
-        outageBands_->setColor(kOutageColor);
-        outageBands_->setBorderColor(Qt::transparent);
+        outageBands_ = NewArea(QStringLiteral("seriesOutages"),
+                               QCoreApplication::translate("ChartWindow", "异常时段"), kOutageColor,
+                               Qt::transparent, this);
     }
     if (!chart_->series().contains(outageBands_)) {
         chart_->addSeries(outageBands_);
@@ -303,7 +296,7 @@ void ChartWindow::drawDateAxis() {
     const std::size_t step = std::max<std::size_t>(1, (days + kMaxDateLabels - 1) / kMaxDateLabels);
     std::set<QString> used;
     for (std::size_t day = 0; day < days; day += step) {
-        const QString label = Text(series_.dates[day]);
+        const QString label = QString::fromStdString(series_.dates[day]);
         if (used.insert(label).second) {
             dateAxis_->append(label, static_cast<double>(day));
         }
@@ -318,19 +311,13 @@ void ChartWindow::setTaskGone(bool gone) {
 }
 
 void ChartWindow::OnBnClickedSaveImage() {
-    QString path = RunModal([this] {
-        return QFileDialog::getSaveFileName(
-            this, QCoreApplication::translate("ChartWindow", "保存图片"),
-            QDir::home().filePath(windowTitle() + QStringLiteral(".png")),
-            QCoreApplication::translate("ChartWindow", "PNG 图片 (*.png)"));
-    });
-    if (path.isEmpty()) {
-        return;
+    const QString path = AskSaveFileName(
+        this, QCoreApplication::translate("ChartWindow", "保存图片"),
+        QDir::home().filePath(windowTitle() + QStringLiteral(".png")),
+        QCoreApplication::translate("ChartWindow", "PNG 图片 (*.png)"), QStringLiteral(".png"));
+    if (!path.isEmpty()) {
+        saveImage(path);
     }
-    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
-        path += QStringLiteral(".png");
-    }
-    saveImage(path);
 }
 
 bool ChartWindow::saveImage(const QString& path) {

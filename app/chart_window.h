@@ -51,12 +51,8 @@ public:
     // The task's outages from the history, shaded on the days where they fall; an outage
     // without an end lasts until `now`.
     void setOutages(std::vector<history::Outage> outages, history::Seconds now);
-    // Where the shading lies on the date axis.
-    const std::vector<history::AxisSpan>& outageSpans() const { return outageSpans_; }
 
     const ReportSeries& series() const { return series_; }
-    QChart* chart() const { return chart_; }
-    QChartView* chartView() const { return chartView_; }
     // How often the series were drawn from newly read rows.
     int drawCount() const { return drawCount_; }
 
@@ -78,7 +74,6 @@ private:
     bool taskGone_ = false;
     std::vector<history::Outage> outages_;
     history::Seconds outagesNow_ = 0;
-    std::vector<history::AxisSpan> outageSpans_;
 
     // Child widgets and chart items, owned by their Qt parents.
     QLabel* goneNotice_ = nullptr;

@@ -15,14 +15,10 @@ namespace {
 
 constexpr int kUsageExitCode = 2;
 
-std::string Utf8(const QString& text) {
-    return text.toStdString();
-}
-
 CommandLine UsageError(const QString& error, const QCommandLineParser& parser) {
-    return {.standardError = Utf8(QCoreApplication::applicationName() + QStringLiteral(": ") +
-                                  error + QStringLiteral("\n\n") + parser.helpText()),
-            .exitCode = kUsageExitCode};
+    const QString text = QCoreApplication::applicationName() + QStringLiteral(": ") + error +
+                         QStringLiteral("\n\n") + parser.helpText();
+    return {.standardError = text.toStdString(), .exitCode = kUsageExitCode};
 }
 
 }  // namespace
@@ -51,11 +47,12 @@ CommandLine ReadCommandLine(const QStringList& arguments,
         return UsageError(parser.errorText(), parser);
     }
     if (parser.isSet(helpOption)) {
-        return {.standardOutput = Utf8(parser.helpText())};
+        return {.standardOutput = parser.helpText().toStdString()};
     }
     if (parser.isSet(versionOption)) {
-        return {.standardOutput = Utf8(QCoreApplication::applicationName() + QLatin1Char(' ') +
-                                       QCoreApplication::applicationVersion() + QLatin1Char('\n'))};
+        const QString version = QCoreApplication::applicationName() + QLatin1Char(' ') +
+                                QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        return {.standardOutput = version.toStdString()};
     }
     if (!parser.positionalArguments().isEmpty()) {
         return UsageError(

@@ -182,14 +182,6 @@ void DesktopNotifier::capabilitiesAnswered(const QStringList& capabilities) {
     for (const Waiting& item : waiting) {
         SendNotify(bus_, item.notification, *bodyMarkup_, item.tray.data());
     }
-    emit capabilitiesKnown();
-}
-
-NotificationRoute ShowDesktopNotification(const DesktopNotification& notification,
-                                          QSystemTrayIcon* tray) {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return Route(bus, notification, tray,
-                 [&] { SendNotify(bus, notification, /*bodyMarkup=*/false, tray); });
 }
 
 }  // namespace zarvo

@@ -56,10 +56,6 @@ public:
     // Notifications wait for the service's capabilities.
     bool hasWaiting() const { return !waiting_.empty(); }
 
-signals:
-    // The current owner's capabilities are known (or its answer failed: no markup).
-    void capabilitiesKnown();
-
 private:
     struct Waiting {
         DesktopNotification notification;
@@ -77,10 +73,5 @@ private:
     std::optional<bool> bodyMarkup_;
     std::vector<Waiting> waiting_;
 };
-
-// Shows `notification` as DesktopNotifier::show does, on the session bus, without asking for
-// the service's capabilities: the body goes as plain text.
-NotificationRoute ShowDesktopNotification(const DesktopNotification& notification,
-                                          QSystemTrayIcon* tray);
 
 }  // namespace zarvo

@@ -22,32 +22,34 @@ QString Native(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
+// What is wrong with the history file, as a text with the file's name (%1) and the detail
+// (%2); null where the file itself is not the matter.
+const char* FileProblemText(history::StatusCode code) {
+    switch (code) {
+        case history::StatusCode::Unwritable:
+            return QT_TRANSLATE_NOOP("HistoryFeed", "无法写入 %1（%2）");
+        case history::StatusCode::NewerSchema:
+            return QT_TRANSLATE_NOOP("HistoryFeed", "%1 由更新版本的程序写入（%2）");
+        case history::StatusCode::Corrupt:
+            return QT_TRANSLATE_NOOP("HistoryFeed", "%1 已损坏（%2）");
+        case history::StatusCode::Ok:
+        case history::StatusCode::Busy:
+        case history::StatusCode::Failed:
+            return nullptr;
+    }
+    return nullptr;
+}
+
 // Why the history cannot be used, in the user's words.
 QString Unavailable(const history::Status& status, const std::filesystem::path& file) {
     const QString detail = QString::fromStdString(status.message);
-    QString reason;
-    switch (status.code) {
-        case history::StatusCode::Busy:
-            reason = QCoreApplication::translate("HistoryFeed",
-                                                 "数据库被另一个程序锁定（%1），本次的记录已略过")
-                         .arg(detail);
-            break;
-        case history::StatusCode::Unwritable:
-            reason = QCoreApplication::translate("HistoryFeed", "无法写入 %1（%2）")
-                         .arg(Native(file), detail);
-            break;
-        case history::StatusCode::NewerSchema:
-            reason = QCoreApplication::translate("HistoryFeed", "%1 由更新版本的程序写入（%2）")
-                         .arg(Native(file), detail);
-            break;
-        case history::StatusCode::Corrupt:
-            reason = QCoreApplication::translate("HistoryFeed", "%1 已损坏（%2）")
-                         .arg(Native(file), detail);
-            break;
-        case history::StatusCode::Ok:
-        case history::StatusCode::Failed:
-            reason = detail;
-            break;
+    QString reason = detail;
+    if (status.code == history::StatusCode::Busy) {
+        reason = QCoreApplication::translate("HistoryFeed",
+                                             "数据库被另一个程序锁定（%1），本次的记录已略过")
+                     .arg(detail);
+    } else if (const char* text = FileProblemText(status.code)) {
+        reason = QCoreApplication::translate("HistoryFeed", text).arg(Native(file), detail);
     }
     return QCoreApplication::translate("HistoryFeed", "事件记录不可用：%1").arg(reason);
 }

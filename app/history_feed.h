@@ -50,7 +50,6 @@ public:
 
     // The database to read, or null while the history is unavailable.
     history::Store* store() const { return store_.get(); }
-    const std::filesystem::path& file() const { return file_; }
     // Empty while the history works; otherwise what went wrong, e.g.
     // "事件记录不可用：数据库被另一个程序锁定（database is locked）".
     const QString& statusText() const { return statusText_; }

@@ -3,6 +3,7 @@
 #include "app/chart_window.h"
 #include "app/history_feed.h"
 #include "app/message_box.h"
+#include "app/modal_guard.h"
 #include "app/translation.h"
 #include "history/csv.h"
 
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,12 +27,9 @@ namespace zarvo {
 
 namespace {
 
-QString Text(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
-
 QString TaskLabel(const std::string& name, const std::string& taskId) {
-    return QCoreApplication::translate("HistoryWindow", "%1（%2）").arg(Text(name), Text(taskId));
+    return QCoreApplication::translate("HistoryWindow", "%1（%2）")
+        .arg(QString::fromStdString(name), QString::fromStdString(taskId));
 }
 
 // The heading of a column of the history table, also the CSV export's.
@@ -195,11 +192,11 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     }
     const history::Event& event = rows_[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole) {
-        return Text(RowTexts(event)[static_cast<std::size_t>(index.column())]);
+        return QString::fromStdString(RowTexts(event)[static_cast<std::size_t>(index.column())]);
     }
     if (role == Qt::ToolTipRole && index.column() == TaskColumn && event.taskId) {
         return QCoreApplication::translate("HistoryWindow", "%1\n账号：%2")
-            .arg(TaskLabel(event.taskName, *event.taskId), Text(event.account));
+            .arg(TaskLabel(event.taskName, *event.taskId), QString::fromStdString(event.account));
     }
     if (role == Qt::ForegroundRole &&
         (event.kind == history::EventKind::Failing || history::IsServiceFailure(event.kind))) {
@@ -288,7 +285,8 @@ void HistoryWindow::fillTaskFilter() {
     std::vector<history::TaskName> tasks;
     if (feed_.store() && feed_.store()->tasks(tasks).ok()) {
         for (const history::TaskName& task : tasks) {
-            taskFilter_->addItem(TaskLabel(task.name, task.taskId), Text(task.taskId));
+            taskFilter_->addItem(TaskLabel(task.name, task.taskId),
+                                 QString::fromStdString(task.taskId));
         }
     }
     taskFilter_->setCurrentIndex(std::max(0, taskFilter_->findData(current)));
@@ -297,8 +295,9 @@ void HistoryWindow::fillTaskFilter() {
 void HistoryWindow::addTasksOf(const std::vector<history::Event>& rows) {
     const QSignalBlocker quiet(taskFilter_);
     for (const history::Event& row : rows) {
-        if (row.taskId && taskFilter_->findData(Text(*row.taskId)) < 0) {
-            taskFilter_->addItem(TaskLabel(row.taskName, *row.taskId), Text(*row.taskId));
+        if (row.taskId && taskFilter_->findData(QString::fromStdString(*row.taskId)) < 0) {
+            taskFilter_->addItem(TaskLabel(row.taskName, *row.taskId),
+                                 QString::fromStdString(*row.taskId));
         }
     }
 }
@@ -308,17 +307,13 @@ void HistoryWindow::setTaskFilter(const std::optional<std::string>& taskId) {
         taskFilter_->setCurrentIndex(0);
         return;
     }
-    int index = taskFilter_->findData(Text(*taskId));
+    int index = taskFilter_->findData(QString::fromStdString(*taskId));
     if (index < 0) {
         // A task without rows yet: its id stands for it until it has a name here.
-        taskFilter_->addItem(TaskLabel({}, *taskId), Text(*taskId));
+        taskFilter_->addItem(TaskLabel({}, *taskId), QString::fromStdString(*taskId));
         index = taskFilter_->count() - 1;
     }
     taskFilter_->setCurrentIndex(index);
-}
-
-void HistoryWindow::setFailuresOnly(bool failuresOnly) {
-    failuresOnly_->setChecked(failuresOnly);
 }
 
 void HistoryWindow::applyFilters() {
@@ -335,27 +330,19 @@ void HistoryWindow::onRowsAdded() {
     addTasksOf({model_.rows().begin(), model_.rows().begin() + static_cast<std::ptrdiff_t>(added)});
 }
 
-QString HistoryWindow::statusText() const {
-    return status_->text();
-}
-
 void HistoryWindow::showStatus() {
     status_->setText(feed_.statusText());
     status_->setVisible(!feed_.statusText().isEmpty());
 }
 
 void HistoryWindow::OnBnClickedExportCsv() {
-    QString path = QFileDialog::getSaveFileName(
+    const QString path = AskSaveFileName(
         this, QCoreApplication::translate("HistoryWindow", "导出 CSV"),
         QDir::home().filePath(QCoreApplication::translate("HistoryWindow", "事件记录.csv")),
-        QCoreApplication::translate("HistoryWindow", "CSV 文件 (*.csv)"));
-    if (path.isEmpty()) {
-        return;
+        QCoreApplication::translate("HistoryWindow", "CSV 文件 (*.csv)"), QStringLiteral(".csv"));
+    if (!path.isEmpty()) {
+        exportCsv(path);
     }
-    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
-        path += QStringLiteral(".csv");
-    }
-    exportCsv(path);
 }
 
 bool HistoryWindow::exportCsv(const QString& path) {

@@ -74,17 +74,12 @@ public:
 
     // Shows only the rows of task `taskId`, or of every task.
     void setTaskFilter(const std::optional<std::string>& taskId);
-    void setFailuresOnly(bool failuresOnly);
 
     // "导出 CSV…": asks for a file name, then exports there.
     void OnBnClickedExportCsv();
     // Writes the rows the table shows under its filters as CSV to `path`: UTF-8 with a byte
     // order mark, a header line, RFC 4180 quoting. A failed write is told in a message box.
     bool exportCsv(const QString& path);
-
-    HistoryModel& model() { return model_; }
-    QTableView* table() const { return table_; }
-    QString statusText() const;
 
 private:
     void fillTaskFilter();

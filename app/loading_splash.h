@@ -6,13 +6,11 @@
 namespace zarvo {
 
 // Shown, centred on the screen and above every other window, as soon as it is constructed; the
-// event loop paints it while the start's transfer runs. close() hides it; it goes away for good
-// when the object is destroyed.
+// event loop paints it while the start's transfer runs. It goes away with the object.
 class LoadingSplash : public QWidget {
     Q_OBJECT
 public:
     explicit LoadingSplash(QWidget* owner);
-    void close() { hide(); }
 };
 
 }  // namespace zarvo

@@ -12,17 +12,8 @@ MessageBox::Handler& MessageBox::handler() {
     return instance;
 }
 
-std::optional<MessageBox::Answer>& MessageBox::nextAnswer() {
-    static std::optional<Answer> instance;
-    return instance;
-}
-
 void MessageBox::setHandler(Handler handler) {
     MessageBox::handler() = std::move(handler);
-}
-
-void MessageBox::setNextAnswer(Answer answer) {
-    nextAnswer() = answer;
 }
 
 MessageBox::Answer MessageBox::show(QWidget* owner, Request request) {
@@ -32,9 +23,6 @@ MessageBox::Answer MessageBox::show(QWidget* owner, Request request) {
     return RunModal([&] {
         if (handler()) {
             return handler()(request);
-        }
-        if (auto answer = std::exchange(nextAnswer(), std::nullopt)) {
-            return *answer;
         }
         return showOnScreen(owner, request);
     });

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QWidget;
 
@@ -28,17 +27,14 @@ public:
     // Shows the box owned by `owner` and waits for the answer.
     static Answer show(QWidget* owner, Request request);
 
-    // Test seams. A handler, when set, receives every box instead of the screen and returns the
-    // answer; it runs where the box would be open. Otherwise the next box is answered once with
-    // the given answer without being shown.
+    // Test seam. A handler, when set, receives every box instead of the screen and returns the
+    // answer; it runs where the box would be open.
     using Handler = std::function<Answer(const Request&)>;
     static void setHandler(Handler handler);
-    static void setNextAnswer(Answer answer);
 
 private:
     static Answer showOnScreen(QWidget* owner, const Request& request);
     static Handler& handler();
-    static std::optional<Answer>& nextAnswer();
 };
 
 }  // namespace zarvo

@@ -1,5 +1,7 @@
 #include "app/modal_guard.h"
 
+#include <QFileDialog>
+
 namespace zarvo {
 
 ModalTracker& ModalTracker::instance() {
@@ -13,6 +15,16 @@ ModalTracker::Scope::Scope() {
 
 ModalTracker::Scope::~Scope() {
     emit instance().closed();
+}
+
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggestedPath,
+                        const QString& filter, const QString& suffix) {
+    QString path = RunModal(
+        [&] { return QFileDialog::getSaveFileName(parent, caption, suggestedPath, filter); });
+    if (!path.isEmpty() && !path.endsWith(suffix, Qt::CaseInsensitive)) {
+        path += suffix;
+    }
+    return path;
 }
 
 }  // namespace zarvo

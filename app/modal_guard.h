@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <utility>
+
+class QWidget;
 
 namespace zarvo {
 
@@ -36,5 +39,10 @@ decltype(auto) RunModal(Show&& show) {
     const ModalTracker::Scope scope;
     return std::forward<Show>(show)();
 }
+
+// Asks, through RunModal, for the name of a file to save, suggesting `suggestedPath`; a name
+// given without `suffix` (".png") gets it. Empty when the user cancelled.
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggestedPath,
+                        const QString& filter, const QString& suffix);
 
 }  // namespace zarvo

@@ -17,11 +17,6 @@ namespace {
 constexpr const char* kEmptyFieldsMessage =
     QT_TRANSLATE_NOOP("MainWindow", "监控宝的用户名和密码不能为空！");
 
-void ShowPlainMessage(QWidget* owner, const QString& text) {
-    MessageBox::show(owner,
-                     {text, QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
-}
-
 }  // namespace
 
 void CZarvoDlg::OnBnClickedStart() {
@@ -50,9 +45,10 @@ void CZarvoDlg::showStartProgress(SessionPhase phase) {
 void CZarvoDlg::showStartFailure(StartOutcome outcome, const FetchResult& answer) {
     m_splash.reset();
     if (outcome == StartOutcome::EmptyFields) {
-        ShowPlainMessage(this, QCoreApplication::translate("MainWindow", kEmptyFieldsMessage));
+        MessageBox::show(this,
+                         {.text = QCoreApplication::translate("MainWindow", kEmptyFieldsMessage)});
     } else if (outcome != StartOutcome::Started && outcome != StartOutcome::Ended) {
-        ShowPlainMessage(this, Translated(StartFailure(answer)));
+        MessageBox::show(this, {.text = Translated(StartFailure(answer))});
     }
 }
 
@@ -61,7 +57,7 @@ void CZarvoDlg::accountChanged() {
 }
 
 void CZarvoDlg::AutoLogin() {
-    m_session.startTimers();
+    m_session.launch();
     const std::string storedUserName = LoadStoredUserName(kCredentialFile);
     if (!m_chkRemember->isChecked() || storedUserName.empty()) {
         return;
@@ -69,7 +65,7 @@ void CZarvoDlg::AutoLogin() {
     // With the keyring the password arrives later; the box may have been cleared meanwhile.
     LoadPasswordAsync([this](bool ready) {
         if (ready && m_chkRemember->isChecked()) {
-            m_session.autoStart();
+            m_session.start(StartKind::Automatic);
         }
     });
 }

@@ -18,6 +18,11 @@ namespace zarvo {
 
 std::vector<task> g_taskList;
 
+std::string TaskIdOf(const std::string& name) {
+    const auto found = std::ranges::find(g_taskList, name, &task::name);
+    return found != g_taskList.end() ? found->id : std::string();
+}
+
 namespace {
 
 // How often the clocks are compared to notice that the machine has slept.
@@ -115,6 +120,8 @@ MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view,
     : QObject(parent),
       m_view(view),
       m_settings(std::move(settings)),
+      m_taskListTimer(this),
+      m_reportsTimer(this),
       m_transfers(std::make_unique<QThreadPool>()) {
     m_taskListTimer.setObjectName(QStringLiteral("taskListTimer"));
     m_reportsTimer.setObjectName(QStringLiteral("reportsTimer"));
@@ -156,6 +163,11 @@ bool MonitoringSession::isSettled() const {
 }
 
 // --- Events -------------------------------------------------------------------------------
+
+void MonitoringSession::launch() {
+    startTimers();
+    m_resumeTimer.start(kResumeCheckPeriodMs);
+}
 
 void MonitoringSession::start(StartKind kind) {
     if (m_phase != SessionPhase::Stopped) {
@@ -550,15 +562,6 @@ void MonitoringSession::runHeldBackTicks() {
 
 // --- Timers and wake-ups ------------------------------------------------------------------
 
-QTimer& MonitoringSession::timer(int timerId) {
-    return timerId == kRefreshTaskListTimer ? m_taskListTimer : m_reportsTimer;
-}
-
-const QTimer& MonitoringSession::timer(int timerId) const {
-    return timerId == kRefreshTaskListTimer ? m_taskListTimer : m_reportsTimer;
-}
-
-// Starting a running timer starts its period afresh.
 void MonitoringSession::startTimers() {
     m_taskListTimer.start(m_settings.taskListPeriodMs());
     m_reportsTimer.start(m_settings.reportsPeriodMs());
@@ -568,18 +571,6 @@ void MonitoringSession::stopTimers() {
     m_taskListTimer.stop();
     m_reportsTimer.stop();
     m_heldBackTicks.clear();
-}
-
-bool MonitoringSession::isTimerRunning(int timerId) const {
-    return timer(timerId).isActive();
-}
-
-int MonitoringSession::timerInterval(int timerId) const {
-    return timer(timerId).interval();
-}
-
-void MonitoringSession::startResumeChecks() {
-    m_resumeTimer.start(kResumeCheckPeriodMs);
 }
 
 void MonitoringSession::CheckForResume(ResumeDetector::WallClock::time_point wall,

@@ -28,6 +28,9 @@ class MuteList;
 // The program's task list, from the last task-list document read; the session fills it.
 extern std::vector<task> g_taskList;
 
+// The id of the first task of g_taskList named `name`; empty when none is.
+std::string TaskIdOf(const std::string& name);
+
 // How a start ended.
 enum class StartOutcome {
     EmptyFields,       // a field was empty; nothing was fetched
@@ -110,13 +113,14 @@ public:
     // Events. Each returns at once; transfers run off this thread and their answers come back
     // as continuations on it.
 
+    // The program's launch: both timers run from now on (their ticks do nothing until a start)
+    // and the clocks are compared now and then, to notice that the machine has slept.
+    void launch();
     // A start with the account as it stands: both timers, the task list, the tree, then the
     // reports. Ignored while a start or monitoring runs. startFinished tells how it ended; after
     // a failed user start the view has told the user why and the session is stopped, and a
     // refused account is forgotten.
     void start(StartKind kind = StartKind::User);
-    // The start with the remembered account at start-up: the same path, ending quietly.
-    void autoStart() { start(StartKind::Automatic); }
     // A tick of timer `timerId`: held back while a transfer runs or a modal interaction is
     // open (each held-back timer runs once afterwards), nothing while stopped.
     void OnTimer(int timerId);
@@ -135,15 +139,9 @@ public:
     // The same for a document already loaded (null: the file held none).
     int ParseTaskList(const XmlDocument* document);
 
-    void startTimers();
-    void stopTimers();
-    // Test seams: a tick of timer `timerId` now, delivered as a real tick would be.
+    // Test seam: a tick of timer `timerId` now, delivered as a real tick would be.
     void fireTimer(int timerId) { OnTimer(timerId); }
-    bool isTimerRunning(int timerId) const;
-    int timerInterval(int timerId) const;
 
-    // Compares the clocks now and then, to notice that the machine has slept.
-    void startResumeChecks();
     // Reads both clocks; after a sleep of the machine, runs a refresh at once.
     void CheckForResume(ResumeDetector::WallClock::time_point wall,
                         ResumeDetector::MonotonicClock::time_point monotonic);
@@ -161,7 +159,6 @@ public:
     bool isMonitoring() const;
     // No transfer runs and no held-back tick waits: what tests wait for.
     bool isSettled() const;
-    int openModalCount() const { return m_modalDepth; }
 
 signals:
     // Monitoring (or a start) began, or ended: what the buttons show.
@@ -210,13 +207,15 @@ private:
     bool holdsTicksBack() const;
     void queueHeldBackTicks();
     void runHeldBackTicks();
-    QTimer& timer(int timerId);
-    const QTimer& timer(int timerId) const;
+    // Starting a running timer starts its period afresh.
+    void startTimers();
+    void stopTimers();
 
     MonitoringView& m_view;
     AppSettings m_settings;
     SessionPhase m_phase = SessionPhase::Stopped;
     StartKind m_startKind = StartKind::User;
+    // Children of the session, named taskListTimer and reportsTimer.
     QTimer m_taskListTimer;
     QTimer m_reportsTimer;
     int m_failingTaskCount = 0;        // failing tasks of the last task list read

@@ -92,7 +92,6 @@ ReportListView::ReportListView(QWidget* parent) : QTableView(parent) {
 
 void ReportListView::showReportColumns() {
     model_.setColumnsShown(true);
-    reportView_ = true;
     horizontalHeader()->show();
     setShowGrid(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -103,10 +102,6 @@ void ReportListView::showReportColumns() {
 
 void ReportListView::deleteAllItems() {
     model_.edit([](ReportRows& rows) { rows.deleteAllItems(); });
-}
-
-QString ReportListView::cellText(int row, int column) const {
-    return model_.data(model_.index(row, column), Qt::DisplayRole).toString();
 }
 
 }  // namespace zarvo

@@ -38,17 +38,12 @@ public:
     explicit ReportListView(QWidget* parent = nullptr);
 
     void showReportColumns();
-    bool isReportView() const { return reportView_; }
 
     void deleteAllItems();
     void edit(const std::function<void(ReportRows&)>& change) { model_.edit(change); }
-    const ReportRows& rows() const { return model_.rows(); }
-    // The text of a cell as shown, for tests and the accessibility layer.
-    QString cellText(int row, int column) const;
 
 private:
     ReportTableModel model_;
-    bool reportView_ = false;
 };
 
 }  // namespace zarvo

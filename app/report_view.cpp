@@ -12,21 +12,13 @@ void InitReportColumns(CZarvoDlg& dialog) {
 }
 
 void CZarvoDlg::OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem) {
-    const std::string text =
-        newItem ? newItem->data(0, kItemBytesRole).toByteArray().toStdString() : std::string();
+    const std::string text = ItemText(newItem);
     if (text == m_session.m_strUserName) {
         return;  // the root item carries the user name and leaves the list as it is
     }
     m_listReport->deleteAllItems();
-    std::string id;
-    for (const task& record : g_taskList) {
-        if (record.name == text) {
-            id = record.id;
-            break;
-        }
-    }
     // An id that is no plain file name was never stored; there is nothing to read for it.
-    if (auto fileName = ReportFileName(id)) {
+    if (auto fileName = ReportFileName(TaskIdOf(text))) {
         ShowTaskReport(*this, std::move(*fileName));
     }
 }

@@ -1,4 +1,4 @@
-// The settings dialog opened from the main window, and new settings taken into use.
+// The settings dialog opened from the main window.
 #include "app/modal_guard.h"
 #include "app/settings_dlg.h"
 #include "app/zarvo_dlg.h"
@@ -8,10 +8,6 @@ namespace zarvo {
 void CZarvoDlg::OnSettings() {
     CSettingsDlg dialog(*this, m_settingsFile.empty() ? DefaultAppSettingsFile() : m_settingsFile);
     RunModal([&dialog] { return dialog.exec(); });
-}
-
-void CZarvoDlg::ApplySettings(const AppSettings& settings) {
-    m_session.applySettings(settings);
 }
 
 }  // namespace zarvo

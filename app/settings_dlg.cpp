@@ -1,5 +1,6 @@
 #include "app/settings_dlg.h"
 
+#include "app/logon_start.h"
 #include "app/message_box.h"
 #include "app/translation.h"
 #include "app/zarvo_dlg.h"
@@ -19,18 +20,12 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <system_error>
-
 namespace zarvo {
 
 namespace {
 
 constexpr const char* kNoAccountText =
     QT_TRANSLATE_NOOP("SettingsDialog", "请先在主窗口填写监控宝的用户名和密码");
-
-QString Utf8(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Names a field for tests and for assistive technology alike.
 template <typename Widget>
@@ -44,11 +39,6 @@ QSpinBox* NumberBox(int minimum, int maximum) {
     auto* box = new QSpinBox;
     box->setRange(minimum, maximum);
     return box;
-}
-
-void ShowPlainMessage(QWidget* owner, const QString& text) {
-    MessageBox::show(owner,
-                     {text, QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
 }
 
 }  // namespace
@@ -158,7 +148,7 @@ void CSettingsDlg::buildFields() {
 }
 
 void CSettingsDlg::showSettings(const AppSettings& settings) {
-    editApiBase_->setText(Utf8(settings.apiBase));
+    editApiBase_->setText(QString::fromStdString(settings.apiBase));
     comboAlertStyle_->setCurrentIndex(
         comboAlertStyle_->findData(static_cast<int>(settings.alertStyle)));
     chkOnlyOnChange_->setChecked(settings.alertOnlyOnChange);
@@ -275,18 +265,19 @@ void CSettingsDlg::accept() {
     const AppSettings settings = enteredSettings();
     if (!SaveAppSettings(settingsFile_, settings)) {
         // Still used for this run: the user asked for these settings.
-        ShowPlainMessage(this, QCoreApplication::translate(
-                                   "SettingsDialog", "无法保存设置文件 %1，设置仅在本次运行中有效")
-                                   .arg(QString::fromStdString(settingsFile_.string())));
+        MessageBox::show(
+            this, {.text = QCoreApplication::translate(
+                               "SettingsDialog", "无法保存设置文件 %1，设置仅在本次运行中有效")
+                               .arg(QString::fromStdString(settingsFile_.string()))});
     }
     applyAutostart();
     owner_.SwitchPasswordStore(owner_.settings(), settings);
-    owner_.ApplySettings(settings);
+    owner_.session().applySettings(settings);
     QDialog::accept();
 }
 
-// Registers the running program to start in the current working directory, where user.ini is,
-// or removes the entry, when the check box was changed.
+// Registers the running program to start at logon, or removes the entry, when the check box was
+// changed.
 void CSettingsDlg::applyAutostart() {
     const bool wanted = chkAutostart_->isChecked();
     if (wanted == autostartAtOpen_) {
@@ -294,17 +285,14 @@ void CSettingsDlg::applyAutostart() {
     }
     if (!wanted) {
         if (!UnregisterAutostart()) {
-            ShowPlainMessage(this,
-                             QCoreApplication::translate("SettingsDialog", "无法删除开机启动项"));
+            MessageBox::show(this, {.text = QCoreApplication::translate("SettingsDialog",
+                                                                        "无法删除开机启动项")});
         }
         return;
     }
-    std::error_code error;
-    const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
-    if (error || !RegisterAutostart(QCoreApplication::applicationFilePath().toStdString(),
-                                    workingDirectory)) {
-        ShowPlainMessage(
-            this, QCoreApplication::translate("SettingsDialog", "添加失败，可能是权限问题！"));
+    if (!RegisterAtLogon()) {
+        MessageBox::show(this, {.text = QCoreApplication::translate("SettingsDialog",
+                                                                    "添加失败，可能是权限问题！")});
     }
 }
 

@@ -1,8 +1,8 @@
 // The remembered account and the start-at-logon entry, wired to the dialog's controls.
 #include "app/keyring.h"
+#include "app/logon_start.h"
 #include "app/message_box.h"
 #include "app/zarvo_dlg.h"
-#include "settings/autostart.h"
 #include "settings/credential_store.h"
 
 #include <QCheckBox>
@@ -66,8 +66,8 @@ void CZarvoDlg::warnKeyringUnavailable() {
     if (std::exchange(m_keyringWarned, true)) {
         return;
     }
-    MessageBox::show(this, {QCoreApplication::translate("MainWindow", kKeyringUnavailableMessage),
-                            QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
+    MessageBox::show(
+        this, {.text = QCoreApplication::translate("MainWindow", kKeyringUnavailableMessage)});
 }
 
 void CZarvoDlg::LoadUserInfo() {
@@ -169,19 +169,12 @@ void CZarvoDlg::SwitchPasswordStore(const AppSettings& from, const AppSettings& 
     });
 }
 
-// Registers the running program itself, wherever it lies, so that the entry never names a
-// program that does not exist, to start in the current working directory, where user.ini is.
 void CZarvoDlg::OnBnClickedAutoRun() {
-    std::error_code error;
-    const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
-    const bool registered =
-        !error &&
-        RegisterAutostart(QCoreApplication::applicationFilePath().toStdString(), workingDirectory);
     MessageBox::show(
-        this,
-        {registered ? QCoreApplication::translate("SettingsDialog", "开机自动启动设置成功")
-                    : QCoreApplication::translate("SettingsDialog", "添加失败，可能是权限问题！"),
-         QString(), MessageBox::Buttons::Ok, MessageBox::Icon::None, false});
+        this, {.text = RegisterAtLogon()
+                           ? QCoreApplication::translate("SettingsDialog", "开机自动启动设置成功")
+                           : QCoreApplication::translate("SettingsDialog",
+                                                         "添加失败，可能是权限问题！")});
 }
 
 }  // namespace zarvo

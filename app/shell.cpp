@@ -55,7 +55,6 @@ bool CZarvoDlg::OnInitDialog() {
     m_btnStop->setEnabled(false);
     m_chkRemember->setChecked(true);
     showMonitoringState();
-    m_session.startResumeChecks();
     AutoLogin();
     m_editUserName->setFocus();
     InstallChartEntry(*this);
@@ -63,7 +62,7 @@ bool CZarvoDlg::OnInitDialog() {
 }
 
 void CZarvoDlg::AddTrayIcon() {
-    m_trayIcon = std::make_unique<QSystemTrayIcon>();
+    m_trayIcon = std::make_unique<QSystemTrayIcon>(this);
     m_trayIcon->setObjectName(QStringLiteral("trayIcon"));
     buildTrayMenu();
     m_trayIcon->setContextMenu(m_trayMenu.get());

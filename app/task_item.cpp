@@ -90,4 +90,8 @@ const QString& TaskItem::foldedText() const {
     return folded_;
 }
 
+std::string ItemText(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kItemBytesRole).toByteArray().toStdString() : std::string();
+}
+
 }  // namespace zarvo

@@ -42,8 +42,6 @@ public:
 
     // Takes over the name and image of `record`; the view hears of it only when they changed.
     void update(const task& record, TaskImage image);
-    // The view draws the item anew (its mute changed).
-    void redraw() { emitDataChanged(); }
 
     // The name and the id, case-folded and joined by a line break, made when first asked.
     const QString& foldedText() const;
@@ -62,5 +60,8 @@ private:
     const MuteList* mutes_;
     mutable QString folded_;
 };
+
+// The exact text `item` was read with (its kItemBytesRole); empty for no item.
+std::string ItemText(const QTreeWidgetItem* item);
 
 }  // namespace zarvo

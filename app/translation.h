@@ -30,8 +30,6 @@ public:
     Translations(const Translations&) = delete;
     Translations& operator=(const Translations&) = delete;
 
-    bool english() const { return installed_; }
-
 private:
     QCoreApplication& app_;
     QTranslator zarvo_;

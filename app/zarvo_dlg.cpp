@@ -91,7 +91,8 @@ void CZarvoDlg::wireControls() {
     connect(&m_muteEndTimer, &QTimer::timeout, this, &CZarvoDlg::mutesChanged);
 }
 
-// Ctrl+F goes to the filter; F5 refreshes now, held back like a tick while a handler runs.
+// Ctrl+F goes to the filter; F5 refreshes now, held back like a tick while a transfer runs or a
+// box is open.
 void CZarvoDlg::wireShortcuts() {
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, m_filter, &TaskFilter::focusText);

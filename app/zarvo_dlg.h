@@ -78,7 +78,6 @@ public:
     // Muted tasks (app/task_mutes.cpp). The list starts empty and kept nowhere; the program
     // hands it the one kept in the user's state folder.
     void setMuteList(MuteList mutes);
-    const MuteList& muteList() const { return m_muteList; }
     // Mutes the task `id` of `account`, or ends its mute, and keeps the change.
     void muteTask(const std::string& account, const std::string& id, MuteAction action);
     // The mutes changed (or one ran out): the marks are drawn anew.
@@ -107,9 +106,8 @@ public:
     // 记住我的信息 clicked: with the keyring, clearing it deletes the entry there at once.
     void OnBnClickedRemember(bool checked);
 
-    // The settings dialog, and taking its settings into use (app/settings_apply.cpp).
+    // The settings dialog (app/settings_apply.cpp).
     void OnSettings();
-    void ApplySettings(const AppSettings& settings);
 
     MonitoringSession& session() { return m_session; }
     const MonitoringSession& session() const { return m_session; }
@@ -117,16 +115,9 @@ public:
 
     // Notifications waiting for the notification service; none before the first was sent.
     bool hasWaitingNotifications() const;
-    bool hasTrayIcon() const { return m_trayIcon != nullptr; }
-    QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
-    QMenu* trayMenu() const { return m_trayMenu.get(); }
 
-    QCheckBox* rememberBox() const { return m_chkRemember; }
-    QPushButton* startButton() const { return m_btnStart; }
-    QPushButton* stopButton() const { return m_btnStop; }
     QLineEdit* userNameEdit() const { return m_editUserName; }
     QLineEdit* passwordEdit() const { return m_editPassword; }
-    TaskFilter& taskFilter() const { return *m_filter; }
 
     QIcon m_hIcon;
     // The file the settings were read from, where the settings dialog saves them; empty for
@@ -182,6 +173,7 @@ private:
 
     TaskFilter* m_filter = nullptr;  // child object, owned by the dialog
 
+    // Also a child of the window (found by its name); deleted here before the window goes.
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QWidget> m_splash;

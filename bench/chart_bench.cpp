@@ -6,6 +6,7 @@
 #include "bench/bench_support.h"
 #include "monitor/report_rows.h"
 #include "monitor/task_list.h"
+#include "tests/support/window_parts.h"
 
 #include <benchmark/benchmark.h>
 #include <QChartView>
@@ -68,7 +69,7 @@ void BM_OpenChartAndPaint(benchmark::State& state) {
             state.SkipWithError("the double-click opened no chart");
             break;
         }
-        const auto* painted = new PaintCounter(*window->chartView()->viewport());
+        const auto* painted = new PaintCounter(*test::ChartViewOf(*window)->viewport());
         for (int round = 0; painted->paints() == 0 && round < kMaxEventRounds; ++round) {
             QCoreApplication::processEvents();
         }
@@ -94,7 +95,8 @@ void BM_ShowTaskReportAndPaint(benchmark::State& state) {
         ShowTaskReport(shown.dialog, kReportFile);
         SettleWindow();
         state.PauseTiming();
-        if (shown.dialog.m_listReport->rows().size() != static_cast<std::size_t>(kRowCount)) {
+        if (test::ShownReport(*shown.dialog.m_listReport).size() !=
+            static_cast<std::size_t>(kRowCount)) {
             state.SkipWithError("the report list does not hold every row");
         }
         state.ResumeTiming();

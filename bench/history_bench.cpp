@@ -161,12 +161,13 @@ void BM_OpenWindowAndPaint(benchmark::State& state) {
     HistoryFeed feed(TheLargeHistory().file(), 365);
     for (auto _ : state) {
         std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
-        const auto* painted = new PaintCounter(*window->table()->viewport());
+        const auto* table = window->findChild<QTableView*>(QStringLiteral("tableEvents"));
+        const auto* painted = new PaintCounter(*table->viewport());
         for (int round = 0; painted->paints() == 0 && round < kMaxEventRounds; ++round) {
             QCoreApplication::processEvents();
         }
         state.PauseTiming();
-        if (painted->paints() == 0 || window->model().rowCount() != HistoryModel::kPageSize) {
+        if (painted->paints() == 0 || table->model()->rowCount() != HistoryModel::kPageSize) {
             state.SkipWithError("the window was not painted with its first page");
         }
         window.reset();

@@ -11,6 +11,7 @@
 #include "monitor/fetch.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
+#include "tests/support/window_parts.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/settle.h"
 
@@ -152,7 +153,7 @@ void BM_StopDuringStart(benchmark::State& state) {
         Clock::time_point clicked;
         QTimer::singleShot(200, [&] {
             clicked = Clock::now();
-            session.dialog->stopButton()->click();
+            test::StopButton(*session.dialog)->click();
         });
         session.dialog->OnBnClickedStart();
         test::Settle(*session.dialog);

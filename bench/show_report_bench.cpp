@@ -4,6 +4,7 @@
 #include "monitor/report_rows.h"
 #include "monitor/reports.h"
 #include "monitor/xml_document.h"
+#include "tests/support/window_parts.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -16,7 +17,7 @@ constexpr int kRowCount = 10'000;
 constexpr const char* kReportFile = "1.zv";
 
 bool ReportIsComplete(const CZarvoDlg& dialog) {
-    const ReportRows& rows = dialog.m_listReport->rows();
+    const ReportRows& rows = test::ShownReport(*dialog.m_listReport);
     return rows.size() == static_cast<std::size_t>(kRowCount) && !rows.row(0)[4].empty() &&
            !rows.row(kRowCount - 1)[4].empty();
 }

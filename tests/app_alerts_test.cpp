@@ -199,7 +199,7 @@ TEST(AlertsFromTheServiceTest, StartSendsOneNotificationNamingTheFailingTasks) {
     const NotificationRecorder recorder(bus.address(), h.workDir.path() / "received.jsonl");
     AppSettings settings = h.dialog->settings();
     settings.alertStyle = AlertStyle::Notification;
-    h.dialog->ApplySettings(settings);
+    h.dialog->session().applySettings(settings);
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);

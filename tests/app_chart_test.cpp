@@ -6,6 +6,7 @@
 #include "monitor/task_list.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/report_rows_fixture.h"
+#include "tests/support/window_parts.h"
 
 #include <QAbstractAxis>
 #include <QAbstractButton>
@@ -69,7 +70,7 @@ void DoubleClick(QTreeWidget& tree, QPoint position) {
 }
 
 QAbstractSeries* SeriesNamed(const ChartWindow& window, const char* objectName) {
-    for (QAbstractSeries* series : window.chart()->series()) {
+    for (QAbstractSeries* series : ChartOf(window)->series()) {
         if (series->objectName() == QLatin1String(objectName)) {
             return series;
         }
@@ -102,7 +103,7 @@ QList<QPointF> BarTops(const ChartWindow& window) {
 bool ShowsNoData(const ChartWindow& window) {
     const auto* label = window.findChild<QLabel*>(QStringLiteral("labelNoData"));
     return label && label->isVisible() && label->text() == kNoData &&
-           !window.chartView()->isVisible();
+           !ChartViewOf(window)->isVisible();
 }
 
 // A main dialog as the program starts it, filled from local files.
@@ -339,8 +340,8 @@ TEST_F(ChartTest, HoveringADayShowsItsDateAndValues) {
     WriteFile("1.zv", kTwoDays);
     ChartWindow* window = open(0);
     ASSERT_NE(window, nullptr);
-    QChart* chart = window->chart();
-    QChartView* view = window->chartView();
+    QChart* chart = ChartOf(*window);
+    QChartView* view = ChartViewOf(*window);
     auto* average = static_cast<QLineSeries*>(SeriesNamed(*window, "seriesAverage"));
     const QPoint onSecondDay =
         view->mapFromScene(chart->mapToScene(chart->mapToPosition({1.1, 400}, average)));
@@ -356,11 +357,11 @@ TEST_F(ChartTest, HoveringADayShowsItsDateAndValues) {
 // Pixels of the plot area whose colour is clearly not a shade of grey: only the series are
 // drawn in colour there; background, grid and axes are grey.
 int ColouredPixelsInPlot(ChartWindow& window) {
-    window.chartView()->viewport()->repaint();
-    const QImage image = window.chartView()->grab().toImage();
-    const QRectF plotOnChart = window.chart()->plotArea();
-    const QRect plot = window.chartView()
-                           ->mapFromScene(window.chart()->mapToScene(plotOnChart))
+    ChartViewOf(window)->viewport()->repaint();
+    const QImage image = ChartViewOf(window)->grab().toImage();
+    const QRectF plotOnChart = ChartOf(window)->plotArea();
+    const QRect plot = ChartViewOf(window)
+                           ->mapFromScene(ChartOf(window)->mapToScene(plotOnChart))
                            .boundingRect()
                            .adjusted(2, 2, -2, -2);
     int coloured = 0;
@@ -389,7 +390,7 @@ TEST_F(ChartTest, RenderedChartShowsTheSeries) {
     ASSERT_NE(bare, nullptr);
     EXPECT_FALSE(ShowsNoData(*bare));
 
-    const QRectF plot = drawn->chart()->plotArea();
+    const QRectF plot = ChartOf(*drawn)->plotArea();
     const int plotPixels = static_cast<int>(plot.width() * plot.height());
     ASSERT_GT(plotPixels, 10'000);
     // Bars up to about 99 % fill most of the plot; the band and line add more colour.
@@ -397,13 +398,13 @@ TEST_F(ChartTest, RenderedChartShowsTheSeries) {
     EXPECT_EQ(ColouredPixelsInPlot(*bare), 0);
 
     QStringList titles;
-    for (const QAbstractAxis* axis : drawn->chart()->axes()) {
+    for (const QAbstractAxis* axis : ChartOf(*drawn)->axes()) {
         titles.append(axis->titleText());
     }
     titles.sort();
     EXPECT_EQ(titles, (QStringList{"可用率（%）", "响应时间（毫秒）", "日期"}));
-    EXPECT_TRUE(drawn->chart()->legend()->isVisible());
-    EXPECT_EQ(drawn->chart()->legend()->markers().size(), 3);
+    EXPECT_TRUE(ChartOf(*drawn)->legend()->isVisible());
+    EXPECT_EQ(ChartOf(*drawn)->legend()->markers().size(), 3);
 }
 
 TEST_F(ChartTest, SavesAPngOrSaysWhyNot) {
@@ -415,7 +416,7 @@ TEST_F(ChartTest, SavesAPngOrSaysWhyNot) {
     ASSERT_TRUE(window->saveImage("chart.png"));
     const QImage saved("chart.png", "PNG");
     EXPECT_FALSE(saved.isNull());
-    EXPECT_EQ(saved.size(), window->chartView()->size());
+    EXPECT_EQ(saved.size(), ChartViewOf(*window)->size());
     EXPECT_THAT(boxes.texts(), IsEmpty());
 
     WriteFile("plain-file", "");

@@ -97,12 +97,10 @@ TEST_F(DesktopNotifierTest, HungServiceNeverBlocks) {
     QElapsedTimer call;
     call.start();
     EXPECT_EQ(notifier.show(Notification(), nullptr), NotificationRoute::Bus);
-    EXPECT_EQ(ShowDesktopNotification(Notification(QStringLiteral("plain <b>")), nullptr),
-              NotificationRoute::Bus);
     // A call that waited for the service would have taken D-Bus's 25 s time-out.
     EXPECT_LT(call.elapsed(), 20'000);
     EXPECT_TRUE(RunUntil([&] { return timerFired; }));
-    EXPECT_THAT(recorder->waitForBodies(2), ElementsAre("plain <b>", "A&B <首页> x>y"));
+    EXPECT_THAT(recorder->waitForBodies(1), ElementsAre("A&B <首页> x>y"));
     EXPECT_EQ(notifier.bodyMarkup(), false);
     EXPECT_EQ(recorder->capabilityRequests(), 1u);
 }
@@ -127,7 +125,6 @@ TEST_F(DesktopNotifierTest, NewOwnerOfTheServiceIsAskedAgain) {
 TEST_F(DesktopNotifierTest, WithoutServiceOrTrayItGoesNowhere) {
     DesktopNotifier notifier;
     EXPECT_EQ(notifier.show(Notification(), nullptr), NotificationRoute::None);
-    EXPECT_EQ(ShowDesktopNotification(Notification(), nullptr), NotificationRoute::None);
 }
 
 }  // namespace

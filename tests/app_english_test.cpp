@@ -11,6 +11,7 @@
 #include "settings/app_settings.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/window_parts.h"
 
 #include <QAbstractAxis>
 #include <QAbstractButton>
@@ -195,11 +196,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocaleTest,
                                          LocaleCase{nullptr, nullptr, "de_DE.UTF-8", false},
                                          LocaleCase{"fr", nullptr, "en_US.UTF-8", false}));
 
+// Whether the program's texts come out in English now, as the user reads them.
+bool ShowsEnglish() {
+    return QCoreApplication::translate("MainWindow", "确定退出吗?") !=
+           QStringLiteral("确定退出吗?");
+}
+
 // --- texts composed of parts ---
 
 TEST(EnglishStateText, ComposesNumbersTimesAndPluralsInEnglish) {
     const Translations translations(*QCoreApplication::instance(), true);
-    ASSERT_TRUE(translations.english());
+    ASSERT_TRUE(ShowsEnglish());
     const auto now = MonitoringState::Clock::now();
     const std::string clock = LocalClockText(now);
     const auto english = [&](const MonitoringState& state) {
@@ -363,7 +370,7 @@ protected:
 };
 
 TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
-    ASSERT_TRUE(translations.english());
+    ASSERT_TRUE(ShowsEnglish());
     ASSERT_TRUE(IsMonitoring(*h.dialog));
     ASSERT_GT(h.taskItems().size(), 0U);
     // A task's report in the list under the tree.
@@ -373,8 +380,8 @@ TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
 
     ShownTexts shown;
     shown.addWidgetTree(*h.dialog);
-    shown.addMenu(QStringLiteral("trayMenu"), *h.dialog->trayMenu());
-    shown.add(QStringLiteral("tray tip"), h.dialog->trayIcon()->toolTip());
+    shown.addMenu(QStringLiteral("trayMenu"), *TrayMenu(*h.dialog));
+    shown.add(QStringLiteral("tray tip"), TrayIcon(*h.dialog)->toolTip());
     for (const ShownBox& box : h.boxes.boxes()) {
         shown.add(QStringLiteral("box"), QString::fromStdString(box.text));
         shown.add(QStringLiteral("box caption"), QString::fromStdString(box.caption));
@@ -396,10 +403,10 @@ TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
     const QList<ChartWindow*> charts = h.dialog->findChildren<ChartWindow*>();
     ASSERT_EQ(charts.size(), 1);
     shown.addWidgetTree(*charts.front());
-    for (const QAbstractAxis* axis : charts.front()->chartView()->chart()->axes()) {
+    for (const QAbstractAxis* axis : ChartOf(*charts.front())->axes()) {
         shown.add(QStringLiteral("chart axis"), axis->titleText());
     }
-    for (const QAbstractSeries* series : charts.front()->chartView()->chart()->series()) {
+    for (const QAbstractSeries* series : ChartOf(*charts.front())->series()) {
         shown.add(QStringLiteral("chart series"), series->name());
     }
     const CAboutDlg about(h.dialog.get());
@@ -411,7 +418,7 @@ TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
     EXPECT_THAT(shown.chinese(accountNames()), testing::IsEmpty());
     EXPECT_GT(h.boxes.boxes().size(), 0U);  // the demo account's failing tasks were alerted
     EXPECT_GT(shown.size(), 40U);
-    EXPECT_EQ(h.dialog->startButton()->text().toStdString(), "Start monitoring");
+    EXPECT_EQ(StartButton(*h.dialog)->text().toStdString(), "Start monitoring");
 }
 
 TEST_F(EnglishWindowTest, SettingsDialogShowsNoChinese) {
@@ -439,11 +446,11 @@ TEST(ChineseWindow, StaysChineseWithoutEnglishInTheLocale) {
     const ScopedEnv language{"LANGUAGE", "zh_CN:zh"};
     const ScopedEnv messages{"LC_MESSAGES", "en_US.UTF-8"};
     const Translations translations(*QCoreApplication::instance(), EnvironmentWantsEnglish());
-    EXPECT_FALSE(translations.english());
+    EXPECT_FALSE(ShowsEnglish());
     DialogHarness h;
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
-    EXPECT_EQ(h.dialog->startButton()->text().toStdString(), "开始监控");
+    EXPECT_EQ(StartButton(*h.dialog)->text().toStdString(), "开始监控");
     EXPECT_EQ(Translated(MonitoringState{}.describe(MonitoringState::Clock::now())).toStdString(),
               "未开始监控");
 }

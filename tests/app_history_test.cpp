@@ -10,13 +10,16 @@
 #include "tests/support/scoped_time_zone.h"
 #include "tests/support/settle.h"
 #include "tests/support/temp_workdir.h"
+#include "tests/support/window_parts.h"
 
 #include <QAbstractSeries>
 #include <QApplication>
+#include <QAreaSeries>
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineSeries>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -51,6 +54,34 @@ std::vector<TaskSeen> Tasks(int count, bool failing) {
             {.id = std::to_string(i), .name = "任务" + std::to_string(i), .failing = failing});
     }
     return tasks;
+}
+
+// The window's table of events, and the rows it shows.
+QTableView* EventsTable(const HistoryWindow& window) {
+    return NamedChild<QTableView>(window, "tableEvents");
+}
+
+HistoryModel& Rows(const HistoryWindow& window) {
+    return *qobject_cast<HistoryModel*>(EventsTable(window)->model());
+}
+
+QString StatusText(const HistoryWindow& window) {
+    return NamedChild<QLabel>(window, "labelStatus")->text();
+}
+
+// Where the chart shades outages: each band's left and right edge on the date axis.
+std::vector<history::AxisSpan> ShadedSpans(const ChartWindow& chart) {
+    std::vector<history::AxisSpan> spans;
+    for (QAbstractSeries* series : ChartOf(chart)->series()) {
+        if (series->objectName() != "seriesOutages") {
+            continue;
+        }
+        const QList<QPointF> outline = static_cast<QAreaSeries*>(series)->upperSeries()->points();
+        for (qsizetype i = 0; i + 3 < outline.size(); i += 4) {
+            spans.push_back({.left = outline[i].x(), .right = outline[i + 3].x()});
+        }
+    }
+    return spans;
 }
 
 std::vector<std::string> Column(const HistoryModel& model, int column) {
@@ -133,14 +164,14 @@ TEST_F(HistoryTest, WindowFillsPageByPageNewestFirst) {
     HistoryWindow* window = ShowHistoryWindow(feed, nullptr);
     std::unique_ptr<HistoryWindow> owner(window);
     Settle();
-    HistoryModel& model = window->model();
+    HistoryModel& model = Rows(*window);
     EXPECT_EQ(model.rowCount(), HistoryModel::kPageSize);
     EXPECT_EQ(Column(model, HistoryModel::EventColumn).front(), "恢复");
     EXPECT_EQ(Column(model, HistoryModel::TimeColumn).front(), "2026-12-01 08:03:00");
     EXPECT_EQ(Column(model, HistoryModel::DurationColumn).front(), "2 分");
 
     // Scrolling to the end fetches the next pages, until every row is there once.
-    QScrollBar* scroll = window->table()->verticalScrollBar();
+    QScrollBar* scroll = EventsTable(*window)->verticalScrollBar();
     for (int turn = 0; turn < 20 && model.canFetchMore({}); ++turn) {
         scroll->setValue(scroll->maximum());
         Settle();
@@ -174,27 +205,27 @@ TEST_F(HistoryTest, FiltersByTaskAndToFailuresAndRecoveries) {
     EXPECT_EQ(tasks->currentText(), "任务2（2）");
     EXPECT_EQ(tasks->itemText(0), "全部监控项目");
     EXPECT_EQ(tasks->count(), 4);
-    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+    EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn),
               (std::vector<std::string>{"恢复", "异常", "新增"}));
 
     window->findChild<QCheckBox*>("checkFailuresOnly")->setChecked(true);
-    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+    EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn),
               (std::vector<std::string>{"恢复", "异常"}));
-    EXPECT_EQ(Column(window->model(), HistoryModel::DurationColumn),
+    EXPECT_EQ(Column(Rows(*window), HistoryModel::DurationColumn),
               (std::vector<std::string>{"2 分", ""}));
 
     tasks->setCurrentIndex(0);
-    EXPECT_EQ(Column(window->model(), HistoryModel::TaskColumn),
+    EXPECT_EQ(Column(Rows(*window), HistoryModel::TaskColumn),
               (std::vector<std::string>{"任务2", "任务2"}));
     window->findChild<QCheckBox*>("checkFailuresOnly")->setChecked(false);
-    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+    EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn),
               (std::vector<std::string>{"恢复", "服务恢复", "无法连接", "移除", "异常", "新增",
                                         "新增", "新增"}));
-    EXPECT_EQ(Column(window->model(), HistoryModel::TaskColumn)[1], "账号 demo");
+    EXPECT_EQ(Column(Rows(*window), HistoryModel::TaskColumn)[1], "账号 demo");
 
     // Opening again raises the same window, now filtered to another task.
     EXPECT_EQ(ShowHistoryWindow(feed, nullptr, std::string("3")), window.get());
-    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+    EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn),
               (std::vector<std::string>{"移除", "新增"}));
 }
 
@@ -203,7 +234,7 @@ TEST_F(HistoryTest, NewRowsArriveWhileTheWindowIsOpen) {
     feed.recordTaskList("demo", Tasks(2, false), At(0));
     std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
     Settle();
-    ASSERT_EQ(window->model().rowCount(), 2);
+    ASSERT_EQ(Rows(*window).rowCount(), 2);
 
     feed.recordTaskList("demo",
                         {{.id = "1", .name = "任务1", .failing = true},
@@ -211,7 +242,7 @@ TEST_F(HistoryTest, NewRowsArriveWhileTheWindowIsOpen) {
                          {.id = "3", .name = "新任务"}},
                         At(60));
     Settle();
-    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+    EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn),
               (std::vector<std::string>{"新增", "异常", "新增", "新增"}));
     // The new task can be chosen in the filter at once.
     EXPECT_GE(window->findChild<QComboBox*>("comboTask")->findData("3"), 0);
@@ -219,7 +250,7 @@ TEST_F(HistoryTest, NewRowsArriveWhileTheWindowIsOpen) {
     window->setTaskFilter(std::string("2"));
     feed.recordTaskList("demo", Tasks(2, true), At(120));
     Settle();
-    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+    EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn),
               (std::vector<std::string>{"异常", "新增"}));
 }
 
@@ -232,7 +263,7 @@ TEST_F(HistoryTest, ExportsTheRowsShownAsCsv) {
     many[0].name = "登录,\"接口\"\n二";
     feed.recordTaskList("demo", many, At(3600 + 60));
     std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
-    window->setFailuresOnly(true);
+    NamedChild<QCheckBox>(*window, "checkFailuresOnly")->setChecked(true);
     Settle();
 
     ASSERT_TRUE(window->exportCsv("events.csv"));
@@ -246,8 +277,8 @@ TEST_F(HistoryTest, ExportsTheRowsShownAsCsv) {
     EXPECT_TRUE(boxes.boxes().empty());
 
     // Without the filter: every row, also those the table has not fetched yet.
-    window->setFailuresOnly(false);
-    ASSERT_LT(window->model().rowCount(), 302);
+    NamedChild<QCheckBox>(*window, "checkFailuresOnly")->setChecked(false);
+    ASSERT_LT(Rows(*window).rowCount(), 302);
     ASSERT_TRUE(window->exportCsv("all.csv"));
     const auto all = ParseCsv(std::string_view(ReadFile("all.csv")).substr(3));
     ASSERT_TRUE(all);
@@ -284,15 +315,15 @@ TEST_F(HistoryTest, ALockedDatabaseIsReportedOnceAndMonitoringGoesOn) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Occurrences(said, "事件记录不可用"), 1) << said;
     EXPECT_THAT(said, HasSubstr("事件记录不可用：数据库被另一个程序锁定"));
-    EXPECT_THAT(window->statusText().toStdString(), StartsWith("事件记录不可用："));
+    EXPECT_THAT(StatusText(*window).toStdString(), StartsWith("事件记录不可用："));
     EXPECT_TRUE(window->findChild<QLabel*>("labelStatus")->isVisible());
 
     ASSERT_TRUE(history::Execute(other.get(), "COMMIT").ok());
     feed.recordTaskList("demo", Tasks(2, true), At(180));
     EXPECT_TRUE(feed.statusText().isEmpty());
-    EXPECT_TRUE(window->statusText().isEmpty());
+    EXPECT_TRUE(StatusText(*window).isEmpty());
     Settle();
-    EXPECT_EQ(Column(window->model(), HistoryModel::EventColumn),
+    EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn),
               (std::vector<std::string>{"异常", "异常", "新增", "新增"}));
 }
 
@@ -308,8 +339,8 @@ TEST_F(HistoryTest, AHistoryThatCannotBeWrittenLeavesMonitoringAlone) {
     EXPECT_THAT(feed.statusText().toStdString(), StartsWith("事件记录不可用：无法写入 "));
 
     std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
-    EXPECT_EQ(window->model().rowCount(), 0);
-    EXPECT_EQ(window->statusText(), feed.statusText());
+    EXPECT_EQ(Rows(*window).rowCount(), 0);
+    EXPECT_EQ(StatusText(*window), feed.statusText());
 }
 
 TEST_F(HistoryTest, ADamagedFileIsMovedAsideAndANewHistoryBegins) {
@@ -338,17 +369,17 @@ TEST_F(HistoryTest, TheChartShadesTheTasksOutagesAndFollowsNewOnes) {
 
     ChartWindow chart("任务1", std::string("1.zv"));
     ShowOutagesOnChart(chart, feed, "1");
-    EXPECT_EQ(chart.outageSpans(), (std::vector<history::AxisSpan>{{.left = 0.25, .right = 0.75}}));
+    EXPECT_EQ(ShadedSpans(chart), (std::vector<history::AxisSpan>{{.left = 0.25, .right = 0.75}}));
     bool shaded = false;
-    for (QAbstractSeries* series : chart.chart()->series()) {
+    for (QAbstractSeries* series : ChartOf(chart)->series()) {
         shaded = shaded || series->objectName() == "seriesOutages";
     }
     EXPECT_TRUE(shaded);
 
     // A new outage at 2026-12-02 12:00 shows without reopening, open until now.
     feed.recordTaskList("demo", Tasks(1, true), At(28 * 3600));
-    ASSERT_EQ(chart.outageSpans().size(), 2u);
-    EXPECT_DOUBLE_EQ(chart.outageSpans()[1].left, 1.0);
+    ASSERT_EQ(ShadedSpans(chart).size(), 2u);
+    EXPECT_DOUBLE_EQ(ShadedSpans(chart)[1].left, 1.0);
 }
 
 }  // namespace

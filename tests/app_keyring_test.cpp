@@ -8,6 +8,7 @@
 #include "tests/support/keyring_daemon.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/window_parts.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -31,6 +32,7 @@ using test::IsMonitoring;
 using test::KeyringDaemon;
 using test::PrivateSessionBus;
 using test::ReadFile;
+using test::RememberBox;
 using test::ScopedEnv;
 using test::Settle;
 using testing::HasSubstr;
@@ -73,7 +75,7 @@ protected:
 
     // Types the demo account and starts with 记住我的信息 checked.
     void startRemembering() {
-        h.dialog->ApplySettings(KeyringSettings(h));
+        h.dialog->session().applySettings(KeyringSettings(h));
         h.dialog->OnInitDialog();
         Settle(*h.dialog);
         h.typeAccount("demo", "demo123");
@@ -131,12 +133,12 @@ TEST_F(RunningKeyringTest, PasswordInAnOlderAccountFileMovesToTheKeyringAtStart)
 TEST_F(RunningKeyringTest, ClearingTheBoxDeletesTheEntryAndAnExitWithItClearedTheFile) {
     startRemembering();
     ASSERT_TRUE(WaitUntil([&] { return secret().has_value(); }));
-    h.dialog->rememberBox()->click();  // cleared
+    RememberBox(*h.dialog)->click();  // cleared
     ASSERT_TRUE(WaitUntil([&] { return !secret().has_value(); }));
-    h.dialog->rememberBox()->click();  // checked again while monitoring: remembered again
+    RememberBox(*h.dialog)->click();  // checked again while monitoring: remembered again
     ASSERT_TRUE(WaitUntil([&] { return secret() == "demo123"; }));
 
-    h.dialog->rememberBox()->click();
+    RememberBox(*h.dialog)->click();
     bool exited = false;
     QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exited = true; });
     h.boxes.setAnswer(MessageBox::Yes);

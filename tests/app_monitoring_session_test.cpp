@@ -5,6 +5,8 @@
 #include "demo/demo_service.h"
 #include "settings/mute_list.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/settle.h"
+#include "tests/support/window_parts.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -184,7 +186,7 @@ TEST(MonitoringSessionTest, EveryOtherStartTellsWhyAndEndsStopped) {
 
         EXPECT_EQ(h.view.steps, c.steps);
         EXPECT_FALSE(h.session->isMonitoring());
-        EXPECT_TRUE(h.session->isTimerRunning(MonitoringSession::kRefreshTaskListTimer));
+        EXPECT_TRUE(SessionTimer(*h.session, MonitoringSession::kRefreshTaskListTimer).isActive());
         EXPECT_EQ(h.session->state().text(), "未开始监控");
         const bool fetched = c.outcome != Outcome::EmptyFields;
         EXPECT_EQ(g_taskList.size(), fetched ? 0u : 1u);
@@ -205,7 +207,7 @@ TEST(MonitoringSessionTest, AutomaticStartIsQuietAndFetchesTheReportsOfAGoodList
         QObject::connect(h.session.get(), &MonitoringSession::reportsRefreshed,
                          [&] { reportsRefreshed = true; });
 
-        h.session->autoStart();
+        h.session->start(StartKind::Automatic);
         Settle(*h.session);
 
         EXPECT_EQ(h.view.steps,
@@ -231,7 +233,7 @@ TEST(MonitoringSessionTest, StopDuringAStartEndsItWithNothingShownAndTheFileKept
     EXPECT_THAT(h.view.steps, IsEmpty());
     EXPECT_EQ(ReadFile("list.zv"), "<tasks/>");
     EXPECT_FALSE(h.session->isMonitoring());
-    EXPECT_FALSE(h.session->isTimerRunning(MonitoringSession::kRefreshTaskListTimer));
+    EXPECT_FALSE(SessionTimer(*h.session, MonitoringSession::kRefreshTaskListTimer).isActive());
     EXPECT_EQ(h.session->state().text(), "未开始监控");
 }
 
@@ -348,14 +350,16 @@ TEST(MonitoringSessionTest, OnlyOnChangeAlertsATaskOnceWhileItKeepsFailing) {
 TEST(MonitoringSessionTest, NewPeriodsRestartOnlyTheRunningTimers) {
     SessionHarness h;
     h.session->applySettings(AppSettings{.taskListMinutes = 2, .reportsMinutes = 10});
-    EXPECT_FALSE(h.session->isTimerRunning(MonitoringSession::kRefreshTaskListTimer));
+    EXPECT_FALSE(SessionTimer(*h.session, MonitoringSession::kRefreshTaskListTimer).isActive());
 
-    h.session->startTimers();
+    h.session->launch();
     h.session->applySettings(AppSettings{.taskListMinutes = 7, .reportsMinutes = 45});
 
-    EXPECT_TRUE(h.session->isTimerRunning(MonitoringSession::kRefreshTaskListTimer));
-    EXPECT_EQ(h.session->timerInterval(MonitoringSession::kRefreshTaskListTimer), 7 * 60'000);
-    EXPECT_EQ(h.session->timerInterval(MonitoringSession::kRefreshReportsTimer), 45 * 60'000);
+    EXPECT_TRUE(SessionTimer(*h.session, MonitoringSession::kRefreshTaskListTimer).isActive());
+    EXPECT_EQ(SessionTimer(*h.session, MonitoringSession::kRefreshTaskListTimer).interval(),
+              7 * 60'000);
+    EXPECT_EQ(SessionTimer(*h.session, MonitoringSession::kRefreshReportsTimer).interval(),
+              45 * 60'000);
 }
 
 // The session's phases as a table: events go in one after the other, without the event loop
@@ -463,7 +467,7 @@ TEST(MonitoringSessionTest, EventsMoveThePhaseAsTheTableSays) {
                     h.session->start();
                     break;
                 case E::AutoStart:
-                    h.session->autoStart();
+                    h.session->start(StartKind::Automatic);
                     break;
                 case E::TickList:
                     h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);

@@ -5,6 +5,7 @@
 #include "settings/credential_store.h"
 #include "tests/support/clock_text.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/window_parts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -93,7 +94,7 @@ std::string StatusCaption(const CZarvoDlg& dialog) {
 }
 
 TrayLook ShownTrayLook(const CZarvoDlg& dialog) {
-    return static_cast<TrayLook>(dialog.trayIcon()->property("trayLook").toInt());
+    return static_cast<TrayLook>(TrayIcon(dialog)->property("trayLook").toInt());
 }
 
 // The state shows the same in the window, the tray tip and the tray icon.
@@ -101,7 +102,7 @@ void ExpectStateShown(const CZarvoDlg& dialog, const std::string& text, TrayLook
     EXPECT_EQ(StateText(dialog), text);
     const std::string shown = dialog.session().state().text();
     EXPECT_EQ(StatusCaption(dialog), "目前状态：" + shown);
-    EXPECT_EQ(dialog.trayIcon()->toolTip().toStdString(), "网站监视器 Zarvo [Quillfen]\n" + shown);
+    EXPECT_EQ(TrayIcon(dialog)->toolTip().toStdString(), "网站监视器 Zarvo [Quillfen]\n" + shown);
     EXPECT_EQ(ShownTrayLook(dialog), look);
 }
 
@@ -202,7 +203,7 @@ TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
     startWell();
     QTreeWidgetItem* selected = h.dialog->m_treeTasks->topLevelItem(0)->child(2);
     h.dialog->m_treeTasks->setCurrentItem(selected);
-    const auto rows = h.dialog->m_listReport->rows().rows();
+    const auto rows = ShownReport(*h.dialog->m_listReport).rows();
     ASSERT_FALSE(rows.empty());
     const std::string goodList = ReadFile("list.zv");
     answer.apply(h.service);
@@ -220,7 +221,7 @@ TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
     }
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
     EXPECT_EQ(h.dialog->m_treeTasks->currentItem(), selected);
-    EXPECT_EQ(h.dialog->m_listReport->rows().rows(), rows);
+    EXPECT_EQ(ShownReport(*h.dialog->m_listReport).rows(), rows);
     if (!answer.stored) {
         EXPECT_TRUE(ReadFile("list.zv") == goodList);
     }
@@ -244,7 +245,7 @@ TEST_P(AnswerTest, ReportsRefreshKeepsTheLastGoodReports) {
     const Answer& answer = GetParam();
     startWell();
     h.dialog->m_treeTasks->setCurrentItem(h.dialog->m_treeTasks->topLevelItem(0)->child(0));
-    const auto rows = h.dialog->m_listReport->rows().rows();
+    const auto rows = ShownReport(*h.dialog->m_listReport).rows();
     const std::string goodReport = ReadFile("10001.zv");
     ASSERT_FALSE(goodReport.empty());
     answer.apply(h.service);
@@ -253,7 +254,7 @@ TEST_P(AnswerTest, ReportsRefreshKeepsTheLastGoodReports) {
     Settle(*h.dialog);
 
     EXPECT_EQ(h.requestsFor("/report.xml"), 24u);
-    EXPECT_EQ(h.dialog->m_listReport->rows().rows(), rows);
+    EXPECT_EQ(ShownReport(*h.dialog->m_listReport).rows(), rows);
     if (!answer.stored) {
         EXPECT_TRUE(ReadFile("10001.zv") == goodReport);
     } else if (!answer.good) {
@@ -272,9 +273,9 @@ TEST(TrayMenuTest, RefreshNowRunsBothRefreshesAndIsDisabledWhenStopped) {
     DialogHarness h;
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
-    QMenu* menu = h.dialog->trayMenu();
+    QMenu* menu = TrayMenu(*h.dialog);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(h.dialog->trayIcon()->contextMenu(), menu);
+    EXPECT_EQ(TrayIcon(*h.dialog)->contextMenu(), menu);
     std::vector<std::string> texts;
     for (const QAction* action : menu->actions()) {
         texts.push_back(action->text().toStdString());
@@ -314,9 +315,9 @@ TEST(TrayMenuTest, ExitEntryAsksFirst) {
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
     h.boxes.setAnswer(MessageBox::No);
-    h.dialog->trayMenu()->findChild<QAction*>("actionTrayExit")->trigger();
+    TrayMenu(*h.dialog)->findChild<QAction*>("actionTrayExit")->trigger();
     EXPECT_THAT(h.boxes.texts(), ElementsAre("确定退出吗?"));
-    EXPECT_TRUE(h.dialog->hasTrayIcon());
+    EXPECT_NE(TrayIcon(*h.dialog), nullptr);
 }
 
 TEST(TrayMenuTest, AllPassingShowsTheCountAndTheUnchangedIcon) {

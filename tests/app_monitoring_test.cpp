@@ -2,6 +2,7 @@
 #include "monitor/task_list.h"
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/window_parts.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -52,15 +53,15 @@ TEST_F(MonitoringTest, StartWithGoodAccountShowsTasksAlertsAndFetchesReports) {
         EXPECT_TRUE(std::filesystem::exists(record.id + ".zv")) << record.id;
     }
     EXPECT_TRUE(std::filesystem::exists("list.zv"));
-    EXPECT_TRUE(h.dialog->session().isTimerRunning(1));
-    EXPECT_TRUE(h.dialog->session().isTimerRunning(2));
+    EXPECT_TRUE(SessionTimer(h.dialog->session(), 1).isActive());
+    EXPECT_TRUE(SessionTimer(h.dialog->session(), 2).isActive());
 }
 
 TEST_F(MonitoringTest, AccountIsRememberedOnlyWhenTheBoxIsChecked) {
     for (const bool checked : {false, true}) {
         SCOPED_TRACE(checked);
         std::filesystem::remove(kCredentialFile);
-        h.dialog->rememberBox()->setChecked(checked);
+        RememberBox(*h.dialog)->setChecked(checked);
         h.dialog->OnBnClickedStop();
         h.typeAccount("demo", "demo123");
         h.dialog->OnBnClickedStart();
@@ -107,8 +108,8 @@ TEST_F(MonitoringTest, EmptyFieldIsRefusedWithoutARequest) {
         EXPECT_EQ(h.boxes.boxes()[0].caption, "Zarvo");
         EXPECT_EQ(h.service.requestCount(), requestsBefore);
         EXPECT_TRUE(IsStopped(*h.dialog));
-        EXPECT_TRUE(h.dialog->session().isTimerRunning(1));
-        EXPECT_TRUE(h.dialog->session().isTimerRunning(2));
+        EXPECT_TRUE(SessionTimer(h.dialog->session(), 1).isActive());
+        EXPECT_TRUE(SessionTimer(h.dialog->session(), 2).isActive());
     }
 }
 
@@ -136,7 +137,7 @@ TEST_F(MonitoringTest, RejectedAccountEmptiesTheFieldsAndLeavesOneRoot) {
     EXPECT_EQ(h.dialog->m_treeTasks->topLevelItem(0)->text(0), "demo");
     EXPECT_THAT(h.taskItems(), IsEmpty());
     EXPECT_FALSE(std::filesystem::exists(kCredentialFile));
-    EXPECT_TRUE(h.dialog->session().isTimerRunning(1));
+    EXPECT_TRUE(SessionTimer(h.dialog->session(), 1).isActive());
 }
 
 TEST_F(MonitoringTest, StartAfterARejectedStartEndsWithExactlyOneRoot) {
@@ -186,15 +187,15 @@ TEST_F(MonitoringTest, StopEmptiesTreeAndReportListAndStopsTimers) {
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
     h.dialog->m_treeTasks->setCurrentItem(h.dialog->m_treeTasks->topLevelItem(0)->child(0));
-    ASSERT_GT(h.dialog->m_listReport->rows().size(), 0u);
+    ASSERT_GT(ShownReport(*h.dialog->m_listReport).size(), 0u);
 
     h.dialog->OnBnClickedStop();
 
     EXPECT_TRUE(IsStopped(*h.dialog));
-    EXPECT_FALSE(h.dialog->session().isTimerRunning(1));
-    EXPECT_FALSE(h.dialog->session().isTimerRunning(2));
+    EXPECT_FALSE(SessionTimer(h.dialog->session(), 1).isActive());
+    EXPECT_FALSE(SessionTimer(h.dialog->session(), 2).isActive());
     EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
-    EXPECT_EQ(h.dialog->m_listReport->rows().size(), 0u);
+    EXPECT_EQ(ShownReport(*h.dialog->m_listReport).size(), 0u);
     EXPECT_EQ(g_taskList.size(), 12u);  // the task list itself stays
     EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
 }
@@ -203,8 +204,8 @@ TEST_F(MonitoringTest, TimersHaveTheirPeriods) {
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
-    EXPECT_EQ(h.dialog->session().timerInterval(1), 300000);
-    EXPECT_EQ(h.dialog->session().timerInterval(2), 1800000);
+    EXPECT_EQ(SessionTimer(h.dialog->session(), 1).interval(), 300000);
+    EXPECT_EQ(SessionTimer(h.dialog->session(), 2).interval(), 1800000);
 }
 
 // A start refused for empty fields leaves the timers running, but their ticks do nothing until
@@ -246,7 +247,7 @@ TEST_F(MonitoringTest, ReportsTickFetchesReportsButLeavesTheRowsShown) {
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
     h.dialog->m_treeTasks->setCurrentItem(h.dialog->m_treeTasks->topLevelItem(0)->child(0));
-    const auto rowsBefore = h.dialog->m_listReport->rows().rows();
+    const auto rowsBefore = ShownReport(*h.dialog->m_listReport).rows();
     const auto reportRequests = h.requestsFor("/report.xml");
     std::filesystem::remove("10001.zv");
 
@@ -255,7 +256,7 @@ TEST_F(MonitoringTest, ReportsTickFetchesReportsButLeavesTheRowsShown) {
 
     EXPECT_EQ(h.requestsFor("/report.xml"), reportRequests + 12);
     EXPECT_TRUE(std::filesystem::exists("10001.zv"));
-    EXPECT_EQ(h.dialog->m_listReport->rows().rows(), rowsBefore);
+    EXPECT_EQ(ShownReport(*h.dialog->m_listReport).rows(), rowsBefore);
 }
 
 TEST_F(MonitoringTest, TickDuringAnOpenAlertIsHeldBackAndRunsOnceAfterwards) {
@@ -328,8 +329,8 @@ TEST_F(AutoLoginTest, RememberedAccountStartsMonitoringAtInitialisation) {
     EXPECT_EQ(h.requestsFor("/report.xml"), 12u);
     EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
     EXPECT_EQ(h.dialog->passwordEdit()->text(), "demo123");
-    EXPECT_TRUE(h.dialog->session().isTimerRunning(1));
-    EXPECT_TRUE(h.dialog->session().isTimerRunning(2));
+    EXPECT_TRUE(SessionTimer(h.dialog->session(), 1).isActive());
+    EXPECT_TRUE(SessionTimer(h.dialog->session(), 2).isActive());
 }
 
 TEST_F(AutoLoginTest, RememberedAccountThatIsRejectedStaysQuietInMonitoringState) {
@@ -358,8 +359,8 @@ TEST_F(AutoLoginTest, NoRememberedAccountMeansNoRequestAndIdleTicks) {
     EXPECT_EQ(h.service.requestCount(), 0u);
     EXPECT_TRUE(IsStopped(*h.dialog));
     EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
-    EXPECT_TRUE(h.dialog->session().isTimerRunning(1));
-    EXPECT_TRUE(h.dialog->session().isTimerRunning(2));
+    EXPECT_TRUE(SessionTimer(h.dialog->session(), 1).isActive());
+    EXPECT_TRUE(SessionTimer(h.dialog->session(), 2).isActive());
 
     h.dialog->session().fireTimer(1);  // five minutes later: still nothing to log in with
     EXPECT_EQ(h.service.requestCount(), 0u);

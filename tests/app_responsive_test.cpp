@@ -2,6 +2,7 @@
 // once, ticks that come meanwhile run once afterwards, and a wake-up refreshes at once.
 #include "monitor/task_list.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/window_parts.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -96,8 +97,8 @@ TEST(ResponsiveTest, StopOrExitDuringAStartEndsItWithNothingHalfDone) {
         QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exitConfirmed = true; });
         h.boxes.setAnswer(MessageBox::Yes);
         Later(200ms, [&] {
-            EXPECT_FALSE(h.dialog->startButton()->isEnabled());
-            exit ? h.dialog->OnBnClickedCancel() : h.dialog->stopButton()->click();
+            EXPECT_FALSE(StartButton(*h.dialog)->isEnabled());
+            exit ? h.dialog->OnBnClickedCancel() : StopButton(*h.dialog)->click();
         });
 
         testing::internal::CaptureStderr();
@@ -132,7 +133,7 @@ TEST(ResponsiveTest, StopWhileTheReportsAreFetchedKeepsEveryReportFile) {
     // Once the list is read, the reports are held by the service until the stop.
     QObject::connect(&h.dialog->session(), &MonitoringSession::taskListChanged, [&] {
         h.service.setFault(demo::Fault::Silent);
-        Later(200ms, [&] { h.dialog->stopButton()->click(); });
+        Later(200ms, [&] { StopButton(*h.dialog)->click(); });
     });
 
     testing::internal::CaptureStderr();

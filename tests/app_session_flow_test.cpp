@@ -3,6 +3,7 @@
 #include "app/settings_dlg.h"
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/window_parts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,7 +70,7 @@ TEST_F(SessionFlowTest, TheAutomaticStartShowsAsRunningAndCanBeStopped) {
     QCoreApplication::processEvents();
     EXPECT_EQ(h.requestsFor(kTaskListPath), 1u);
 
-    h.dialog->stopButton()->click();
+    StopButton(*h.dialog)->click();
 
     EXPECT_TRUE(Settle(*h.dialog));
     EXPECT_TRUE(IsStopped(*h.dialog));
@@ -171,7 +172,7 @@ TEST_F(SessionFlowTest, AConfirmedExitEndsTheProgramInEveryPhase) {
 TEST_F(SessionFlowTest, AConfirmedExitWithAlertsStillQueuedShowsNoMoreOfThem) {
     h.dialog->OnInitDialog();
     h.typeAccount("demo", "demo123");
-    h.dialog->rememberBox()->setChecked(false);
+    RememberBox(*h.dialog)->setChecked(false);
     ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "demo123"));
     bool asked = false;
     h.boxes.whileOpen([&](const ShownBox& box) {

@@ -3,10 +3,12 @@
 #include "app/history_feed.h"
 #include "app/history_window.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/window_parts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -109,7 +111,10 @@ TEST_F(SessionHistoryTest, TheTaskMenuOpensTheHistoryOfThatTask) {
         }
     }
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->model().filter().taskId, std::optional<std::string>("10002"));
+    const auto* rows =
+        qobject_cast<const HistoryModel*>(NamedChild<QTableView>(*window, "tableEvents")->model());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->filter().taskId, std::optional<std::string>("10002"));
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ demo::DemoConfig ConfigWithTasks(std::vector<demo::DemoTask> tasks) {
 // it: the start says so and monitoring does not begin.
 TEST(SessionLimitsTest, ATrickledTaskListEndsAtTheTimeOut) {
     DialogHarness h;
-    h.dialog->ApplySettings(AppSettings{.apiBase = h.service.baseUrl(), .timeoutSeconds = 10});
+    h.dialog->session().applySettings(
+        AppSettings{.apiBase = h.service.baseUrl(), .timeoutSeconds = 10});
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
     h.service.setTrickleIntervalMs(1000);
@@ -98,7 +99,7 @@ TEST(SessionLimitsTest, ANotificationServiceThatNeverAnswersHoldsNothingUp) {
                                         NotificationServiceKind::Silent);
     AppSettings settings = h.dialog->settings();
     settings.alertStyle = AlertStyle::Notification;
-    h.dialog->ApplySettings(settings);
+    h.dialog->session().applySettings(settings);
     h.dialog->OnInitDialog();
     h.typeAccount("demo", "demo123");
     int turns = 0;

@@ -7,6 +7,7 @@
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/window_parts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,13 +92,13 @@ protected:
 };
 
 TEST_F(SettingsDialogTest, FieldsShowTheSettingsAndAreNamedForAssistiveTechnology) {
-    h.dialog->ApplySettings({.apiBase = "http://monitor.example/api",
-                             .alertStyle = AlertStyle::Both,
-                             .alertOnlyOnChange = true,
-                             .taskListMinutes = 7,
-                             .reportsMinutes = 40,
-                             .timeoutSeconds = 45,
-                             .historyDays = 30});
+    h.dialog->session().applySettings({.apiBase = "http://monitor.example/api",
+                                       .alertStyle = AlertStyle::Both,
+                                       .alertOnlyOnChange = true,
+                                       .taskListMinutes = 7,
+                                       .reportsMinutes = 40,
+                                       .timeoutSeconds = 45,
+                                       .historyDays = 30});
     const auto dialog = open();
     EXPECT_EQ(field<QLineEdit>(*dialog, "editApiBase")->text(), "http://monitor.example/api");
     EXPECT_EQ(field<QComboBox>(*dialog, "comboAlertStyle")->currentText(), "两者");
@@ -195,7 +196,7 @@ TEST_F(SettingsDialogTest, OkSavesTheSettingsAndHandsThemToTheWindow) {
 // The scramble key is no field of the dialog: the remembered password is still written and read
 // with the key the program started with.
 TEST_F(SettingsDialogTest, OkKeepsTheScrambleKeyOfTheRememberedPassword) {
-    h.dialog->ApplySettings({.apiBase = h.service.baseUrl(), .scrambleKey = 0x1234});
+    h.dialog->session().applySettings({.apiBase = h.service.baseUrl(), .scrambleKey = 0x1234});
     clickOk(*open());
     EXPECT_EQ(h.dialog->settings().scrambleKey, 0x1234);
     h.dialog->session().m_strUserName = "demo";
@@ -206,7 +207,7 @@ TEST_F(SettingsDialogTest, OkKeepsTheScrambleKeyOfTheRememberedPassword) {
 
 // A window pointed nowhere is pointed at the demo service from the dialog alone and logs in.
 TEST_F(SettingsDialogTest, NewAddressIsUsedFromTheNextTransferOn) {
-    h.dialog->ApplySettings(unreachable_);
+    h.dialog->session().applySettings(unreachable_);
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
@@ -228,27 +229,30 @@ TEST_F(SettingsDialogTest, ChangedIntervalsRestartRunningTimersOnly) {
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
-    ASSERT_TRUE(h.dialog->session().isTimerRunning(Session::kRefreshTaskListTimer));
-    ASSERT_EQ(h.dialog->session().timerInterval(Session::kRefreshTaskListTimer), 300'000);
+    ASSERT_TRUE(SessionTimer(h.dialog->session(), Session::kRefreshTaskListTimer).isActive());
+    ASSERT_EQ(SessionTimer(h.dialog->session(), Session::kRefreshTaskListTimer).interval(),
+              300'000);
 
     auto dialog = open();
     field<QSpinBox>(*dialog, "spinTaskListMinutes")->setValue(2);
     field<QSpinBox>(*dialog, "spinReportsMinutes")->setValue(10);
     clickOk(*dialog);
-    EXPECT_TRUE(h.dialog->session().isTimerRunning(Session::kRefreshTaskListTimer));
-    EXPECT_TRUE(h.dialog->session().isTimerRunning(Session::kRefreshReportsTimer));
-    EXPECT_EQ(h.dialog->session().timerInterval(Session::kRefreshTaskListTimer), 120'000);
-    EXPECT_EQ(h.dialog->session().timerInterval(Session::kRefreshReportsTimer), 600'000);
+    EXPECT_TRUE(SessionTimer(h.dialog->session(), Session::kRefreshTaskListTimer).isActive());
+    EXPECT_TRUE(SessionTimer(h.dialog->session(), Session::kRefreshReportsTimer).isActive());
+    EXPECT_EQ(SessionTimer(h.dialog->session(), Session::kRefreshTaskListTimer).interval(),
+              120'000);
+    EXPECT_EQ(SessionTimer(h.dialog->session(), Session::kRefreshReportsTimer).interval(), 600'000);
 
     h.dialog->OnBnClickedStop();
     dialog = open();
     field<QSpinBox>(*dialog, "spinTaskListMinutes")->setValue(3);
     clickOk(*dialog);
-    EXPECT_FALSE(h.dialog->session().isTimerRunning(Session::kRefreshTaskListTimer));
-    EXPECT_FALSE(h.dialog->session().isTimerRunning(Session::kRefreshReportsTimer));
+    EXPECT_FALSE(SessionTimer(h.dialog->session(), Session::kRefreshTaskListTimer).isActive());
+    EXPECT_FALSE(SessionTimer(h.dialog->session(), Session::kRefreshReportsTimer).isActive());
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
-    EXPECT_EQ(h.dialog->session().timerInterval(Session::kRefreshTaskListTimer), 180'000);
+    EXPECT_EQ(SessionTimer(h.dialog->session(), Session::kRefreshTaskListTimer).interval(),
+              180'000);
 }
 
 struct ConnectionCase {

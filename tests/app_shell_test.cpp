@@ -6,11 +6,13 @@
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/window_parts.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +46,7 @@ TEST(MainDialogLayout, EveryControlOfTheLayoutIsThereWithItsText) {
         ASSERT_NE(widget, nullptr) << button.id;
         EXPECT_EQ(widget->text(), QString::fromUtf8(button.text));
     }
-    EXPECT_EQ(dialog.rememberBox()->text(), "记住我的信息");
+    EXPECT_EQ(RememberBox(dialog)->text(), "记住我的信息");
     EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.userNameEdit()->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(dialog.windowTitle(), "Zarvo [作者：Quillfen]");
@@ -97,7 +99,7 @@ TEST(MainDialogLayout, KeepsTheLayoutProportionsInDialogUnits) {
     }
     // The tree sits left of the report list, both below the buttons.
     EXPECT_LT(dialog.m_treeTasks->geometry().right(), dialog.m_listReport->geometry().left());
-    EXPECT_GT(dialog.m_treeTasks->geometry().top(), dialog.startButton()->geometry().bottom());
+    EXPECT_GT(dialog.m_treeTasks->geometry().top(), StartButton(dialog)->geometry().bottom());
 }
 
 TEST(MainDialogLayout, DataExchangeGoesBothWays) {
@@ -116,9 +118,9 @@ TEST(MainDialogLayout, DataExchangeGoesBothWays) {
 
 TEST(MainDialogLayout, ReportListIsAPlainViewUntilItsColumnsAreMade) {
     CZarvoDlg dialog;
-    EXPECT_FALSE(dialog.m_listReport->isReportView());
+    EXPECT_TRUE(dialog.m_listReport->horizontalHeader()->isHidden());
     InitReportColumns(dialog);
-    ASSERT_TRUE(dialog.m_listReport->isReportView());
+    ASSERT_FALSE(dialog.m_listReport->horizontalHeader()->isHidden());
     auto* model = dialog.m_listReport->model();
     ASSERT_EQ(model->columnCount(), 5);
     const char* headings[] = {"日期", "可用率", "平均", "最小", "最大"};
@@ -143,13 +145,13 @@ TEST_F(ShellTest, InitialisationLoadsTheAccountButAlwaysChecksTheBox) {
     std::ofstream(kCredentialFile) << "[UserInfo]\nFlag=0\n";  // no user name: no automatic start
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
-    EXPECT_TRUE(h.dialog->rememberBox()->isChecked());
-    EXPECT_TRUE(h.dialog->startButton()->isEnabled());
-    EXPECT_FALSE(h.dialog->stopButton()->isEnabled());
-    EXPECT_TRUE(h.dialog->startButton()->isDefault());
-    EXPECT_TRUE(h.dialog->m_listReport->isReportView());
-    EXPECT_TRUE(h.dialog->hasTrayIcon());
-    EXPECT_EQ(h.dialog->trayIcon()->toolTip(), "网站监视器 Zarvo [Quillfen]\n未开始监控");
+    EXPECT_TRUE(RememberBox(*h.dialog)->isChecked());
+    EXPECT_TRUE(StartButton(*h.dialog)->isEnabled());
+    EXPECT_FALSE(StopButton(*h.dialog)->isEnabled());
+    EXPECT_TRUE(StartButton(*h.dialog)->isDefault());
+    EXPECT_FALSE(h.dialog->m_listReport->horizontalHeader()->isHidden());
+    EXPECT_NE(TrayIcon(*h.dialog), nullptr);
+    EXPECT_EQ(TrayIcon(*h.dialog)->toolTip(), "网站监视器 Zarvo [Quillfen]\n未开始监控");
     EXPECT_FALSE(h.dialog->windowIcon().isNull());
 }
 
@@ -162,7 +164,7 @@ TEST_F(ShellTest, EnterInAnEditPressesStart) {
     QApplication::sendEvent(h.dialog->passwordEdit(), &enter);
     Settle(*h.dialog);
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
-    EXPECT_FALSE(h.dialog->startButton()->isEnabled());
+    EXPECT_FALSE(StartButton(*h.dialog)->isEnabled());
 }
 
 TEST_F(ShellTest, EveryWayOfClosingAsksFirstAndNoLeavesEverythingAsItWas) {
@@ -187,8 +189,8 @@ TEST_F(ShellTest, EveryWayOfClosingAsksFirstAndNoLeavesEverythingAsItWas) {
     }
     EXPECT_FALSE(exited);
     EXPECT_TRUE(h.dialog->isVisible());
-    EXPECT_TRUE(h.dialog->hasTrayIcon());
-    EXPECT_TRUE(h.dialog->session().isTimerRunning(1));
+    EXPECT_NE(TrayIcon(*h.dialog), nullptr);
+    EXPECT_TRUE(SessionTimer(h.dialog->session(), 1).isActive());
 }
 
 TEST_F(ShellTest, ConfirmedExitForgetsTheAccountOnlyWhenTheBoxIsUnchecked) {
@@ -199,7 +201,7 @@ TEST_F(ShellTest, ConfirmedExitForgetsTheAccountOnlyWhenTheBoxIsUnchecked) {
         local.service.stop();  // the automatic start may fail; only the exit matters here
         local.dialog->OnInitDialog();
         Settle(*local.dialog);
-        local.dialog->rememberBox()->setChecked(checked);
+        RememberBox(*local.dialog)->setChecked(checked);
         local.boxes.setAnswer(MessageBox::Yes);
         bool exited = false;
         QObject::connect(local.dialog.get(), &CZarvoDlg::exitConfirmed,
@@ -209,14 +211,14 @@ TEST_F(ShellTest, ConfirmedExitForgetsTheAccountOnlyWhenTheBoxIsUnchecked) {
 
         EXPECT_TRUE(exited);
         EXPECT_EQ(std::filesystem::exists(kCredentialFile), checked);
-        EXPECT_FALSE(local.dialog->hasTrayIcon());
+        EXPECT_EQ(TrayIcon(*local.dialog), nullptr);
     }
 }
 
 TEST_F(ShellTest, ConfirmedExitWithoutAnAccountFileIsNoError) {
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
-    h.dialog->rememberBox()->setChecked(false);
+    RememberBox(*h.dialog)->setChecked(false);
     h.boxes.setAnswer(MessageBox::Yes);
     bool exited = false;
     QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exited = true; });
@@ -263,7 +265,7 @@ TEST_F(ShellTest, FocusLeavesADisabledButtonForTheUserNameSoEnterCannotHide) {
     h.dialog->show();
     QApplication::setActiveWindow(h.dialog.get());
     h.typeAccount("demo", "demo123");
-    for (QPushButton* button : {h.dialog->startButton(), h.dialog->stopButton()}) {
+    for (QPushButton* button : {StartButton(*h.dialog), StopButton(*h.dialog)}) {
         SCOPED_TRACE(button->text().toStdString());
         button->setFocus();
         ASSERT_TRUE(button->hasFocus());
@@ -277,7 +279,7 @@ TEST_F(ShellTest, FocusLeavesADisabledButtonForTheUserNameSoEnterCannotHide) {
     QApplication::sendEvent(h.dialog->userNameEdit(), &enter);  // starts again, as Enter should
     EXPECT_TRUE(h.dialog->isVisible());
     EXPECT_FALSE(h.dialog->isMinimized());
-    EXPECT_FALSE(h.dialog->startButton()->isEnabled());
+    EXPECT_FALSE(StartButton(*h.dialog)->isEnabled());
 }
 
 TEST_F(ShellTest, AboutBoxOpensFreshFromTheContextMenu) {

@@ -4,6 +4,7 @@
 #include "monitor/monitoring_state.h"
 #include "settings/mute_list.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/window_parts.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -192,7 +193,7 @@ TEST_F(TaskMutesTest, TaskWithoutAnIdCannotBeMuted) {
 }
 
 TEST_F(TaskMutesTest, MutedTaskRaisesNoAlertAndTheStateAndBadgeCountIt) {
-    QSystemTrayIcon* tray = h.dialog->trayIcon();
+    QSystemTrayIcon* tray = TrayIcon(*h.dialog);
     ASSERT_NE(tray, nullptr);
     ASSERT_TRUE(choose("10002", "actionMuteHour"));
     const MonitoringState& state = h.dialog->session().state();

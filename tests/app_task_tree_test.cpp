@@ -4,6 +4,7 @@
 #include "app/task_filter.h"
 #include "demo/demo_documents.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/window_parts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,7 +84,7 @@ protected:
 
     std::vector<std::string> reportDates() const {
         std::vector<std::string> dates;
-        for (const auto& row : h.dialog->m_listReport->rows().rows()) {
+        for (const auto& row : ShownReport(*h.dialog->m_listReport).rows()) {
             dates.push_back(row[0]);
         }
         return dates;
@@ -319,9 +320,9 @@ TEST_F(TaskTreeKeysTest, F5RefreshesNow) {
 }
 
 TEST_F(TaskTreeKeysTest, EnterOnATaskOpensItsChartAndNotTheDefaultButton) {
-    h.dialog->startButton()->setEnabled(true);  // so that a click would show
+    StartButton(*h.dialog)->setEnabled(true);  // so that a click would show
     int starts = 0;
-    QObject::connect(h.dialog->startButton(), &QPushButton::clicked, [&] { ++starts; });
+    QObject::connect(StartButton(*h.dialog), &QPushButton::clicked, [&] { ++starts; });
     select("10003");
     tree()->setFocus();
     QTest::keyClick(tree(), Qt::Key_Return);

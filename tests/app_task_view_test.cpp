@@ -1,6 +1,7 @@
 // The task tree and the report list of the main window, filled from local documents.
 #include "monitor/task_list.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/window_parts.h"
 
 #include <QTreeWidget>
 
@@ -31,7 +32,7 @@ protected:
 
     std::vector<std::string> rowTexts() const {
         std::vector<std::string> rows;
-        for (const auto& row : dialog.m_listReport->rows().rows()) {
+        for (const auto& row : ShownReport(*dialog.m_listReport).rows()) {
             rows.push_back(row[0] + "|" + row[1] + "|" + row[2] + "|" + row[3] + "|" + row[4]);
         }
         return rows;
@@ -108,7 +109,7 @@ TEST_F(TaskViewTest, SelectingATaskShowsItsReportRows) {
     WriteFile("7.zv", kReport);
     select(0);
     EXPECT_THAT(rowTexts(), ElementsAre("2026-12-14|99.5|120|30|900", "2026-12-15|100|110|20|800"));
-    EXPECT_EQ(dialog.m_listReport->cellText(1, 1), "100");
+    EXPECT_EQ(dialog.m_listReport->model()->index(1, 1).data().toString(), "100");
 }
 
 TEST_F(TaskViewTest, SelectingTheRootOrATaskNamedLikeTheUserLeavesTheRows) {
@@ -140,7 +141,7 @@ TEST_F(TaskViewTest, DuplicateNamesBothShowTheFirstTasksReport) {
     WriteFile("2.zv", "<report><row><date>other</date></row></report>");
     select(1);
     EXPECT_EQ(rowTexts().size(), 2u);
-    EXPECT_EQ(dialog.m_listReport->cellText(0, 0), "2026-12-14");
+    EXPECT_EQ(dialog.m_listReport->model()->index(0, 0).data().toString(), "2026-12-14");
 }
 
 TEST_F(TaskViewTest, ItemNamingNoTaskEmptiesTheListAndReadsTheBareSuffixFile) {

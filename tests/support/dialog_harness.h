@@ -7,6 +7,7 @@
 #include "monitor/task_list.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/task_items.h"
+#include "tests/support/window_parts.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -32,11 +33,11 @@ inline constexpr const char* kNoConnection = "无法连接监控宝服务器，�
 
 // The buttons as monitoring shows them: start disabled and stop enabled, or the other way.
 inline bool IsMonitoring(const CZarvoDlg& dialog) {
-    return !dialog.startButton()->isEnabled() && dialog.stopButton()->isEnabled();
+    return !StartButton(dialog)->isEnabled() && StopButton(dialog)->isEnabled();
 }
 
 inline bool IsStopped(const CZarvoDlg& dialog) {
-    return dialog.startButton()->isEnabled() && !dialog.stopButton()->isEnabled();
+    return StartButton(dialog)->isEnabled() && !StopButton(dialog)->isEnabled();
 }
 
 }  // namespace zarvo::test

@@ -1,0 +1,74 @@
+// The parts of the program's windows and of the session that tests look at, found as a user or
+// a tool would find them: by their object names.
+#pragma once
+
+#include "app/monitoring_session.h"
+#include "app/report_list.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <stdexcept>
+#include <string>
+
+namespace zarvo::test {
+
+// The child of `parent` named `name`; throws (failing the test) when there is none.
+template <typename Child>
+Child* NamedChild(const QObject& parent, const char* name) {
+    auto* child = parent.findChild<Child*>(QString::fromUtf8(name));
+    if (!child) {
+        throw std::logic_error(std::string("no child named ") + name);
+    }
+    return child;
+}
+
+inline QPushButton* StartButton(const QObject& dialog) {
+    return NamedChild<QPushButton>(dialog, "btnStart");
+}
+
+inline QPushButton* StopButton(const QObject& dialog) {
+    return NamedChild<QPushButton>(dialog, "btnStop");
+}
+
+inline QCheckBox* RememberBox(const QObject& dialog) {
+    return NamedChild<QCheckBox>(dialog, "chkRemember");
+}
+
+// The window's tray icon; null before it was added or after the exit took it away.
+inline QSystemTrayIcon* TrayIcon(const QObject& dialog) {
+    return dialog.findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon"));
+}
+
+inline QMenu* TrayMenu(const QObject& dialog) {
+    QSystemTrayIcon* tray = TrayIcon(dialog);
+    return tray ? tray->contextMenu() : nullptr;
+}
+
+// The report rows the report list shows.
+inline const ReportRows& ShownReport(const ReportListView& list) {
+    return qobject_cast<const ReportTableModel*>(list.model())->rows();
+}
+
+// The chart of a chart window, and the view that shows it.
+inline QChartView* ChartViewOf(const QObject& chartWindow) {
+    return NamedChild<QChartView>(chartWindow, "chartView");
+}
+
+inline QChart* ChartOf(const QObject& chartWindow) {
+    return ChartViewOf(chartWindow)->chart();
+}
+
+// Timer kRefreshTaskListTimer or kRefreshReportsTimer of `session`.
+inline const QTimer& SessionTimer(const MonitoringSession& session, int timerId) {
+    return *NamedChild<QTimer>(session, timerId == MonitoringSession::kRefreshTaskListTimer
+                                            ? "taskListTimer"
+                                            : "reportsTimer");
+}
+
+}  // namespace zarvo::test
