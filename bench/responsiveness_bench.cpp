@@ -93,8 +93,8 @@ struct Session {
             AppSettings{.apiBase = service.baseUrl(), .alertStyle = style});
         // The event history is on, as in the program.
         dialog->setHistory(&history);
-        dialog->userNameEdit()->setText(kUser);
-        dialog->passwordEdit()->setText(kPassword);
+        dialog->userNameEdit()->setText(QString::fromUtf8(kUser));
+        dialog->passwordEdit()->setText(QString::fromUtf8(kPassword));
     }
     ~Session() { MessageBox::setHandler(nullptr); }
 
