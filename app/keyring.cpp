@@ -58,8 +58,9 @@ void WriteKeyringPassword(const KeyringEntry& entry, const std::string& password
                           std::function<void(KeyringOutcome)> done) {
     auto* job = MakeJob<QKeychain::WritePasswordJob>(entry);
     job->setTextData(QString::fromStdString(password));
-    Run(job, context,
-        [done = std::move(done)](const QKeychain::WritePasswordJob& job) { done(OutcomeOf(job)); });
+    Run(job, context, [done = std::move(done)](const QKeychain::WritePasswordJob& written) {
+        done(OutcomeOf(written));
+    });
 }
 
 void DeleteKeyringPassword(const KeyringEntry& entry, QObject* context,

@@ -85,7 +85,8 @@ public:
     // Starts zarvo-demo in its flapping mode on a free port; false when it does not listen.
     bool start() {
         process_.setProgram(QStringLiteral(ZARVO_DEMO_PROGRAM));
-        process_.setArguments({"--port", "0", "--fault", "flapping"});
+        process_.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
+                               QStringLiteral("--fault"), QStringLiteral("flapping")});
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         const QByteArray prefix = "zarvo-demo listening on ";

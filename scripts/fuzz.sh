@@ -36,8 +36,7 @@ for target in "${targets[@]}"; do
 done
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -DZARVO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake -S "$root" --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 # The readers under test write their input to a file; a memory-backed folder keeps that (and

@@ -11,15 +11,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="$root"  # another clone reuses the compiler cache
 build="${ZARVO_SANITIZE_BUILD_DIR:-$root/build-asan}"
-sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 "$root/scripts/setup.sh"
-# -O1 -g, without NDEBUG: assertions stay on, and it compiles in about 30 % less time than -O2.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DZARVO_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="$sanitizers" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+# The asan preset: -O1 -g, without NDEBUG: assertions stay on, and it compiles in about 30 % less
+# time than -O2.
+cmake -S "$root" --preset asan -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"

@@ -13,7 +13,7 @@ export CCACHE_BASEDIR="$root"  # another clone reuses the compiler cache
 build="${ZARVO_BUILD_DIR:-$root/build}"
 refreshes="${1:-${ZARVO_SOAK_REFRESHES:-200}}"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVO_BUILD_BENCH=ON >/dev/null
+cmake -S "$root" --preset dev -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target zarvo-soak
 
 log="$build/soak-stderr.log"

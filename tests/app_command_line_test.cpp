@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EmptyValue", {"--config", ""}, std::nullopt, 2, "file name is empty"},
         ReadCase{"Argument", {"list.zv"}, std::nullopt, 2, "Unexpected argument 'list.zv'"},
         ReadCase{"QtOnlyHelp", {"--help-all"}, std::nullopt, 2, "Unknown option 'help-all'"}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ReadCase>& param_info) { return param_info.param.name; });
 
 // The program itself, with no display of any kind to connect to.
 QProcessEnvironment WithoutDisplay(const std::filesystem::path& configHome) {
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"ShortHelp", {"-h"}, 0, {"Usage: ", "--version"}, {}},
         PrintCase{"Version", {"--version"}, 0, {std::string("Zarvo ") + res::kVersion + "\n"}, {}},
         PrintCase{"BadOption", {"--tray"}, 2, {}, {"Unknown option 'tray'", "Usage: "}}),
-    [](const testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PrintCase>& param_info) { return param_info.param.name; });
 
 // Without a tray (the offscreen platform has none) a hidden start is a minimized window, as
 // 隐藏 leaves it; otherwise the window is shown.

@@ -181,7 +181,7 @@ TEST_P(BrokenTransferTest, KeepsTheLastGoodDocumentsAndSaysWhatHappened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, BrokenTransferTest, ::testing::ValuesIn(BrokenTransfers()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A task list whose names and ids carry what a server may send, good XML or not.
 struct HostileList {
@@ -293,7 +293,7 @@ TEST_P(HostileListTest, ReadsWhatIsThereAndWritesOnlyInTheWorkingDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, HostileListTest, ::testing::ValuesIn(HostileLists()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // 10 000 failing tasks: the alerts come one by one in document order, the tree shows the tasks
 // before each one while its box is open, and events are processed meanwhile, without a refresh

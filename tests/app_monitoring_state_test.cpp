@@ -265,7 +265,7 @@ TEST_P(AnswerTest, ReportsRefreshKeepsTheLastGoodReports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AnswerTest, ::testing::ValuesIn(Answers()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // "立即刷新" runs the task list and then the reports through the ticks' path, held back while a
 // box is open; it is disabled while monitoring is stopped.

@@ -299,7 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectionCase{"Rejected", "demo", "wrong", true, "监控宝的用户名和密码不正确"},
         ConnectionCase{"Unreachable", "demo", "demo123", false, "无法连接监控宝服务器"},
         ConnectionCase{"NoAccount", "", "", true, "请先在主窗口填写监控宝的用户名和密码"}),
-    [](const ::testing::TestParamInfo<ConnectionCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ConnectionCase>& param_info) {
+        return param_info.param.name;
+    });
 
 // An error status is told apart from a refused account, whatever its body looks like.
 TEST_F(SettingsDialogTest, TestConnectionNamesTheServiceErrorStatus) {

@@ -172,8 +172,8 @@ TEST_P(BringToFrontTest, LaterStartShowsTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FromHiddenAndMinimized, BringToFrontTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Minimized" : "Hidden";
+                         [](const testing::TestParamInfo<bool>& param_info) {
+                             return param_info.param ? "Minimized" : "Hidden";
                          });
 
 TEST(InstanceGuardNameTest, EveryPathToTheSameFolderSharesTheGuard) {

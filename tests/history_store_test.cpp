@@ -152,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SequenceCase{"StartAndStop",
                                  {Step{.what = Step::Start}, List({kA}), Step{.what = Step::Stop}},
                                  {"0 开始监控 @demo", "10 新增 1", "20 停止监控 @demo"}}),
-    [](const testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SequenceCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 TEST(HistoryStore, RowsHoldAccountTaskAndUtcTime) {
     TempWorkDir dir;

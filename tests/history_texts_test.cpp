@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                              {{.start = kDec1, .end = kDec1 + 6 * kHour},
                               {.start = kDec1 + 86400 + 18 * kHour, .end = kDec1 + 2 * 86400}},
                              {{.left = 0.25, .right = 0.5}, {.left = 0.5, .right = 0.75}}}),
-    [](const testing::TestParamInfo<DaysCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DaysCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 TEST(HistoryTexts, AShortDayOfAClockChangeIsTwentyThreeHoursLong) {
     ScopedTimeZone zone("Europe/Berlin");

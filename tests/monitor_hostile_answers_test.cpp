@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileAnswer{"invalid_chunked_encoding", Fault::BadChunked, FetchOutcome::Unreachable,
                       200},
         HostileAnswer{"connection_closed_unanswered", Fault::Reset, FetchOutcome::Unreachable, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A trickled document is the whole document, however slowly it comes.
 TEST(TrickleTest, DeliversTheWholeDocumentByteByByte) {

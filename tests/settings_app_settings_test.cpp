@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                             .alertOnlyOnChange = true,
                             .taskListMinutes = 2},
                 true}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<KeyCase>& param_info) { return param_info.param.name; });
 
 struct ApiBaseCase {
     std::string text;

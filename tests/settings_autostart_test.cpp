@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExecCase{"Semicolon", "/opt/a;b/Zarvo", R"("/opt/a;b/Zarvo")"},
         ExecCase{"Chinese", "/opt/网站监视器/Zarvo", R"("/opt/网站监视器/Zarvo")"},
         ExecCase{"Everything", "/opt/\"$`\\% \t/Zarvo", R"("/opt/\\"\\$\\`\\\\%% \t/Zarvo")"}),
-    [](const testing::TestParamInfo<ExecCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ExecCase>& param_info) { return param_info.param.name; });
 
 struct PathCase {
     std::string name;
@@ -168,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, AutostartPathTest,
                                          PathCase{"Backslash", R"(/home/back\slash\n)"},
                                          PathCase{"LineBreaksAndTab", "/home/a\nb\rc\td"},
                                          PathCase{"Chinese", "/home/someone/网站监视器"}),
-                         [](const testing::TestParamInfo<PathCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<PathCase>& param_info) {
+                             return param_info.param.name;
                          });
 
 // Registration into an autostart folder under the test's own working directory.

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         HandWritten{"FlagEmpty", "[UserInfo]\nFlag=\n", "", "", 0},
         HandWritten{"EmptyPassword", "[UserInfo]\nUserName=bob\nUserPass=\nFlag=1\n", "bob", "", 1},
         HandWritten{"ChineseName", "[UserInfo]\nUserName=张伟\n", "张伟", "", 0}),
-    [](const testing::TestParamInfo<HandWritten>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<HandWritten>& param_info) { return param_info.param.name; });
 
 TEST_F(CredentialStoreTest, LongValuesInAHandWrittenFileAreReadWhole) {
     // Older readers cut values at 127 bytes; the lengths straddle that limit.

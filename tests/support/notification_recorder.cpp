@@ -39,13 +39,13 @@ QJsonObject ImageData(const QVariant& hint) {
     argument.beginStructure();
     argument >> width >> height >> rowStride >> hasAlpha >> bitsPerSample >> channels >> bytes;
     argument.endStructure();
-    return {{"width", width},
-            {"height", height},
-            {"rowStride", rowStride},
-            {"hasAlpha", hasAlpha},
-            {"bitsPerSample", bitsPerSample},
-            {"channels", channels},
-            {"bytes", static_cast<int>(bytes.size())}};
+    return {{QStringLiteral("width"), width},
+            {QStringLiteral("height"), height},
+            {QStringLiteral("rowStride"), rowStride},
+            {QStringLiteral("hasAlpha"), hasAlpha},
+            {QStringLiteral("bitsPerSample"), bitsPerSample},
+            {QStringLiteral("channels"), channels},
+            {QStringLiteral("bytes"), static_cast<int>(bytes.size())}};
 }
 
 void AppendLine(const QString& fileName, const QByteArray& line) {
@@ -66,16 +66,17 @@ public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
                 const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int expireTimeout) {
-        QJsonObject record{{"appName", appName},
-                           {"replacesId", static_cast<int>(replacesId)},
-                           {"appIcon", appIcon},
-                           {"summary", summary},
-                           {"body", body},
-                           {"actions", QJsonArray::fromStringList(actions)},
-                           {"hints", QJsonArray::fromStringList(hints.keys())},
-                           {"expireTimeout", expireTimeout}};
+        QJsonObject record{{QStringLiteral("appName"), appName},
+                           {QStringLiteral("replacesId"), static_cast<int>(replacesId)},
+                           {QStringLiteral("appIcon"), appIcon},
+                           {QStringLiteral("summary"), summary},
+                           {QStringLiteral("body"), body},
+                           {QStringLiteral("actions"), QJsonArray::fromStringList(actions)},
+                           {QStringLiteral("hints"), QJsonArray::fromStringList(hints.keys())},
+                           {QStringLiteral("expireTimeout"), expireTimeout}};
         if (hints.contains(QStringLiteral("image-data"))) {
-            record.insert(QStringLiteral("image"), ImageData(hints.value("image-data")));
+            record.insert(QStringLiteral("image"),
+                          ImageData(hints.value(QStringLiteral("image-data"))));
         }
         AppendLine(recordFile_, QJsonDocument(record).toJson(QJsonDocument::Compact));
         neverAnswerIfSilent();
