@@ -11,9 +11,9 @@
 #include "monitor/fetch.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
-#include "tests/support/window_parts.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/settle.h"
+#include "tests/support/window_parts.h"
 
 #include <QApplication>
 #include <QLineEdit>
