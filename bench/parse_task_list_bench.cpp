@@ -159,6 +159,20 @@ void BM_XmlDocumentLoadTaskList(benchmark::State& state) {
     XmlDocumentLoadLoop(state, kTaskListFile, TaskListXml(kTaskCount), kTaskCount);
 }
 
+// The load the reader gets its document from, with each field's text kept in the field.
+void BM_LoadTaskList(benchmark::State& state) {
+    test::TempWorkDir scratch;
+    test::WriteFile(kTaskListFile, TaskListXml(kTaskCount));
+    for (auto _ : state) {
+        const auto document = LoadTaskList(kTaskListFile);
+        if (!document) {
+            state.SkipWithError("the task list did not load");
+        }
+        benchmark::DoNotOptimize(document->root());
+    }
+    state.SetItemsProcessed(state.iterations() * kTaskCount);
+}
+
 class DiscardingSink : public TaskListSink {
 public:
     void alert(const std::string&) override { ++alerts; }
@@ -188,6 +202,7 @@ BENCHMARK(BM_InPlaceRefreshTaskTree)->Apply(Timed);
 BENCHMARK(BM_FilterKeystroke)->Apply(Timed);
 BENCHMARK(BM_RefreshTaskTreeAndPaint)->Apply(Timed);
 BENCHMARK(BM_XmlDocumentLoadTaskList)->Apply(Timed);
+BENCHMARK(BM_LoadTaskList)->Apply(Timed);
 BENCHMARK(BM_ReadTaskListNoWidgets)->Apply(Timed);
 BENCHMARK(BM_BarePugixmlLoadTaskList)->Apply(Timed);
 
@@ -206,6 +221,8 @@ int main(int argc, char** argv) {
          {"filter keystroke to paint, 10000 tasks", "BM_FilterKeystroke", "",
           Goal::AtMostMilliseconds, 16},
          {"  breakdown: XmlDocument::Load only", "BM_XmlDocumentLoadTaskList", kBaseline,
+          Goal::AtMostTimesBaseline},
+         {"  breakdown: LoadTaskList only", "BM_LoadTaskList", kBaseline,
           Goal::AtMostTimesBaseline},
          {"  breakdown: ReadTaskList, no widgets", "BM_ReadTaskListNoWidgets", kBaseline,
           Goal::AtMostTimesBaseline},
