@@ -52,8 +52,9 @@ public:
     // without an end lasts until `now`.
     void setOutages(std::vector<history::Outage> outages, history::Seconds now);
 
+    // Seams for tests and the benchmark: the series drawn, and how often they were drawn from
+    // newly read rows (a redraw skipped is invisible on screen).
     const ReportSeries& series() const { return series_; }
-    // How often the series were drawn from newly read rows.
     int drawCount() const { return drawCount_; }
 
 protected:

@@ -353,7 +353,7 @@ int MonitoringSession::ParseTaskList() {
     return ParseTaskList(LoadTaskList(kTaskListFile).get());
 }
 
-int MonitoringSession::ParseTaskList(const XmlDocument* document) {
+int MonitoringSession::ParseTaskList(const TaskListDocument* document) {
     g_taskList.clear();
     m_alertHistory.setOnlyOnChange(m_settings.alertOnlyOnChange);
     const int run = m_run;

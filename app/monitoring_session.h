@@ -85,7 +85,7 @@ public:
 };
 
 class HistoryFeed;
-class XmlDocument;
+class TaskListDocument;
 
 class MonitoringSession : public QObject {
     Q_OBJECT
@@ -137,7 +137,7 @@ public:
     // Reads "list.zv" into g_taskList and the view, with the alerts the settings ask for.
     int ParseTaskList();
     // The same for a document already loaded (null: the file held none).
-    int ParseTaskList(const XmlDocument* document);
+    int ParseTaskList(const TaskListDocument* document);
 
     // Test seam: a tick of timer `timerId` now, delivered as a real tick would be.
     void fireTimer(int timerId) { OnTimer(timerId); }

@@ -27,19 +27,11 @@ namespace {
 // The caption of the failure alerts, and the summary of their desktop notification.
 constexpr const char* kAlertCaption = QT_TRANSLATE_NOOP("MainWindow", "Zarvo 提示！");
 
-// The task-list reader hands over alerts in Chinese: the name between its fixed parts is put
-// into the translated pattern.
+// The task-list reader hands over alerts in Chinese: the task they name is put into the
+// translated alert.
 QString AlertBoxText(const std::string& message) {
-    const std::string_view text(message);
-    const std::string_view prefix(kAlertPrefix);
-    const std::string_view suffix(kAlertSuffix);
-    if (text.size() < prefix.size() + suffix.size() || !text.starts_with(prefix) ||
-        !text.ends_with(suffix)) {
-        return QString::fromStdString(message);
-    }
-    const std::string_view name =
-        text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
-    return Translated(FailureAlert(std::string(name)));
+    const std::optional<std::string> name = TaskNameOfAlert(message);
+    return name ? Translated(FailureAlert(*name)) : QString::fromStdString(message);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ void BarePugixmlLoadLoop(benchmark::State& state, const char* file, const std::s
         pugi::xml_document document;
         if (!document.load_file(file, XmlDocumentParseFlags(), pugi::encoding_utf8)) {
             state.SkipWithError("pugixml did not load the document");
+            break;
         }
         benchmark::DoNotOptimize(document.first_child());
     }
@@ -40,6 +41,7 @@ void XmlDocumentLoadLoop(benchmark::State& state, const char* file, const std::s
         const auto document = XmlDocument::Load(file);
         if (!document) {
             state.SkipWithError("the document did not load");
+            break;
         }
         benchmark::DoNotOptimize(document->root());
     }

@@ -159,7 +159,7 @@ void BM_XmlDocumentLoadTaskList(benchmark::State& state) {
     XmlDocumentLoadLoop(state, kTaskListFile, TaskListXml(kTaskCount), kTaskCount);
 }
 
-// The load the reader gets its document from, with each field's text kept in the field.
+// The load the reader gets its document from.
 void BM_LoadTaskList(benchmark::State& state) {
     test::TempWorkDir scratch;
     test::WriteFile(kTaskListFile, TaskListXml(kTaskCount));
@@ -167,8 +167,9 @@ void BM_LoadTaskList(benchmark::State& state) {
         const auto document = LoadTaskList(kTaskListFile);
         if (!document) {
             state.SkipWithError("the task list did not load");
+            break;
         }
-        benchmark::DoNotOptimize(document->root());
+        benchmark::DoNotOptimize(document.get());
     }
     state.SetItemsProcessed(state.iterations() * kTaskCount);
 }

@@ -19,8 +19,8 @@ using zarvo::fuzz::Check;
 class CheckingSink : public zarvo::TaskListSink {
 public:
     void alert(const std::string& message) override {
-        Check(message.starts_with(zarvo::kAlertPrefix) && message.ends_with(zarvo::kAlertSuffix),
-              "an alert text is not framed by the alert prefix and suffix");
+        Check(zarvo::TaskNameOfAlert(message).has_value(),
+              "an alert text is not framed by the alert's fixed parts");
         ++alertsOfTask_;
         ++alerts;
         events.push_back(message);

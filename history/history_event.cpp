@@ -1,8 +1,8 @@
 #include "history/history_event.h"
 
-#include <array>
+#include "text/time_text.h"
+
 #include <cstdio>
-#include <ctime>
 
 namespace zarvo::history {
 
@@ -50,29 +50,12 @@ std::string_view KindName(EventKind kind) {
     return "?";
 }
 
-namespace {
-
-std::string FormatTime(Seconds time, const char* format, bool local) {
-    const std::time_t seconds = static_cast<std::time_t>(time);
-    std::tm parts{};
-    if (local) {
-        localtime_r(&seconds, &parts);
-    } else {
-        gmtime_r(&seconds, &parts);
-    }
-    std::array<char, 32> text{};
-    const std::size_t length = std::strftime(text.data(), text.size(), format, &parts);
-    return std::string(text.data(), length);
-}
-
-}  // namespace
-
 std::string LocalTimeText(Seconds time) {
-    return FormatTime(time, "%Y-%m-%d %H:%M:%S", true);
+    return FormatTime(time, "%Y-%m-%d %H:%M:%S", TimeZone::Local);
 }
 
 std::string FileTimeStamp(Seconds time) {
-    return FormatTime(time, "%Y%m%dT%H%M%SZ", false);
+    return FormatTime(time, "%Y%m%dT%H%M%SZ", TimeZone::Utc);
 }
 
 std::string DurationText(Seconds seconds) {

@@ -111,10 +111,6 @@ std::string LocalClockText(MonitoringState::Clock::time_point time) {
     return FormatTime(time, "%H:%M", TimeZone::Local);
 }
 
-std::string StartFailureMessage(const FetchResult& answer) {
-    return StartFailure(answer).str();
-}
-
 TrText StartFailure(const FetchResult& answer) {
     return DescribeFetchFailure(answer, FailureWording::StartBox);
 }

@@ -83,7 +83,6 @@ private:
 // What the user is told when a start of the monitoring ended with `answer` instead of a task
 // list, e.g. "无法连接监控宝服务器，请检查网络连接！". An Ok answer here held no task list: like
 // Rejected, the account was not accepted.
-std::string StartFailureMessage(const FetchResult& answer);
 TrText StartFailure(const FetchResult& answer);
 
 // "HH:MM" of `time` in local time.

@@ -1,5 +1,7 @@
 #include "monitor/report_series.h"
 
+#include "text/trimmed.h"
+
 #include <algorithm>
 #include <charconv>
 #include <iterator>
@@ -13,20 +15,6 @@ constexpr int kUptimeColumn = 1;
 constexpr int kAverageColumn = 2;
 constexpr int kMinimumColumn = 3;
 constexpr int kMaximumColumn = 4;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';

@@ -1,18 +1,38 @@
 #include "monitor/task_list.h"
 
+#include "monitor/plain_task_list.h"
 #include "monitor/xml_document.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include <string_view>
 #include <utility>
 
 namespace zarvo {
 
-std::string FailureAlertText(const std::string& taskName) {
-    return std::string(kAlertPrefix) + taskName + kAlertSuffix;
-}
-
 TrText FailureAlert(const std::string& taskName) {
     return ZARVO_TR("TaskList", "请注意：名称为 【%1】 的监控项目出现异常，请检查！").arg(taskName);
+}
+
+std::string FailureAlertText(const std::string& taskName) {
+    return FailureAlert(taskName).str();
+}
+
+std::optional<std::string> TaskNameOfAlert(std::string_view alertText) {
+    // The parts of the alert's own pattern before and after the name.
+    static const std::string pattern = FailureAlert({}).pattern;
+    const std::string_view whole(pattern);
+    const std::size_t name = whole.find("%1");
+    const std::string_view prefix = whole.substr(0, name);
+    const std::string_view suffix = whole.substr(name + 2);
+    if (alertText.size() < prefix.size() + suffix.size() || !alertText.starts_with(prefix) ||
+        !alertText.ends_with(suffix)) {
+        return std::nullopt;
+    }
+    return std::string(
+        alertText.substr(prefix.size(), alertText.size() - prefix.size() - suffix.size()));
 }
 
 namespace {
@@ -102,12 +122,100 @@ void ReadTask(pugi::xml_node element, TaskListSink& sink) {
 
 }  // namespace
 
-std::unique_ptr<XmlDocument> LoadTaskList(const std::string& fileName) {
-    return XmlDocument::Load(fileName, XmlTextLayout::TextInElement);
+namespace {
+
+// The whole file, or nullopt where it cannot be read.
+std::optional<std::string> FileBytes(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(fileName, sizeError);
+    if (!file || sizeError) {
+        return std::nullopt;
+    }
+    std::string bytes(size, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
+}
+
+// Reports the tasks the plain reader found, as ReadTask reports a task's fields.
+void ReadPlainTasks(const PlainTaskList& list, TaskListSink& sink) {
+    std::size_t field = 0;
+    for (const std::size_t end : list.taskEnds) {
+        task record;
+        TaskImage image = kImageTask;
+        for (; field < end; ++field) {
+            const std::string_view text = list.fields[field].text;
+            switch (list.fields[field].kind) {
+                case TaskField::Name:
+                    record.name.assign(text);
+                    break;
+                case TaskField::Id:
+                    record.id.assign(text);
+                    break;
+                case TaskField::Result:
+                    if (text == "0") {
+                        image = kImageFailed;
+                        sink.alert(FailureAlertText(record.name));
+                    }
+                    break;
+            }
+        }
+        sink.taskRead(std::move(record), image);
+    }
+}
+
+}  // namespace
+
+struct TaskListDocument::Content {
+    std::string bytes;  // what the plain list points into
+    std::optional<PlainTaskList> plain;
+    std::unique_ptr<XmlDocument> dom;  // where the document is not of the plain shape
+};
+
+TaskListDocument::TaskListDocument() : content_(std::make_unique<Content>()) {}
+TaskListDocument::~TaskListDocument() = default;
+
+std::unique_ptr<TaskListDocument> TaskListDocument::Load(const std::string& fileName) {
+    std::optional<std::string> bytes = FileBytes(fileName);
+    if (!bytes) {
+        return nullptr;
+    }
+    std::unique_ptr<TaskListDocument> document(new TaskListDocument);
+    Content& content = *document->content_;
+    content.bytes = std::move(*bytes);
+    content.plain = ReadPlainTaskList(content.bytes);
+    if (!content.plain) {
+        content.dom = XmlDocument::Parse(std::move(content.bytes), XmlTextLayout::TextInElement);
+        if (!content.dom) {
+            return nullptr;
+        }
+    }
+    return document;
+}
+
+void TaskListDocument::read(TaskListSink& sink) const {
+    if (content_->plain) {
+        ReadPlainTasks(*content_->plain, sink);
+    } else {
+        ReadTaskList(content_->dom.get(), sink);
+    }
+}
+
+std::unique_ptr<TaskListDocument> LoadTaskList(const std::string& fileName) {
+    return TaskListDocument::Load(fileName);
 }
 
 int ReadTaskList(const std::string& fileName, TaskListSink& sink) {
     return ReadTaskList(LoadTaskList(fileName).get(), sink);
+}
+
+int ReadTaskList(const TaskListDocument* document, TaskListSink& sink) {
+    if (!document) {
+        return 1;
+    }
+    document->read(sink);
+    return 0;
 }
 
 int ReadTaskList(const XmlDocument* document, TaskListSink& sink) {

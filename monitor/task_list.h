@@ -5,7 +5,9 @@
 #include "text/tr_text.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarvo {
@@ -28,12 +30,12 @@ enum TaskImage : int {
 // The local copy of the task-list document, in the working directory.
 inline constexpr const char* kTaskListFile = "list.zv";
 
-inline constexpr const char* kAlertPrefix = "请注意：名称为 【";
-inline constexpr const char* kAlertSuffix = "】 的监控项目出现异常，请检查！";
-
-// The alert text for a task whose last check failed.
-std::string FailureAlertText(const std::string& taskName);
+// The alert for a task whose last check failed, translatable and as the Chinese text the
+// task-list reader hands to its sink.
 TrText FailureAlert(const std::string& taskName);
+std::string FailureAlertText(const std::string& taskName);
+// The task an alert text of FailureAlertText names; nullopt for any other text.
+std::optional<std::string> TaskNameOfAlert(std::string_view alertText);
 
 // Receives what the reader finds, in document order.
 class TaskListSink {
@@ -45,17 +47,38 @@ public:
     virtual void taskRead(task record, TaskImage image) = 0;
 };
 
-// Loads the task-list document in `fileName` as ReadTaskList reads it fastest: with the text of
-// each field kept in the field. Null where the file holds no document.
-std::unique_ptr<XmlDocument> LoadTaskList(const std::string& fileName);
+// A task-list document loaded from its file, ready to be read. A list of the plain shape nearly
+// every service sends is read straight from its bytes; any other document is loaded into a DOM,
+// with the text of each field kept in the field, and read from there. Both read alike.
+class TaskListDocument {
+public:
+    ~TaskListDocument();
+    TaskListDocument(const TaskListDocument&) = delete;
+    TaskListDocument& operator=(const TaskListDocument&) = delete;
+
+    // Null where the file holds no document (missing, empty, not well-formed, ...).
+    static std::unique_ptr<TaskListDocument> Load(const std::string& fileName);
+
+    // Reports the tasks and alerts to `sink`, in document order.
+    void read(TaskListSink& sink) const;
+
+private:
+    TaskListDocument();
+    struct Content;
+    std::unique_ptr<Content> content_;
+};
+
+// Loads the task-list document in `fileName`; null where the file holds no document.
+std::unique_ptr<TaskListDocument> LoadTaskList(const std::string& fileName);
 
 // Reads the task-list document in `fileName`. Returns 1 when the file holds no XML document
 // (missing, empty, not well-formed); nothing is reported to the sink then. Returns 0
 // otherwise, after one taskRead per element child of the document element and one alert per
 // "last_resp_result" whose text is exactly "0".
 int ReadTaskList(const std::string& fileName, TaskListSink& sink);
-// The same for a document already loaded (in either text layout); null is a file that held no
-// document.
+// The same for a document already loaded; null is a file that held no document.
+int ReadTaskList(const TaskListDocument* document, TaskListSink& sink);
+// The same for a DOM loaded in either text layout.
 int ReadTaskList(const XmlDocument* document, TaskListSink& sink);
 
 // How a fetch of the task list ended once its file was read: a good answer whose file held no

@@ -4,6 +4,7 @@
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
 #include "text/tr_text.h"
+#include "text/trimmed.h"
 
 #include <curl/curl.h>
 
@@ -192,7 +193,7 @@ public:
         if (!raw) {
             return;
         }
-        const std::string text = TrimmedValue(raw);
+        const std::string text(Trimmed(raw));
         if (const std::optional<Value> value = parse(text)) {
             target = *value;
             return;

@@ -3,6 +3,7 @@
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
 #include "settings/scrambler.h"
+#include "text/trimmed.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -20,7 +21,7 @@ std::string ValueOf(const CSimpleIniA& ini, const char* key) {
 }  // namespace
 
 int ParseProfileInt(const std::string& value) {
-    const std::string text = TrimmedValue(value);
+    const std::string text(Trimmed(value));
     std::size_t at = 0;
     bool negative = false;
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
@@ -44,7 +45,7 @@ StoredAccount LoadAccount(const std::filesystem::path& file, std::uint16_t key) 
         return account;
     }
     account.userName = ValueOf(ini, kUserNameKey);
-    account.password = DecryptString(TrimmedValue(ValueOf(ini, kUserPassKey)), key);
+    account.password = DecryptString(std::string(Trimmed(ValueOf(ini, kUserPassKey))), key);
     account.flag = ParseProfileInt(ValueOf(ini, kFlagKey));
     return account;
 }

@@ -1,4 +1,4 @@
-// The INI files of the settings: how they are read and what a value is once read. Included only
+// The INI files of the settings: how they are read. Included only
 // by the settings' own sources, which link SimpleIni.
 #pragma once
 
@@ -45,8 +45,5 @@ IniLoad LoadIniFile(const std::filesystem::path& file, BasicIniFile<SimpleIni>& 
     }
     return IniLoad::Loaded;
 }
-
-// `text` without the blanks and line ends around it.
-std::string TrimmedValue(std::string_view text);
 
 }  // namespace zarvo

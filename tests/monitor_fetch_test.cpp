@@ -774,7 +774,7 @@ TEST(LocalWriteTest, StoringFailureGivesLocalWriteFailedWithTheReason) {
         EXPECT_EQ(single.outcome, FetchOutcome::LocalWriteFailed);
         EXPECT_EQ(single.curlCode, CURLE_WRITE_ERROR);
         EXPECT_EQ(single.localError, c.reason);
-        EXPECT_EQ(StartFailureMessage(single),
+        EXPECT_EQ(StartFailure(single).str(),
                   "无法在工作目录中保存数据（" + c.reason + "），请检查磁盘空间和权限！");
         ASSERT_EQ(batch.size(), 1u);
         EXPECT_EQ(batch[0].outcome, FetchOutcome::LocalWriteFailed);

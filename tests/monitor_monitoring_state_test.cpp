@@ -198,7 +198,7 @@ TEST(MonitoringStateTest, StaleAgeOutlivesStopAndStart) {
     EXPECT_EQ(state.text(At(12, 0)), "无法连接监控宝服务器（自 11:00 起，显示 10:30 的数据）");
 }
 
-TEST(StartFailureMessageTest, OneTextForEveryOutcome) {
+TEST(StartFailureTest, OneTextForEveryOutcome) {
     struct Case {
         FetchResult answer;
         std::string text;
@@ -225,7 +225,7 @@ TEST(StartFailureMessageTest, OneTextForEveryOutcome) {
          "无法在工作目录中保存数据（Permission denied），请检查磁盘空间和权限！"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(StartFailureMessage(c.answer), c.text);
+        EXPECT_EQ(StartFailure(c.answer).str(), c.text);
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -19,9 +20,15 @@ inline std::string FormatTime(std::chrono::system_clock::time_point time, const 
     } else {
         localtime_r(&seconds, &parts);
     }
-    char text[64] = {};
-    std::strftime(text, sizeof text, format, &parts);
-    return text;
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, format, &parts);
+    return std::string(text, length);
+}
+
+// The same for `seconds` since 1970-01-01 00:00 UTC.
+inline std::string FormatTime(std::int64_t seconds, const char* format, TimeZone zone) {
+    return FormatTime(std::chrono::system_clock::from_time_t(static_cast<std::time_t>(seconds)),
+                      format, zone);
 }
 
 }  // namespace zarvo
