@@ -324,7 +324,7 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
 void MonitoringSession::finishTaskListRefresh(const FetchResult& answer) {
     const int run = m_run;
     // The document is loaded once and read from memory.
-    const auto document = answer.ok() ? LoadTaskList(kTaskListFile) : nullptr;
+    const auto document = answer.ok() ? TaskListDocument::Load(kTaskListFile) : nullptr;
     if (!document) {
         recordFailedRefresh(JudgeTaskListAnswer(answer, /*holdsTaskList=*/false));
         becomeIdle();
@@ -350,7 +350,7 @@ void MonitoringSession::onReportsAnswer(int run) {
 // --- Work ---------------------------------------------------------------------------------
 
 int MonitoringSession::ParseTaskList() {
-    return ParseTaskList(LoadTaskList(kTaskListFile).get());
+    return ParseTaskList(TaskListDocument::Load(kTaskListFile).get());
 }
 
 int MonitoringSession::ParseTaskList(const TaskListDocument* document) {

@@ -164,7 +164,7 @@ void BM_LoadTaskList(benchmark::State& state) {
     test::TempWorkDir scratch;
     test::WriteFile(kTaskListFile, TaskListXml(kTaskCount));
     for (auto _ : state) {
-        const auto document = LoadTaskList(kTaskListFile);
+        const auto document = TaskListDocument::Load(kTaskListFile);
         if (!document) {
             state.SkipWithError("the task list did not load");
             break;
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
           Goal::AtMostMilliseconds, 16},
          {"  breakdown: XmlDocument::Load only", "BM_XmlDocumentLoadTaskList", kBaseline,
           Goal::AtMostTimesBaseline},
-         {"  breakdown: LoadTaskList only", "BM_LoadTaskList", kBaseline,
+         {"  breakdown: TaskListDocument::Load only", "BM_LoadTaskList", kBaseline,
           Goal::AtMostTimesBaseline},
          {"  breakdown: ReadTaskList, no widgets", "BM_ReadTaskListNoWidgets", kBaseline,
           Goal::AtMostTimesBaseline},

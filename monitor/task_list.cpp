@@ -202,12 +202,8 @@ void TaskListDocument::read(TaskListSink& sink) const {
     }
 }
 
-std::unique_ptr<TaskListDocument> LoadTaskList(const std::string& fileName) {
-    return TaskListDocument::Load(fileName);
-}
-
 int ReadTaskList(const std::string& fileName, TaskListSink& sink) {
-    return ReadTaskList(LoadTaskList(fileName).get(), sink);
+    return ReadTaskList(TaskListDocument::Load(fileName).get(), sink);
 }
 
 int ReadTaskList(const TaskListDocument* document, TaskListSink& sink) {

@@ -68,9 +68,6 @@ private:
     std::unique_ptr<Content> content_;
 };
 
-// Loads the task-list document in `fileName`; null where the file holds no document.
-std::unique_ptr<TaskListDocument> LoadTaskList(const std::string& fileName);
-
 // Reads the task-list document in `fileName`. Returns 1 when the file holds no XML document
 // (missing, empty, not well-formed); nothing is reported to the sink then. Returns 0
 // otherwise, after one taskRead per element child of the document element and one alert per
