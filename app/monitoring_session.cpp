@@ -3,11 +3,10 @@
 #include "app/background_work.h"
 #include "app/history_feed.h"
 #include "app/modal_guard.h"
+#include "app/network_watch.h"
 #include "monitor/reports.h"
 #include "monitor/xml_document.h"
 #include "settings/mute_list.h"
-
-#include <QNetworkInformation>
 
 #include <algorithm>
 #include <functional>
@@ -581,15 +580,9 @@ void MonitoringSession::CheckForResume(ResumeDetector::WallClock::time_point wal
 }
 
 void MonitoringSession::WatchNetwork() {
-    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        return;  // no backend here: the clock comparison alone notices a wake-up
-    }
-    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-            [this](QNetworkInformation::Reachability reachability) {
-                if (reachability == QNetworkInformation::Reachability::Online) {
-                    OnResume();
-                }
-            });
+    m_networkWatch = std::make_unique<NetworkWatch>(this);
+    m_networkWatch->setObjectName(QStringLiteral("networkWatch"));
+    connect(m_networkWatch.get(), &NetworkWatch::online, this, &MonitoringSession::OnResume);
 }
 
 // After a sleep or a network outage the view is stale: refresh now instead of at the next tick

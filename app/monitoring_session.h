@@ -24,6 +24,7 @@
 namespace zarvo {
 
 class MuteList;
+class NetworkWatch;
 
 // The program's task list, from the last task-list document read; the session fills it.
 extern std::vector<task> g_taskList;
@@ -145,7 +146,7 @@ public:
     // Reads both clocks; after a sleep of the machine, runs a refresh at once.
     void CheckForResume(ResumeDetector::WallClock::time_point wall,
                         ResumeDetector::MonotonicClock::time_point monotonic);
-    // Refreshes at once when the network comes back, where the system tells.
+    // Refreshes at once when the network comes back (where the kernel tells).
     void WatchNetwork();
 
     // The muted tasks: none is alerted about, and the state counts them. Null: none is muted.
@@ -227,6 +228,7 @@ private:
     std::stop_source m_transferStop;
     ResumeDetector m_resumeDetector;
     QTimer m_resumeTimer;
+    std::unique_ptr<NetworkWatch> m_networkWatch;  // a child, named networkWatch
     int m_modalDepth = 0;
     std::set<int> m_heldBackTicks;
     HistoryFeed* m_history = nullptr;

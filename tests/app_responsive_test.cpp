@@ -1,5 +1,7 @@
 // The window goes on answering while transfers run: it repaints, Stop and Exit end a start at
-// once, ticks that come meanwhile run once afterwards, and a wake-up refreshes at once.
+// once, ticks that come meanwhile run once afterwards, and a wake-up or the network coming back
+// refreshes at once.
+#include "app/network_watch.h"
 #include "monitor/task_list.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/window_parts.h"
@@ -202,6 +204,25 @@ TEST(ResponsiveTest, WakeUpFromSleepRefreshesAtOnce) {
     h.dialog->OnBnClickedStop();
     h.dialog->session().CheckForResume(wall + 5h, monotonic + 45s);  // stopped: nothing to refresh
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 2u);
+}
+
+TEST(ResponsiveTest, NetworkComingBackRefreshesAtOnce) {
+    DialogHarness h;
+    h.dialog->session().WatchNetwork();
+    auto* watch = h.dialog->session().findChild<NetworkWatch*>(QStringLiteral("networkWatch"));
+    ASSERT_NE(watch, nullptr);
+    h.dialog->OnInitDialog();
+    Settle(*h.dialog);
+    emit watch->online();  // not monitoring yet: nothing to refresh
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 0u);
+
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
+    emit watch->online();
+    Settle(*h.dialog);
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 2u);
+    EXPECT_EQ(h.requestsFor("/report.xml"), 24u);
 }
 
 TEST(ResumeDetectorTest, OnlyAWallClockFarAheadOfTheMonotonicOneIsAWakeUp) {
