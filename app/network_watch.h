@@ -27,14 +27,13 @@ class NetworkWatch : public QObject {
 public:
     using RouteProbe = std::function<bool()>;
 
-    // Listens at once; `probe` says whether the machine has a way out now.
+    // Listens at once; `probe` says whether the machine has a way out now. Where the kernel's
+    // routing messages cannot be had, nothing is ever told.
     explicit NetworkWatch(QObject* parent = nullptr, RouteProbe probe = MachineHasDefaultRoute);
     ~NetworkWatch() override;
     NetworkWatch(const NetworkWatch&) = delete;
     NetworkWatch& operator=(const NetworkWatch&) = delete;
 
-    // False where the kernel's routing messages cannot be had: then nothing is ever told.
-    bool isListening() const { return m_notifier != nullptr; }
     // Asks the probe again; emits online() when a way out appeared since the last look.
     // The routing messages call it; tests call it directly.
     void recheck();
