@@ -3,10 +3,7 @@
 #include "monitor/plain_task_list.h"
 #include "monitor/xml_document.h"
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
-
 #include <string_view>
 #include <utility>
 
@@ -120,24 +117,6 @@ void ReadTask(pugi::xml_node element, TaskListSink& sink) {
     sink.taskRead(std::move(record), image);
 }
 
-}  // namespace
-
-namespace {
-
-// The whole file, or nullopt where it cannot be read.
-std::optional<std::string> FileBytes(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(fileName, sizeError);
-    if (!file || sizeError) {
-        return std::nullopt;
-    }
-    std::string bytes(size, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return bytes;
-}
-
 // Reports the tasks the plain reader found, as ReadTask reports a task's fields.
 void ReadPlainTasks(const PlainTaskList& list, TaskListSink& sink) {
     std::size_t field = 0;
@@ -168,7 +147,7 @@ void ReadPlainTasks(const PlainTaskList& list, TaskListSink& sink) {
 }  // namespace
 
 struct TaskListDocument::Content {
-    std::string bytes;  // what the plain list points into
+    DocumentBytes bytes;  // what the plain list points into
     std::optional<PlainTaskList> plain;
     std::unique_ptr<XmlDocument> dom;  // where the document is not of the plain shape
 };
@@ -177,14 +156,14 @@ TaskListDocument::TaskListDocument() : content_(std::make_unique<Content>()) {}
 TaskListDocument::~TaskListDocument() = default;
 
 std::unique_ptr<TaskListDocument> TaskListDocument::Load(const std::string& fileName) {
-    std::optional<std::string> bytes = FileBytes(fileName);
+    std::optional<DocumentBytes> bytes = ReadDocumentBytes(fileName);
     if (!bytes) {
         return nullptr;
     }
     std::unique_ptr<TaskListDocument> document(new TaskListDocument);
     Content& content = *document->content_;
     content.bytes = std::move(*bytes);
-    content.plain = ReadPlainTaskList(content.bytes);
+    content.plain = ReadPlainTaskList(content.bytes.view());
     if (!content.plain) {
         content.dom = XmlDocument::Parse(std::move(content.bytes), XmlTextLayout::TextInElement);
         if (!content.dom) {

@@ -194,30 +194,38 @@ bool ConvertDeclaredEncodingToUtf8(std::string& bytes) {
     return ConvertDeclaredEncoding(bytes) != Conversion::Failed;
 }
 
-std::unique_ptr<XmlDocument> XmlDocument::Load(const std::string& fileName, XmlTextLayout layout) {
+std::optional<DocumentBytes> ReadDocumentBytes(const std::string& fileName) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file) {
-        return nullptr;
+        return std::nullopt;
     }
     std::error_code sizeError;
     const auto size = std::filesystem::file_size(fileName, sizeError);
     if (sizeError) {
-        return nullptr;
+        return std::nullopt;
     }
     // Read in one piece into memory that is not cleared first, with a spare byte for the line
-    // end ParseInPlace may append. Only bytes in another 8-bit encoding take the way through a
-    // converted copy.
-    auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
-    file.read(bytes.get(), static_cast<std::streamsize>(size));
-    const auto length = static_cast<std::size_t>(file.gcount());
-    if (length == 0) {
-        return nullptr;
+    // end ParseInPlace may append.
+    DocumentBytes bytes{.data = std::make_unique_for_overwrite<char[]>(size + 1)};
+    file.read(bytes.data.get(), static_cast<std::streamsize>(size));
+    bytes.length = static_cast<std::size_t>(file.gcount());
+    if (bytes.length == 0) {
+        return std::nullopt;
     }
-    const std::string_view text(bytes.get(), length);
-    if (!EncodingToConvert(text).empty()) {
-        return Parse(std::string(text), layout);
+    return bytes;
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::Load(const std::string& fileName, XmlTextLayout layout) {
+    std::optional<DocumentBytes> bytes = ReadDocumentBytes(fileName);
+    return bytes ? Parse(std::move(*bytes), layout) : nullptr;
+}
+
+// Only bytes in another 8-bit encoding take the way through a converted copy.
+std::unique_ptr<XmlDocument> XmlDocument::Parse(DocumentBytes bytes, XmlTextLayout layout) {
+    if (!EncodingToConvert(bytes.view()).empty()) {
+        return Parse(std::string(bytes.view()), layout);
     }
-    return ParseInPlace(std::move(bytes), length, false, layout);
+    return ParseInPlace(std::move(bytes.data), bytes.length, false, layout);
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string bytes, XmlTextLayout layout) {

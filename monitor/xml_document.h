@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,17 @@ namespace zarvo {
 // TextContent reads both layouts alike.
 enum class XmlTextLayout { TextNodes, TextInElement };
 
+// A document's bytes as read from its file, with one spare byte after them for the parser.
+struct DocumentBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t length = 0;
+
+    std::string_view view() const { return {data.get(), length}; }
+};
+
+// The whole of `fileName` in one piece; nullopt when it is missing, unreadable or empty.
+std::optional<DocumentBytes> ReadDocumentBytes(const std::string& fileName);
+
 // A parsed document together with the buffer its strings live in.
 class XmlDocument {
 public:
@@ -26,6 +38,9 @@ public:
 
     // Parses a document held in memory; same rules as Load.
     static std::unique_ptr<XmlDocument> Parse(std::string bytes,
+                                              XmlTextLayout layout = XmlTextLayout::TextNodes);
+    // The same for bytes read from a file, parsed where they lie unless they must be converted.
+    static std::unique_ptr<XmlDocument> Parse(DocumentBytes bytes,
                                               XmlTextLayout layout = XmlTextLayout::TextNodes);
 
     pugi::xml_node root() const { return document_.document_element(); }
