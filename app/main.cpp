@@ -1,5 +1,5 @@
-#include "app/command_line.h"
 #include "app/zarvo_app.h"
+#include "desktop/command_line.h"
 #include "monitor/fetch.h"
 
 #include <cstdio>

@@ -1,13 +1,13 @@
 #include "app/zarvo_app.h"
 
-#include "app/history_feed.h"
-#include "app/single_instance.h"
-#include "app/zarvo_dlg.h"
+#include "desktop/single_instance.h"
 #include "res/app_icon.h"
 #include "res/build_info.h"
+#include "session/history_feed.h"
 #include "settings/mute_list.h"
 #include "settings/scrambler.h"
 #include "storage/staged_file.h"
+#include "window/zarvo_dlg.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,12 +47,12 @@ int CZarvoApp::InitInstance(const StartOptions& options) {
     dialog.setHistory(&history);
     dialog.setMuteList(MuteList::Load(DefaultMuteFile()));
     if (options.settingsFile) {
-        dialog.m_settingsFile = *options.settingsFile;
+        dialog.setSettingsFile(*options.settingsFile);
     }
     FollowLaterStarts(guard, dialog);
     dialog.session().WatchNetwork();
     dialog.OnInitDialog();
-    ShowMainWindow(dialog, options);
+    dialog.ShowAtStart(options.minimized);
     return exec();
 }
 
@@ -65,17 +65,9 @@ AppSettings StartSettings(const StartOptions& options) {
     return settings;
 }
 
-void ShowMainWindow(CZarvoDlg& dialog, const StartOptions& options) {
-    if (options.minimized) {
-        dialog.OnBnClickedHide();
-    } else {
-        dialog.show();
-    }
-}
-
-void FollowLaterStarts(SingleInstance& guard, CZarvoDlg& dialog) {
-    QObject::connect(&guard, &SingleInstance::activationRequested, &dialog,
-                     [&dialog] { BringToFront(dialog); });
+void FollowLaterStarts(SingleInstance& guard, QWidget& window) {
+    QObject::connect(&guard, &SingleInstance::activationRequested, &window,
+                     [&window] { BringToFront(window); });
 }
 
 }  // namespace zarvo

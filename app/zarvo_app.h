@@ -1,9 +1,9 @@
 // The application object: runs the main window until the user confirms the exit.
 #pragma once
 
-#include "app/command_line.h"
-#include "app/translation.h"
+#include "desktop/command_line.h"
 #include "settings/app_settings.h"
+#include "ui/translation.h"
 
 #include <QApplication>
 
@@ -11,7 +11,6 @@
 
 namespace zarvo {
 
-class CZarvoDlg;
 class SingleInstance;
 
 // How long a second start in the same working directory waits for the running instance.
@@ -34,11 +33,9 @@ private:
 // environment's overrides.
 AppSettings StartSettings(const StartOptions& options);
 
-// Shows the main window as a start asks: in front, or as the 隐藏 button leaves it.
-void ShowMainWindow(CZarvoDlg& dialog, const StartOptions& options);
 
-// Brings `dialog` to the front whenever a later start in the same working directory hands its
+// Brings `window` to the front whenever a later start in the same working directory hands its
 // arguments to `guard`.
-void FollowLaterStarts(SingleInstance& guard, CZarvoDlg& dialog);
+void FollowLaterStarts(SingleInstance& guard, QWidget& window);
 
 }  // namespace zarvo

@@ -1,12 +1,12 @@
 // Opening the response-time chart of a 10 000-row report, from the double-click on the task to
 // the chart's first paint, beside showing the same report in the report list with its paint.
-#include "app/chart_entry.h"
-#include "app/chart_window.h"
-#include "app/zarvo_dlg.h"
 #include "bench/bench_support.h"
 #include "monitor/report_rows.h"
 #include "monitor/task_list.h"
 #include "tests/support/window_parts.h"
+#include "views/chart_window.h"
+#include "window/chart_entry.h"
+#include "window/zarvo_dlg.h"
 
 #include <benchmark/benchmark.h>
 #include <QChartView>
@@ -28,20 +28,19 @@ public:
     ShownDialog() {
         test::WriteFile(kTaskListFile, TaskListXml(1));
         test::WriteFile(kReportFile, ReportXml(kRowCount));
-        InitReportColumns(dialog);
-        dialog.session().m_strUserName = "bench";
+        test::ReportList(dialog)->showReportColumns();
+        dialog.session().setAccount("bench", dialog.session().password());
         dialog.InitTaskTree();
         dialog.session().ParseTaskList();
-        InstallChartEntry(dialog);
+        InstallChartEntry(*test::TaskTree(dialog), dialog.session(), nullptr, dialog, {});
         dialog.show();
-        dialog.m_treeTasks->setCurrentItem(task());
+        test::TaskTree(dialog)->setCurrentItem(task());
         SettleWindow();
     }
-    ~ShownDialog() { g_taskList.clear(); }
     ShownDialog(const ShownDialog&) = delete;
     ShownDialog& operator=(const ShownDialog&) = delete;
 
-    QTreeWidgetItem* task() const { return dialog.m_treeTasks->topLevelItem(0)->child(0); }
+    QTreeWidgetItem* task() const { return test::TaskTree(dialog)->topLevelItem(0)->child(0); }
 };
 
 void CloseCharts(CZarvoDlg& dialog) {
@@ -54,7 +53,7 @@ void CloseCharts(CZarvoDlg& dialog) {
 
 void BM_OpenChartAndPaint(benchmark::State& state) {
     ShownDialog shown;
-    QTreeWidget* tree = shown.dialog.m_treeTasks;
+    QTreeWidget* tree = test::TaskTree(shown.dialog);
     const QPoint onTask = tree->visualItemRect(shown.task()).center();
     for (auto _ : state) {
         state.PauseTiming();
@@ -89,13 +88,13 @@ void BM_ShowTaskReportAndPaint(benchmark::State& state) {
     ShownDialog shown;
     for (auto _ : state) {
         state.PauseTiming();
-        shown.dialog.m_listReport->deleteAllItems();
+        test::ReportList(shown.dialog)->deleteAllItems();
         SettleWindow();
         state.ResumeTiming();
-        ShowTaskReport(shown.dialog, kReportFile);
+        shown.dialog.ShowTaskReport(kReportFile);
         SettleWindow();
         state.PauseTiming();
-        if (test::ShownReport(*shown.dialog.m_listReport).size() !=
+        if (test::ShownReport(*test::ReportList(shown.dialog)).size() !=
             static_cast<std::size_t>(kRowCount)) {
             state.SkipWithError("the report list does not hold every row");
         }

@@ -1,12 +1,12 @@
 // Fetching the reports of 200 tasks from the demo service (20 ms per answer): the program's way,
 // parallel transfers over reused connections, beside one fresh DownloadFile after the other.
-#include "app/zarvo_dlg.h"
 #include "bench/bench_support.h"
 #include "demo/demo_service.h"
 #include "monitor/fetch.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
 #include "tests/support/settle.h"
+#include "window/zarvo_dlg.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,16 +28,16 @@ class ReportService {
 public:
     ReportService() : service_(Config()) {
         test::StartDemoService(service_);
-        g_taskList.clear();
         for (const demo::DemoTask& demoTask : HealthyTasks(kTaskCount)) {
-            g_taskList.push_back(task{demoTask.name, demoTask.id});
+            tasks_.push_back(task{.name = demoTask.name, .id = demoTask.id});
         }
     }
-    ~ReportService() { g_taskList.clear(); }
     ReportService(const ReportService&) = delete;
     ReportService& operator=(const ReportService&) = delete;
 
     std::size_t requestCount() const { return service_.requestCount(); }
+    // The tasks of the account, as a read of its list leaves them.
+    const std::vector<task>& tasks() const { return tasks_; }
 
 private:
     static demo::DemoConfig Config() {
@@ -48,17 +48,18 @@ private:
     }
 
     demo::DemoService service_;
+    std::vector<task> tasks_;
 };
 
-void RemoveReports() {
-    for (const task& record : g_taskList) {
+void RemoveReports(const std::vector<task>& tasks) {
+    for (const task& record : tasks) {
         std::filesystem::remove(*ReportFileName(record.id));
     }
 }
 
 // Every report is stored whole: a document that ends with its closing tag.
-bool AllReportsStored() {
-    for (const task& record : g_taskList) {
+bool AllReportsStored(const std::vector<task>& tasks) {
+    for (const task& record : tasks) {
         const std::string content = test::ReadFile(*ReportFileName(record.id));
         if (!content.starts_with("<?xml") || content.find("</report>") == std::string::npos) {
             return false;
@@ -73,16 +74,16 @@ template <typename MakeFetchAll>
 void FetchLoop(benchmark::State& state, MakeFetchAll makeFetchAll) {
     test::TempWorkDir scratch;
     ReportService service;
-    auto fetchAll = makeFetchAll();
+    auto fetchAll = makeFetchAll(service.tasks());
     for (auto _ : state) {
         state.PauseTiming();
-        RemoveReports();
+        RemoveReports(service.tasks());
         const std::size_t requestsBefore = service.requestCount();
         state.ResumeTiming();
         fetchAll();
         state.PauseTiming();
         if (service.requestCount() - requestsBefore != static_cast<std::size_t>(kTaskCount) ||
-            !AllReportsStored()) {
+            !AllReportsStored(service.tasks())) {
             state.SkipWithError("not every report was fetched and stored");
         }
         state.ResumeTiming();
@@ -94,11 +95,10 @@ void FetchLoop(benchmark::State& state, MakeFetchAll makeFetchAll) {
 // over the planned jobs.
 void BM_DownloadReports(benchmark::State& state) {
     std::unique_ptr<CZarvoDlg> dialog;
-    FetchLoop(state, [&] {
+    FetchLoop(state, [&](const std::vector<task>&) {
         // Made once the service runs, so that the settings read point at it.
         dialog = std::make_unique<CZarvoDlg>(LoadAppSettings());
-        dialog->session().m_strUserName = kUser;
-        dialog->session().m_strPassword = kPassword;
+        dialog->session().setAccount(kUser, kPassword);
         dialog->session().start();
         test::Settle(*dialog);
         return [&] {
@@ -110,9 +110,9 @@ void BM_DownloadReports(benchmark::State& state) {
 
 // The baseline: the same jobs, one DownloadFile after the other, each with its own connection.
 void BM_DownloadFileOneByOne(benchmark::State& state) {
-    FetchLoop(state, [] {
-        return [apiBase = LoadAppSettings().apiBase] {
-            for (const FetchJob& job : PlanReportDownloads(g_taskList, apiBase)) {
+    FetchLoop(state, [](const std::vector<task>& tasks) {
+        return [&tasks, apiBase = LoadAppSettings().apiBase] {
+            for (const FetchJob& job : PlanReportDownloads(tasks, apiBase)) {
                 DownloadFile(job.url, job.fileName, kUser, kPassword);
             }
         };

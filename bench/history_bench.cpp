@@ -1,11 +1,11 @@
 // The history: recording a refresh in which 10 000 tasks changed state, beside the same rows
 // inserted with bare SQLite in one transaction; opening the 事件记录 window on a history of
 // 1 000 000 events to its first paint; and the file's size per event.
-#include "app/history_feed.h"
-#include "app/history_window.h"
 #include "bench/bench_support.h"
 #include "history/history_recorder.h"
 #include "history/history_store.h"
+#include "session/history_feed.h"
+#include "views/history_window.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>

@@ -1,10 +1,11 @@
 // Reading a 10 000-task list into the task tree, built afresh or updated in place as a refresh
 // does it, beside the bare pugixml load of the same file; and one keystroke of the tree's filter.
-#include "app/zarvo_dlg.h"
 #include "bench/bench_support.h"
 #include "demo/demo_documents.h"
 #include "monitor/task_list.h"
 #include "monitor/xml_document.h"
+#include "tests/support/window_parts.h"
+#include "window/zarvo_dlg.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ constexpr int kTaskCount = 10'000;
 // of the lists read here fails, so no message box should come up.
 struct ShownDialog : test::LocalDialogFixture {
     ShownDialog() {
-        dialog.session().m_strUserName = "bench";
+        dialog.session().setAccount("bench", dialog.session().password());
         dialog.show();
         SettleWindow();
     }
@@ -41,9 +42,9 @@ int RebuildTaskTree(CZarvoDlg& dialog) {
 }
 
 bool TreeIsComplete(const CZarvoDlg& dialog) {
-    return dialog.m_treeTasks->topLevelItemCount() == 1 &&
-           dialog.m_treeTasks->topLevelItem(0)->childCount() == kTaskCount &&
-           g_taskList.size() == static_cast<std::size_t>(kTaskCount);
+    return test::TaskTree(dialog)->topLevelItemCount() == 1 &&
+           test::TaskTree(dialog)->topLevelItem(0)->childCount() == kTaskCount &&
+           dialog.session().taskList().size() == static_cast<std::size_t>(kTaskCount);
 }
 
 // The rebuild alone, or followed by the event processing that lays out and paints the new tree
@@ -88,7 +89,7 @@ void BM_InPlaceRefreshTaskTree(benchmark::State& state) {
     const std::array documents{TaskListXml(kTaskCount), TaskListXmlWithOneChange(kTaskCount)};
     test::WriteFile(kTaskListFile, documents[0]);
     CZarvoDlg& dialog = shown.dialog;
-    QTreeWidget& tree = *dialog.m_treeTasks;
+    QTreeWidget& tree = *test::TaskTree(dialog);
     dialog.beginTaskList();
     dialog.session().ParseTaskList();
     SettleWindow();
@@ -128,7 +129,7 @@ void BM_FilterKeystroke(benchmark::State& state) {
     edit->setFocus();
     edit->setText(QStringLiteral("任务 1"));
     SettleWindow();
-    const auto* painted = new PaintCounter(*dialog.m_treeTasks->viewport());
+    const auto* painted = new PaintCounter(*test::TaskTree(dialog)->viewport());
     bool typed = false;
     for (auto _ : state) {
         QKeyEvent key(QEvent::KeyPress, typed ? Qt::Key_Backspace : Qt::Key_2, Qt::NoModifier,

@@ -2,18 +2,18 @@
 // the demo service answering every request after 500 ms, beside the same work done blocking on
 // the user-interface thread; and how soon Stop, or a confirmed exit, ends a start against a
 // service that never answers.
-#include "app/history_feed.h"
-#include "app/message_box.h"
-#include "app/zarvo_dlg.h"
 #include "bench/bench_support.h"
 #include "demo/demo_documents.h"
 #include "demo/demo_service.h"
 #include "monitor/fetch.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
+#include "session/history_feed.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/settle.h"
 #include "tests/support/window_parts.h"
+#include "ui/message_box.h"
+#include "window/zarvo_dlg.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -131,15 +131,15 @@ BENCHMARK(BM_StartLongestGapSilentNotifications)
 void BM_BlockingStartLongestGap(benchmark::State& state) {
     Session session;
     CZarvoDlg& dialog = *session.dialog;
-    dialog.session().m_strUserName = kUser;
-    dialog.session().m_strPassword = kPassword;
+    dialog.session().setAccount(kUser, kPassword);
     for (auto _ : state) {
         GapProbe probe;
         DownloadFile(TaskListUrl(session.service.baseUrl()), kTaskListFile, kUser, kPassword);
         dialog.EmptyTaskTree();
         dialog.InitTaskTree();
         dialog.session().ParseTaskList();
-        DownloadFiles(PlanReportDownloads(g_taskList, session.service.baseUrl()), kUser, kPassword);
+        DownloadFiles(PlanReportDownloads(dialog.session().taskList(), session.service.baseUrl()),
+                      kUser, kPassword);
         QCoreApplication::processEvents();
         state.SetIterationTime(probe.longestMs() / 1000);
     }

@@ -1,10 +1,10 @@
 // Showing a 10 000-row report in the report list beside the bare pugixml load of the same file.
-#include "app/zarvo_dlg.h"
 #include "bench/bench_support.h"
 #include "monitor/report_rows.h"
 #include "monitor/reports.h"
 #include "monitor/xml_document.h"
 #include "tests/support/window_parts.h"
+#include "window/zarvo_dlg.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -17,7 +17,7 @@ constexpr int kRowCount = 10'000;
 constexpr const char* kReportFile = "1.zv";
 
 bool ReportIsComplete(const CZarvoDlg& dialog) {
-    const ReportRows& rows = test::ShownReport(*dialog.m_listReport);
+    const ReportRows& rows = test::ShownReport(*test::ReportList(dialog));
     return rows.size() == static_cast<std::size_t>(kRowCount) && !rows.row(0)[4].empty() &&
            !rows.row(kRowCount - 1)[4].empty();
 }
@@ -28,15 +28,15 @@ void ShowReportLoop(benchmark::State& state, bool paint) {
     test::LocalDialogFixture local;
     test::WriteFile(kReportFile, ReportXml(kRowCount));
     CZarvoDlg& dialog = local.dialog;
-    InitReportColumns(dialog);
+    test::ReportList(dialog)->showReportColumns();
     dialog.show();
     SettleWindow();
     for (auto _ : state) {
         state.PauseTiming();
-        dialog.m_listReport->deleteAllItems();
+        test::ReportList(dialog)->deleteAllItems();
         SettleWindow();
         state.ResumeTiming();
-        ShowTaskReport(dialog, kReportFile);
+        dialog.ShowTaskReport(kReportFile);
         if (paint) {
             SettleWindow();
         }

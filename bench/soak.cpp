@@ -6,13 +6,13 @@
 //
 // Usage: zarvo-soak [REFRESHES]   (or ZARVO_SOAK_REFRESHES; default 200)
 // Exits 0 when every check passed, 1 when one failed, 2 on a bad command line.
-#include "app/zarvo_dlg.h"
 #include "demo/demo_documents.h"
 #include "demo/demo_service.h"
 #include "monitor/task_list.h"
 #include "settings/credential_store.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/clock_text.h"
+#include "window/zarvo_dlg.h"
 
 #include <QProcess>
 
@@ -243,12 +243,12 @@ private:
             ++nestedRefreshes_;
         }
         insideSignal_ = true;
-        lastGoodCount_ = g_taskList.size();
+        lastGoodCount_ = dialog_->session().taskList().size();
         reportsSinceList_ = false;
-        const auto expected = goodLists_.find(g_taskList.size());
+        const auto expected = goodLists_.find(dialog_->session().taskList().size());
         checks_.expect(
             expected != goodLists_.end() && test::ReadFile(kTaskListFile) == expected->second,
-            "a task list of " + std::to_string(g_taskList.size()) +
+            "a task list of " + std::to_string(dialog_->session().taskList().size()) +
                 " tasks was read from a list.zv the service never sent as a 2xx body");
         insideSignal_ = false;
     }

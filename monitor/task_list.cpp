@@ -9,6 +9,11 @@
 
 namespace zarvo {
 
+std::string TaskKeyOf(const task& record) {
+    // A control character keeps names apart from ids.
+    return record.id.empty() ? '\x1f' + record.name : record.id;
+}
+
 TrText FailureAlert(const std::string& taskName) {
     return ZARVO_TR("TaskList", "请注意：名称为 【%1】 的监控项目出现异常，请检查！").arg(taskName);
 }

@@ -20,6 +20,10 @@ struct task {
     std::string id;
 };
 
+// What tells a task apart from every other task of its list: its id, or its name where it has
+// none. The tree, the reports, the charts and the mutes all find a task by this key.
+std::string TaskKeyOf(const task& record);
+
 // Images of the task tree, by index in its image list.
 enum TaskImage : int {
     kImageFailed = 0,  // last check failed

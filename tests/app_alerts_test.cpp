@@ -55,7 +55,7 @@ protected:
     void makeDialog(AlertStyle style, bool onlyOnChange = false) {
         dialog_ = std::make_unique<CZarvoDlg>(
             AppSettings{.alertStyle = style, .alertOnlyOnChange = onlyOnChange});
-        dialog_->session().m_strUserName = "acct";
+        dialog_->session().setAccount("acct", dialog_->session().password());
     }
 
     // One refresh from `document`, the way the timer's refresh reads it.

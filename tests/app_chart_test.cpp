@@ -1,12 +1,12 @@
 // The response-time chart of a task: opened from the task tree, drawn from the report file the
 // report list reads, following refreshes of the reports and of the task list, and saved as PNG.
-#include "app/chart_window.h"
 #include "demo/demo_documents.h"
 #include "monitor/report_series.h"
 #include "monitor/task_list.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/report_rows_fixture.h"
 #include "tests/support/window_parts.h"
+#include "views/chart_window.h"
 
 #include <QAbstractAxis>
 #include <QAbstractButton>
@@ -116,18 +116,16 @@ protected:
         boxes.clear();
     }
 
-    void TearDown() override { g_taskList.clear(); }
-
     // Reads `document` as the task list, the way a refresh does.
     void parse(const std::string& document) {
         WriteFile(kTaskListFile, document);
-        dialog.session().m_strUserName = "acct";
+        dialog.session().setAccount("acct", dialog.session().password());
         dialog.EmptyTaskTree();
         dialog.InitTaskTree();
         dialog.session().ParseTaskList();
     }
 
-    QTreeWidget* tree() const { return dialog.m_treeTasks; }
+    QTreeWidget* tree() const { return TaskTree(dialog); }
     QTreeWidgetItem* root() const { return tree()->topLevelItem(0); }
     QTreeWidgetItem* task(int index) const { return root()->child(index); }
 
@@ -471,15 +469,13 @@ protected:
         h.initDialog();
         h.dialog->show();
         h.startMonitoring();
-        QTreeWidget* tree = h.dialog->m_treeTasks;
+        QTreeWidget* tree = TaskTree(*h.dialog);
         QTreeWidgetItem* item = tree->topLevelItem(0)->child(0);
         DoubleClick(*tree, tree->visualItemRect(item).center());
         DialogHarness::processEvents();
         const auto windows = h.dialog->findChildren<ChartWindow*>();
         window = windows.isEmpty() ? nullptr : windows.front();
     }
-
-    void TearDown() override { g_taskList.clear(); }
 
     bool showsGoneNotice() const {
         return window->findChild<QLabel*>(QStringLiteral("labelTaskGone"))->isVisible();
@@ -519,7 +515,7 @@ TEST_F(ChartFollowsServiceTest, TaskGoneFromTheAccountKeepsTheLastDataAndSaysSo)
                                                  .taskListOnly = true});
     h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
     Settle(*h.dialog);
-    ASSERT_TRUE(g_taskList.empty());
+    ASSERT_TRUE(h.dialog->session().taskList().empty());
     EXPECT_TRUE(showsGoneNotice());
     EXPECT_EQ(window->series().dates, dates);
     WriteFile("101.zv", "<report/>");

@@ -1,15 +1,15 @@
 // The command line: help, version and usage errors without a window or a display, starting
 // hidden, and settings read from (and saved to) another file.
-#include "app/command_line.h"
 #include "app/zarvo_app.h"
-#include "app/zarvo_dlg.h"
 #include "demo/demo_service.h"
+#include "desktop/command_line.h"
 #include "res/build_info.h"
 #include "settings/app_settings.h"
 #include "settings/credential_store.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/support/zarvo_process.h"
+#include "window/zarvo_dlg.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -139,7 +139,7 @@ TEST(ShowMainWindowTest, MinimizedStartFollowsTheHideButton) {
         SCOPED_TRACE(minimized);
         test::TempWorkDir work;
         CZarvoDlg dialog(AppSettings{.apiBase = "http://127.0.0.1:9"});
-        ShowMainWindow(dialog, StartOptions{.minimized = minimized});
+        dialog.ShowAtStart(minimized);
         QCoreApplication::processEvents();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.isMinimized(), minimized);
@@ -172,7 +172,7 @@ TEST(ConfigOptionTest, SettingsDialogSavesIntoTheNamedFile) {
     test::TempWorkDir work;
     const test::ScopedEnv configHome("XDG_CONFIG_HOME", (work.path() / "config").string());
     CZarvoDlg dialog(AppSettings{.apiBase = "http://127.0.0.1:9", .taskListMinutes = 7});
-    dialog.m_settingsFile = work.path() / "elsewhere.conf";
+    dialog.setSettingsFile(work.path() / "elsewhere.conf");
     QTimer::singleShot(0, [] {
         if (QWidget* settings = QApplication::activeModalWidget()) {
             QMetaObject::invokeMethod(settings, "accept");

@@ -2,7 +2,7 @@
 // bus: one that reads bodies as markup, one that reads plain text, one that never answers, and
 // one that hands its name to another. Each test runs in its own process, so the first use of
 // the session bus meets the test's own bus.
-#include "app/desktop_notifier.h"
+#include "desktop/desktop_notifier.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_workdir.h"

@@ -1,17 +1,17 @@
 // The English translation: the catalogue covers every text of the sources, the locale picks the
 // language, and a window started in English shows no Chinese but the account's own names.
-#include "app/about_dlg.h"
-#include "app/chart_window.h"
-#include "app/history_feed.h"
-#include "app/history_window.h"
-#include "app/settings_dlg.h"
-#include "app/translation.h"
 #include "monitor/alert_policy.h"
 #include "monitor/monitoring_state.h"
+#include "session/history_feed.h"
 #include "settings/app_settings.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/window_parts.h"
+#include "ui/translation.h"
+#include "views/about_dlg.h"
+#include "views/chart_window.h"
+#include "views/history_window.h"
+#include "views/settings_dlg.h"
 
 #include <QAbstractAxis>
 #include <QAbstractButton>
@@ -354,7 +354,7 @@ protected:
 
     // The account's name and its tasks' names: the only Chinese an English window shows.
     std::vector<QString> accountNames() const {
-        std::vector<QString> names{h.dialog->userNameEdit()->text()};
+        std::vector<QString> names{UserNameEdit(*h.dialog)->text()};
         for (const std::string& name : h.taskItems()) {
             names.push_back(QString::fromStdString(name));
         }
@@ -374,8 +374,8 @@ TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
     ASSERT_TRUE(IsMonitoring(*h.dialog));
     ASSERT_GT(h.taskItems().size(), 0U);
     // A task's report in the list under the tree.
-    QTreeWidgetItem* root = h.dialog->m_treeTasks->topLevelItem(0);
-    h.dialog->m_treeTasks->setCurrentItem(root->child(0));
+    QTreeWidgetItem* root = TaskTree(*h.dialog)->topLevelItem(0);
+    TaskTree(*h.dialog)->setCurrentItem(root->child(0));
     Settle(*h.dialog);
 
     ShownTexts shown;
@@ -388,7 +388,7 @@ TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
     }
     // The task's context menu, and the chart it opens, with the chart's axes and series.
     h.dialog->show();
-    QTreeWidget& tree = *h.dialog->m_treeTasks;
+    QTreeWidget& tree = *TaskTree(*h.dialog);
     tree.scrollToItem(root->child(0));
     const QPoint at = tree.visualItemRect(root->child(0)).center();
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
@@ -422,7 +422,8 @@ TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
 }
 
 TEST_F(EnglishWindowTest, SettingsDialogShowsNoChinese) {
-    CSettingsDlg settings(*h.dialog, DefaultAppSettingsFile());
+    const auto dialog = OpenSettingsDialog(*h.dialog);
+    CSettingsDlg& settings = *dialog;
     settings.findChild<QPushButton*>(QStringLiteral("btnTestConnection"))->click();
     QElapsedTimer waited;
     waited.start();

@@ -1,8 +1,6 @@
 // The history as the program uses it: the feed the session calls, the "事件记录" window on real
 // widgets, and the outages shaded on a task's chart.
-#include "app/chart_window.h"
-#include "app/history_feed.h"
-#include "app/history_window.h"
+#include "session/history_feed.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/csv_reader.h"
 #include "tests/support/report_rows_fixture.h"
@@ -11,6 +9,8 @@
 #include "tests/support/settle.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/support/window_parts.h"
+#include "views/chart_window.h"
+#include "views/history_window.h"
 
 #include <QAbstractSeries>
 #include <QApplication>

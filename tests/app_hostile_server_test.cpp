@@ -8,10 +8,11 @@
 #include "tests/support/clock_text.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/task_items.h"
+#include "tests/support/window_parts.h"
 
-#include "app/zarvo_dlg.h"
 #include "demo/demo_documents.h"
 #include "demo/demo_service.h"
+#include "window/zarvo_dlg.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -80,8 +81,8 @@ public:
     ~SandboxHarness() { dialog.reset(); }
 
     void start() {
-        dialog->userNameEdit()->setText("demo");
-        dialog->passwordEdit()->setText("demo123");
+        UserNameEdit(*dialog)->setText("demo");
+        PasswordEdit(*dialog)->setText("demo123");
         dialog->OnBnClickedStart();
         Settle(*dialog);
     }
@@ -95,7 +96,7 @@ public:
         return TreeOf(sandbox_.path() / "work", "");
     }
 
-    std::vector<std::string> taskItems() const { return TaskItemBytes(*dialog->m_treeTasks); }
+    std::vector<std::string> taskItems() const { return TaskItemBytes(*TaskTree(*dialog)); }
 
     std::size_t taskListRequests() const { return service.requestCountFor("/site/task/list.xml"); }
 
@@ -276,7 +277,7 @@ TEST_P(HostileListTest, ReadsWhatIsThereAndWritesOnlyInTheWorkingDirectory) {
     EXPECT_EQ(h.stateText(), c.state);
     EXPECT_EQ(h.taskItems(), c.shownNames);
     std::vector<std::string> alerts;
-    for (const task& record : g_taskList) {
+    for (const task& record : h.dialog->session().taskList()) {
         if (record.name != kPlainTask.name) {
             alerts.push_back(FailureAlertText(record.name));
         }
@@ -320,7 +321,7 @@ TEST(ManyFailingTasksTest, AlertsComeInOrderAndTheProgramStaysResponsive) {
         if (h.dialog->session().phase() != SessionPhase::Starting) {
             return;  // the alerts of the held-back refresh after the start
         }
-        treeSizeAtBox.push_back(h.dialog->m_treeTasks->topLevelItem(0)->childCount());
+        treeSizeAtBox.push_back(TaskTree(*h.dialog)->topLevelItem(0)->childCount());
         if (treeSizeAtBox.size() == 1) {
             h.dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);  // held back
         }

@@ -1,7 +1,6 @@
 // The remembered password in the desktop keyring: a real gnome-keyring-daemon, unlocked, on a
 // private session bus, with secret-tool as the other program that finds the secret; and the
 // same bus without any Secret Service.
-#include "app/settings_dlg.h"
 #include "settings/app_settings.h"
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
@@ -9,6 +8,7 @@
 #include "tests/support/private_bus.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/window_parts.h"
+#include "views/settings_dlg.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -114,7 +114,7 @@ TEST_F(RunningKeyringTest, PasswordGoesToTheKeyringAndTheNextRunStartsWithIt) {
     ASSERT_TRUE(
         WaitUntil([&] { return IsMonitoring(*h.dialog) && h.dialog->session().isSettled(); }));
     Settle(*h.dialog);
-    EXPECT_EQ(h.dialog->passwordEdit()->text(), "demo123");
+    EXPECT_EQ(PasswordEdit(*h.dialog)->text(), "demo123");
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), listsBefore + 1);
     EXPECT_THAT(h.boxes.texts(), Not(testing::Contains(kUnavailable)));
 }
@@ -154,7 +154,8 @@ TEST_F(RunningKeyringTest, SwitchingTheStoreMovesThePasswordAndNeverLeavesItInBo
     Settle(*h.dialog);
     const auto settingsFile = h.workDir.path() / "zarvo.conf";
     const auto chooseKeyring = [&](bool keyring) {
-        CSettingsDlg dialog(*h.dialog, settingsFile);
+        const auto opened = OpenSettingsDialog(*h.dialog, settingsFile);
+        CSettingsDlg& dialog = *opened;
         auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("chkKeyring"));
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), "在系统密钥环中保存密码");
@@ -186,7 +187,7 @@ TEST_F(KeyringTest, WithoutASecretServiceItSaysSoOnceAndMonitorsWithThePasswordI
         return !h.boxes.texts().empty() && h.boxes.texts().back() == kUnavailable;
     })) << testing::PrintToString(h.boxes.texts());
     EXPECT_TRUE(IsMonitoring(*h.dialog));
-    EXPECT_EQ(h.dialog->session().m_strPassword, "demo123");
+    EXPECT_EQ(h.dialog->session().password(), "demo123");
     const StoredAccount account = LoadAccount(kCredentialFile);
     EXPECT_EQ(account.userName, "demo");
     EXPECT_EQ(account.password, "");
@@ -212,8 +213,8 @@ TEST_F(KeyringTest, WithoutASecretServiceTheNextRunWaitsForThePassword) {
     RunEventsFor(std::chrono::milliseconds(500));  // the keyring's answer arrives meanwhile
     Settle(*h.dialog);
     EXPECT_TRUE(test::IsStopped(*h.dialog));
-    EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
-    EXPECT_EQ(h.dialog->passwordEdit()->text(), "");
+    EXPECT_EQ(UserNameEdit(*h.dialog)->text(), "demo");
+    EXPECT_EQ(PasswordEdit(*h.dialog)->text(), "");
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 0u);
     EXPECT_THAT(h.boxes.texts(), testing::IsEmpty());
 }

@@ -1,8 +1,8 @@
 // The monitoring session on its own, without a window: it is driven as the dialog drives it and
 // a recording view stands where the tree and the alert boxes would be.
-#include "app/modal_guard.h"
-#include "app/monitoring_session.h"
 #include "demo/demo_service.h"
+#include "session/modal_guard.h"
+#include "session/monitoring_session.h"
 #include "settings/mute_list.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/settle.h"
@@ -62,15 +62,13 @@ class SessionHarness {
 public:
     explicit SessionHarness(AppSettings settings = {}) : service(demo::DefaultDemoConfig()) {
         StartDemoService(service);
-        g_taskList.clear();
         settings.apiBase = service.baseUrl();
         session = std::make_unique<MonitoringSession>(settings, view);
     }
 
     // A start by the user, waited for to its end (the reports included).
     StartOutcome start(const std::string& user, const std::string& password) {
-        session->m_strUserName = user;
-        session->m_strPassword = password;
+        session->setAccount(user, password);
         std::optional<StartOutcome> outcome;
         const auto connection =
             QObject::connect(session.get(), &MonitoringSession::startFinished,
@@ -125,7 +123,7 @@ TEST(MonitoringSessionTest, StartReadsTheTaskListIntoTheViewWithTheAlertsInDocum
     EXPECT_EQ(h.start("demo", "demo123"), Outcome::Started);
 
     EXPECT_EQ(h.view.steps, Concat({"begin"}, kDemoTaskSteps));
-    EXPECT_EQ(g_taskList.size(), 12u);
+    EXPECT_EQ(h.session->taskList().size(), 12u);
     EXPECT_TRUE(h.session->isMonitoring());
     EXPECT_EQ(h.session->state().text(), "2 个监控项目异常");
     EXPECT_EQ(h.requestsFor("/report.xml"), 12u);  // the start ends with every report
@@ -168,7 +166,13 @@ TEST(MonitoringSessionTest, EveryOtherStartTellsWhyAndEndsStopped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SessionHarness h;
-        g_taskList = {{.name = "旧", .id = "1"}};
+        // A list read before the start, which a failed start must not leave behind.
+        WriteFile(kTaskListFile,
+                  "<tasks><task><task_name>旧</task_name><task_id>1</task_id>"
+                  "</task></tasks>");
+        h.session->ParseTaskList();
+        ASSERT_EQ(h.session->taskList().size(), 1u);
+        h.view.steps.clear();
         h.service.setCannedAnswer(c.answer);
         if (c.serviceDown) {
             h.service.stop();
@@ -189,9 +193,9 @@ TEST(MonitoringSessionTest, EveryOtherStartTellsWhyAndEndsStopped) {
         EXPECT_TRUE(SessionTimer(*h.session, MonitoringSession::kRefreshTaskListTimer).isActive());
         EXPECT_EQ(h.session->state().text(), "未开始监控");
         const bool fetched = c.outcome != Outcome::EmptyFields;
-        EXPECT_EQ(g_taskList.size(), fetched ? 0u : 1u);
+        EXPECT_EQ(h.session->taskList().size(), fetched ? 0u : 1u);
         EXPECT_EQ(toldBeforeStopped, fetched);  // the stopped state comes after the message
-        EXPECT_EQ(h.session->m_strUserName, c.outcome == Outcome::Rejected ? "" : "demo");
+        EXPECT_EQ(h.session->userName(), c.outcome == Outcome::Rejected ? "" : "demo");
     }
 }
 
@@ -201,8 +205,7 @@ TEST(MonitoringSessionTest, AutomaticStartIsQuietAndFetchesTheReportsOfAGoodList
     for (const bool good : {true, false}) {
         SCOPED_TRACE(good ? "good account" : "refused account");
         SessionHarness h;
-        h.session->m_strUserName = "demo";
-        h.session->m_strPassword = good ? "demo123" : "changed since";
+        h.session->setAccount("demo", good ? "demo123" : "changed since");
         bool reportsRefreshed = false;
         QObject::connect(h.session.get(), &MonitoringSession::reportsRefreshed,
                          [&] { reportsRefreshed = true; });
@@ -215,7 +218,7 @@ TEST(MonitoringSessionTest, AutomaticStartIsQuietAndFetchesTheReportsOfAGoodList
         EXPECT_TRUE(h.session->isMonitoring());
         EXPECT_EQ(h.requestsFor("/report.xml"), good ? 12u : 0u);
         EXPECT_EQ(reportsRefreshed, good);
-        EXPECT_EQ(h.session->m_strPassword, good ? "demo123" : "changed since");
+        EXPECT_EQ(h.session->password(), good ? "demo123" : "changed since");
         if (!good) {
             EXPECT_TRUE(h.session->state().text().starts_with("监控宝的用户名和密码不正确（自 "));
         }
@@ -280,7 +283,7 @@ TEST(MonitoringSessionTest, AFailedRefreshKeepsTheTasksAndSaysSinceWhen) {
     Settle(*h.session);
 
     EXPECT_THAT(h.view.steps, IsEmpty());
-    EXPECT_EQ(g_taskList.size(), 12u);
+    EXPECT_EQ(h.session->taskList().size(), 12u);
     EXPECT_TRUE(h.session->state().text().starts_with("监控宝服务器返回错误 HTTP 500（自 "));
 }
 
@@ -456,8 +459,7 @@ TEST(MonitoringSessionTest, EventsMoveThePhaseAsTheTableSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SessionHarness h(AppSettings{.alertStyle = AlertStyle::Notification});
-        h.session->m_strUserName = "demo";
-        h.session->m_strPassword = "demo123";
+        h.session->setAccount("demo", "demo123");
         std::vector<std::unique_ptr<ModalTracker::Scope>> openBoxes;
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE("step " + std::to_string(i + 1));

@@ -145,12 +145,12 @@ TEST_P(AnswerTest, StartByTheUser) {
     EXPECT_EQ(h.boxes.boxes()[0].text, answer.startBox);
     EXPECT_EQ(h.boxes.boxes()[0].caption, "Zarvo");
     const std::string fieldText = answer.startEmptiesFields ? "" : "demo";
-    EXPECT_EQ(h.dialog->userNameEdit()->text().toStdString(), fieldText);
+    EXPECT_EQ(UserNameEdit(*h.dialog)->text().toStdString(), fieldText);
     EXPECT_FALSE(IsMonitoring(*h.dialog));
     EXPECT_FALSE(fs::exists(kCredentialFile));
-    ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+    ASSERT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 1);
     EXPECT_THAT(h.taskItems(), IsEmpty());
-    EXPECT_THAT(g_taskList, IsEmpty());
+    EXPECT_THAT(h.dialog->session().taskList(), IsEmpty());
     EXPECT_EQ(h.requestsFor("/report.xml"), 0u);
     if (!answer.stored) {
         EXPECT_EQ(ReadFile("list.zv"), kPreviousDocument);
@@ -167,7 +167,7 @@ TEST_P(AnswerTest, StartByTheUser) {
     DialogHarness::processEvents();
     EXPECT_EQ(h.service.requestCount(), requests);
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
-    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+    EXPECT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 1);
     EXPECT_THAT(h.taskItems(), IsEmpty());
 }
 
@@ -201,9 +201,9 @@ TEST_P(AnswerTest, AutomaticStartIsQuietAndTheStateSaysWhatHappened) {
 TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
     const Answer& answer = GetParam();
     startWell();
-    QTreeWidgetItem* selected = h.dialog->m_treeTasks->topLevelItem(0)->child(2);
-    h.dialog->m_treeTasks->setCurrentItem(selected);
-    const auto rows = ShownReport(*h.dialog->m_listReport).rows();
+    QTreeWidgetItem* selected = TaskTree(*h.dialog)->topLevelItem(0)->child(2);
+    TaskTree(*h.dialog)->setCurrentItem(selected);
+    const auto rows = ShownReport(*ReportList(*h.dialog)).rows();
     ASSERT_FALSE(rows.empty());
     const std::string goodList = ReadFile("list.zv");
     answer.apply(h.service);
@@ -213,15 +213,15 @@ TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
 
     EXPECT_TRUE(IsMonitoring(*h.dialog));
     EXPECT_EQ(h.taskItems().size(), 12u);
-    EXPECT_EQ(g_taskList.size(), 12u);
+    EXPECT_EQ(h.dialog->session().taskList().size(), 12u);
     if (answer.good) {
         EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
         ExpectStateShown(*h.dialog, "2 个监控项目异常", TrayLook::Failing);
         return;
     }
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
-    EXPECT_EQ(h.dialog->m_treeTasks->currentItem(), selected);
-    EXPECT_EQ(ShownReport(*h.dialog->m_listReport).rows(), rows);
+    EXPECT_EQ(TaskTree(*h.dialog)->currentItem(), selected);
+    EXPECT_EQ(ShownReport(*ReportList(*h.dialog)).rows(), rows);
     if (!answer.stored) {
         EXPECT_TRUE(ReadFile("list.zv") == goodList);
     }
@@ -244,8 +244,8 @@ TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
 TEST_P(AnswerTest, ReportsRefreshKeepsTheLastGoodReports) {
     const Answer& answer = GetParam();
     startWell();
-    h.dialog->m_treeTasks->setCurrentItem(h.dialog->m_treeTasks->topLevelItem(0)->child(0));
-    const auto rows = ShownReport(*h.dialog->m_listReport).rows();
+    TaskTree(*h.dialog)->setCurrentItem(TaskTree(*h.dialog)->topLevelItem(0)->child(0));
+    const auto rows = ShownReport(*ReportList(*h.dialog)).rows();
     const std::string goodReport = ReadFile("10001.zv");
     ASSERT_FALSE(goodReport.empty());
     answer.apply(h.service);
@@ -254,7 +254,7 @@ TEST_P(AnswerTest, ReportsRefreshKeepsTheLastGoodReports) {
     Settle(*h.dialog);
 
     EXPECT_EQ(h.requestsFor("/report.xml"), 24u);
-    EXPECT_EQ(ShownReport(*h.dialog->m_listReport).rows(), rows);
+    EXPECT_EQ(ShownReport(*ReportList(*h.dialog)).rows(), rows);
     if (!answer.stored) {
         EXPECT_TRUE(ReadFile("10001.zv") == goodReport);
     } else if (!answer.good) {

@@ -44,12 +44,12 @@ TEST_F(MonitoringTest, StartWithGoodAccountShowsTasksAlertsAndFetchesReports) {
         EXPECT_EQ(box.icon, MessageBox::Icon::Error);
         EXPECT_TRUE(box.systemModal);
     }
-    ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
-    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItem(0)->text(0), "demo");
-    EXPECT_TRUE(h.dialog->m_treeTasks->topLevelItem(0)->isExpanded());
+    ASSERT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 1);
+    EXPECT_EQ(TaskTree(*h.dialog)->topLevelItem(0)->text(0), "demo");
+    EXPECT_TRUE(TaskTree(*h.dialog)->topLevelItem(0)->isExpanded());
     EXPECT_EQ(h.taskItems().size(), 12u);
-    EXPECT_EQ(g_taskList.size(), 12u);
-    for (const task& record : g_taskList) {
+    EXPECT_EQ(h.dialog->session().taskList().size(), 12u);
+    for (const task& record : h.dialog->session().taskList()) {
         EXPECT_TRUE(std::filesystem::exists(record.id + ".zv")) << record.id;
     }
     EXPECT_TRUE(std::filesystem::exists("list.zv"));
@@ -81,15 +81,14 @@ TEST(RememberedAccountTest, IsStoredAndReadWithTheKeyOfTheSettings) {
     TempWorkDir workDir;
     {
         CZarvoDlg dialog(AppSettings{.scrambleKey = 0x1234});
-        dialog.session().m_strUserName = "demo";
-        dialog.session().m_strPassword = "demo123";
+        dialog.session().setAccount("demo", "demo123");
         dialog.SaveUserInfo();
     }
     EXPECT_EQ(LoadAccount(kCredentialFile, 0x1234).password, "demo123");
     EXPECT_NE(LoadAccount(kCredentialFile).password, "demo123");
     CZarvoDlg dialog(AppSettings{.scrambleKey = 0x1234});
     dialog.LoadUserInfo();
-    EXPECT_EQ(dialog.passwordEdit()->text(), "demo123");
+    EXPECT_EQ(PasswordEdit(dialog)->text(), "demo123");
 }
 
 TEST_F(MonitoringTest, EmptyFieldIsRefusedWithoutARequest) {
@@ -129,12 +128,12 @@ TEST_F(MonitoringTest, RejectedAccountEmptiesTheFieldsAndLeavesOneRoot) {
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kRejected));
     EXPECT_EQ(h.boxes.boxes()[0].caption, "Zarvo");
     EXPECT_EQ(h.boxes.boxes()[0].icon, MessageBox::Icon::None);
-    EXPECT_TRUE(h.dialog->userNameEdit()->text().isEmpty());
-    EXPECT_TRUE(h.dialog->passwordEdit()->text().isEmpty());
-    EXPECT_TRUE(h.dialog->session().m_strUserName.empty());
+    EXPECT_TRUE(UserNameEdit(*h.dialog)->text().isEmpty());
+    EXPECT_TRUE(PasswordEdit(*h.dialog)->text().isEmpty());
+    EXPECT_TRUE(h.dialog->session().userName().empty());
     EXPECT_TRUE(IsStopped(*h.dialog));
-    ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
-    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItem(0)->text(0), "demo");
+    ASSERT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 1);
+    EXPECT_EQ(TaskTree(*h.dialog)->topLevelItem(0)->text(0), "demo");
     EXPECT_THAT(h.taskItems(), IsEmpty());
     EXPECT_FALSE(std::filesystem::exists(kCredentialFile));
     EXPECT_TRUE(SessionTimer(h.dialog->session(), 1).isActive());
@@ -147,7 +146,7 @@ TEST_F(MonitoringTest, StartAfterARejectedStartEndsWithExactlyOneRoot) {
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
-    ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+    ASSERT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 1);
     EXPECT_EQ(h.taskItems().size(), 12u);
 }
 
@@ -158,8 +157,8 @@ TEST_F(MonitoringTest, UnreachableServiceKeepsWhatWasTyped) {
     Settle(*h.dialog);
 
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kNoConnection));
-    EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
-    EXPECT_EQ(h.dialog->passwordEdit()->text(), "demo123");
+    EXPECT_EQ(UserNameEdit(*h.dialog)->text(), "demo");
+    EXPECT_EQ(PasswordEdit(*h.dialog)->text(), "demo123");
     EXPECT_TRUE(IsStopped(*h.dialog));
     EXPECT_FALSE(std::filesystem::exists(kCredentialFile));
 }
@@ -170,7 +169,7 @@ TEST_F(MonitoringTest, TransferCutShortIsAConnectionFailureNotARejection) {
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kNoConnection));
-    EXPECT_EQ(h.dialog->passwordEdit()->text(), "demo123");
+    EXPECT_EQ(PasswordEdit(*h.dialog)->text(), "demo123");
 }
 
 TEST_F(MonitoringTest, NonXmlAnswerIsARejectedLogin) {
@@ -179,25 +178,25 @@ TEST_F(MonitoringTest, NonXmlAnswerIsARejectedLogin) {
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kRejected));
-    EXPECT_TRUE(h.dialog->passwordEdit()->text().isEmpty());
+    EXPECT_TRUE(PasswordEdit(*h.dialog)->text().isEmpty());
 }
 
 TEST_F(MonitoringTest, StopEmptiesTreeAndReportListAndStopsTimers) {
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
-    h.dialog->m_treeTasks->setCurrentItem(h.dialog->m_treeTasks->topLevelItem(0)->child(0));
-    ASSERT_GT(ShownReport(*h.dialog->m_listReport).size(), 0u);
+    TaskTree(*h.dialog)->setCurrentItem(TaskTree(*h.dialog)->topLevelItem(0)->child(0));
+    ASSERT_GT(ShownReport(*ReportList(*h.dialog)).size(), 0u);
 
     h.dialog->OnBnClickedStop();
 
     EXPECT_TRUE(IsStopped(*h.dialog));
     EXPECT_FALSE(SessionTimer(h.dialog->session(), 1).isActive());
     EXPECT_FALSE(SessionTimer(h.dialog->session(), 2).isActive());
-    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
-    EXPECT_EQ(ShownReport(*h.dialog->m_listReport).size(), 0u);
-    EXPECT_EQ(g_taskList.size(), 12u);  // the task list itself stays
-    EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
+    EXPECT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 0);
+    EXPECT_EQ(ShownReport(*ReportList(*h.dialog)).size(), 0u);
+    EXPECT_EQ(h.dialog->session().taskList().size(), 12u);  // the task list itself stays
+    EXPECT_EQ(UserNameEdit(*h.dialog)->text(), "demo");
 }
 
 TEST_F(MonitoringTest, TimersHaveTheirPeriods) {
@@ -223,7 +222,7 @@ TEST_F(MonitoringTest, TaskListTickAfterARefusedStartDoesNothing) {
 
     EXPECT_EQ(h.service.requestCount(), 0u);
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
-    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
+    EXPECT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 0);
     EXPECT_TRUE(IsStopped(*h.dialog));
 }
 
@@ -237,7 +236,7 @@ TEST_F(MonitoringTest, TaskListTickRebuildsTheTreeWithFreshAlerts) {
     Settle(*h.dialog);
 
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
-    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+    EXPECT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 1);
     EXPECT_EQ(h.taskItems().size(), 12u);
     EXPECT_TRUE(IsMonitoring(*h.dialog));
 }
@@ -246,8 +245,8 @@ TEST_F(MonitoringTest, ReportsTickFetchesReportsButLeavesTheRowsShown) {
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
-    h.dialog->m_treeTasks->setCurrentItem(h.dialog->m_treeTasks->topLevelItem(0)->child(0));
-    const auto rowsBefore = ShownReport(*h.dialog->m_listReport).rows();
+    TaskTree(*h.dialog)->setCurrentItem(TaskTree(*h.dialog)->topLevelItem(0)->child(0));
+    const auto rowsBefore = ShownReport(*ReportList(*h.dialog)).rows();
     const auto reportRequests = h.requestsFor("/report.xml");
     std::filesystem::remove("10001.zv");
 
@@ -256,7 +255,7 @@ TEST_F(MonitoringTest, ReportsTickFetchesReportsButLeavesTheRowsShown) {
 
     EXPECT_EQ(h.requestsFor("/report.xml"), reportRequests + 12);
     EXPECT_TRUE(std::filesystem::exists("10001.zv"));
-    EXPECT_EQ(ShownReport(*h.dialog->m_listReport).rows(), rowsBefore);
+    EXPECT_EQ(ShownReport(*ReportList(*h.dialog)).rows(), rowsBefore);
 }
 
 TEST_F(MonitoringTest, TickDuringAnOpenAlertIsHeldBackAndRunsOnceAfterwards) {
@@ -279,7 +278,7 @@ TEST_F(MonitoringTest, TickDuringAnOpenAlertIsHeldBackAndRunsOnceAfterwards) {
     EXPECT_EQ(listRequestsInsideAlert, 1u);               // no refresh inside the open alert
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 2u);  // held-back ticks ran once
     EXPECT_EQ(h.boxes.boxes().size(), 4u);  // the start's alerts, then the refresh's, unstacked
-    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+    EXPECT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 1);
 }
 
 TEST_F(MonitoringTest, StopDropsTicksHeldBack) {
@@ -304,7 +303,7 @@ TEST_F(MonitoringTest, AlertComesWhileEarlierTasksAreAlreadyInTheTree) {
     std::vector<std::size_t> listAtAlert;
     h.boxes.whileOpen([&](const ShownBox&) {
         itemsAtAlert.push_back(h.taskItems().size());
-        listAtAlert.push_back(g_taskList.size());
+        listAtAlert.push_back(h.dialog->session().taskList().size());
     });
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
@@ -327,8 +326,8 @@ TEST_F(AutoLoginTest, RememberedAccountStartsMonitoringAtInitialisation) {
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
     EXPECT_EQ(h.taskItems().size(), 12u);
     EXPECT_EQ(h.requestsFor("/report.xml"), 12u);
-    EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");
-    EXPECT_EQ(h.dialog->passwordEdit()->text(), "demo123");
+    EXPECT_EQ(UserNameEdit(*h.dialog)->text(), "demo");
+    EXPECT_EQ(PasswordEdit(*h.dialog)->text(), "demo123");
     EXPECT_TRUE(SessionTimer(h.dialog->session(), 1).isActive());
     EXPECT_TRUE(SessionTimer(h.dialog->session(), 2).isActive());
 }
@@ -340,7 +339,7 @@ TEST_F(AutoLoginTest, RememberedAccountThatIsRejectedStaysQuietInMonitoringState
 
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
     EXPECT_TRUE(IsMonitoring(*h.dialog));
-    ASSERT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 1);
+    ASSERT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 1);
     EXPECT_THAT(h.taskItems(), IsEmpty());
     EXPECT_EQ(h.requestsFor("/report.xml"), 0u);
 }
@@ -358,13 +357,13 @@ TEST_F(AutoLoginTest, NoRememberedAccountMeansNoRequestAndIdleTicks) {
     Settle(*h.dialog);
     EXPECT_EQ(h.service.requestCount(), 0u);
     EXPECT_TRUE(IsStopped(*h.dialog));
-    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
+    EXPECT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 0);
     EXPECT_TRUE(SessionTimer(h.dialog->session(), 1).isActive());
     EXPECT_TRUE(SessionTimer(h.dialog->session(), 2).isActive());
 
     h.dialog->session().fireTimer(1);  // five minutes later: still nothing to log in with
     EXPECT_EQ(h.service.requestCount(), 0u);
-    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
+    EXPECT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The network watch: which routing tables give a way out, and that only a way out appearing
 // where there was none is told.
-#include "app/network_watch.h"
+#include "session/network_watch.h"
 
 #include <gtest/gtest.h>
 

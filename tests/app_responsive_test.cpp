@@ -1,8 +1,8 @@
 // The window goes on answering while transfers run: it repaints, Stop and Exit end a start at
 // once, ticks that come meanwhile run once afterwards, and a wake-up or the network coming back
 // refreshes at once.
-#include "app/network_watch.h"
 #include "monitor/task_list.h"
+#include "session/network_watch.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/window_parts.h"
 
@@ -110,14 +110,14 @@ TEST(ResponsiveTest, StopOrExitDuringAStartEndsItWithNothingHalfDone) {
 
         EXPECT_EQ(errors, "");  // ended by the stop, not by a time-out
         EXPECT_EQ(ReadFile("list.zv"), kPreviousDocument);
-        EXPECT_THAT(g_taskList, IsEmpty());
+        EXPECT_THAT(h.dialog->session().taskList(), IsEmpty());
         EXPECT_EQ(exitConfirmed, exit);
         if (exit) {
             EXPECT_EQ(h.boxes.texts(), std::vector<std::string>{"确定退出吗?"});
         } else {
             EXPECT_THAT(h.boxes.texts(), IsEmpty());
             EXPECT_TRUE(IsStopped(*h.dialog));
-            EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
+            EXPECT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 0);
             EXPECT_EQ(h.dialog->session().state().text(), "未开始监控");
         }
     }
@@ -147,7 +147,7 @@ TEST(ResponsiveTest, StopWhileTheReportsAreFetchedKeepsEveryReportFile) {
     EXPECT_TRUE(IsStopped(*h.dialog));
     EXPECT_EQ(ReadFile("10001.zv"), "earlier report");
     EXPECT_FALSE(std::filesystem::exists("10002.zv"));
-    EXPECT_EQ(h.dialog->m_treeTasks->topLevelItemCount(), 0);
+    EXPECT_EQ(TaskTree(*h.dialog)->topLevelItemCount(), 0);
 }
 
 TEST(ResponsiveTest, TicksDuringARunningRefreshRunOnceAfterIt) {

@@ -1,9 +1,9 @@
 // The flow of control through the real window: every start takes the same path, a start can
 // always be stopped, and a confirmed exit ends the program whatever is going on.
-#include "app/settings_dlg.h"
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/window_parts.h"
+#include "views/settings_dlg.h"
 
 #include <QApplication>
 #include <QCheckBox>

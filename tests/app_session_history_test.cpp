@@ -1,9 +1,9 @@
 // What the monitoring session records in the event history, through the real window: one row per
 // change, from the start to the stop, and the task's own menu entry into the 事件记录 window.
-#include "app/history_feed.h"
-#include "app/history_window.h"
+#include "session/history_feed.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/window_parts.h"
+#include "views/history_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,7 +92,7 @@ TEST_F(SessionHistoryTest, TheTaskMenuOpensTheHistoryOfThatTask) {
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);
-    QTreeWidget* tree = h.dialog->m_treeTasks;
+    QTreeWidget* tree = TaskTree(*h.dialog);
     QTreeWidgetItem* task = tree->topLevelItem(0)->child(1);  // 10002, failing
     tree->scrollToItem(task);
     emit tree->customContextMenuRequested(tree->visualItemRect(task).center());

@@ -45,7 +45,7 @@ TEST(SessionLimitsTest, ATrickledTaskListEndsAtTheTimeOut) {
     EXPECT_THAT(h.boxes.texts(), ElementsAre("监控宝服务器响应超时，请稍后再试！"));
     EXPECT_EQ(h.boxes.boxes().front().caption, "Zarvo");
     EXPECT_TRUE(IsStopped(*h.dialog));
-    EXPECT_EQ(h.dialog->userNameEdit()->text(), "demo");  // what was typed stays
+    EXPECT_EQ(UserNameEdit(*h.dialog)->text(), "demo");  // what was typed stays
     EXPECT_FALSE(std::filesystem::exists(kTaskListFile));
 }
 

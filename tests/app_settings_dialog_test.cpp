@@ -1,13 +1,13 @@
 // The settings dialog on real widgets: its fields, validation, saving, the new address and
 // intervals taken into use, the trial connection against the demo service, and the start-at-
 // logon check box.
-#include "app/settings_dlg.h"
 #include "monitor/task_list.h"
 #include "settings/autostart.h"
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/window_parts.h"
+#include "views/settings_dlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,9 +49,7 @@ protected:
     }
 
     // A settings dialog of the main window, writing to the test's settings file.
-    std::unique_ptr<CSettingsDlg> open() {
-        return std::make_unique<CSettingsDlg>(*h.dialog, DefaultAppSettingsFile());
-    }
+    std::unique_ptr<CSettingsDlg> open() { return OpenSettingsDialog(*h.dialog); }
 
     template <typename Widget>
     static Widget* field(const CSettingsDlg& dialog, const char* name) {
@@ -199,8 +197,7 @@ TEST_F(SettingsDialogTest, OkKeepsTheScrambleKeyOfTheRememberedPassword) {
     h.dialog->session().applySettings({.apiBase = h.service.baseUrl(), .scrambleKey = 0x1234});
     clickOk(*open());
     EXPECT_EQ(h.dialog->settings().scrambleKey, 0x1234);
-    h.dialog->session().m_strUserName = "demo";
-    h.dialog->session().m_strPassword = "demo123";
+    h.dialog->session().setAccount("demo", "demo123");
     h.dialog->SaveUserInfo();
     EXPECT_EQ(LoadAccount(kCredentialFile, 0x1234).password, "demo123");
 }
@@ -282,7 +279,7 @@ TEST_P(TestConnectionTest, SaysTheOutcomeWithoutTouchingTheTaskList) {
     EXPECT_EQ(testConnection(*dialog), GetParam().text);
     EXPECT_EQ(ReadFile(kTaskListFile), "the working copy");
     EXPECT_THAT(h.taskItems(), IsEmpty());
-    EXPECT_THAT(g_taskList, IsEmpty());
+    EXPECT_THAT(h.dialog->session().taskList(), IsEmpty());
     EXPECT_THAT(FolderEntries(h.workDir.path()), ElementsAre("list.zv", "tmp"));
     EXPECT_THAT(FolderEntries(h.workDir.path() / "tmp"), IsEmpty())
         << "the trial download is removed";

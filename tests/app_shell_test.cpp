@@ -1,12 +1,12 @@
 // The main window's layout, its initialisation, the tray icon, hiding, the about box, the
 // confirmed exit and the start-at-logon button, on real widgets.
-#include "app/about_dlg.h"
-#include "app/dialog_builder.h"
 #include "res/dialog_templates.h"
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/window_parts.h"
+#include "ui/dialog_builder.h"
+#include "views/about_dlg.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -47,8 +47,8 @@ TEST(MainDialogLayout, EveryControlOfTheLayoutIsThereWithItsText) {
         EXPECT_EQ(widget->text(), QString::fromUtf8(button.text));
     }
     EXPECT_EQ(RememberBox(dialog)->text(), "记住我的信息");
-    EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(dialog.userNameEdit()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(PasswordEdit(dialog)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(UserNameEdit(dialog)->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(dialog.windowTitle(), "Zarvo [作者：Quillfen]");
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -80,7 +80,7 @@ TEST(MainDialogLayout, LoginFieldsAreNamedByTheLabelsBeforeThem) {
     const struct {
         QLineEdit* field;
         const char* name;
-    } fields[] = {{dialog.userNameEdit(), "用户名："}, {dialog.passwordEdit(), "密码："}};
+    } fields[] = {{UserNameEdit(dialog), "用户名："}, {PasswordEdit(dialog), "密码："}};
     for (const auto& [field, name] : fields) {
         const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
         ASSERT_NE(accessible, nullptr) << name;
@@ -98,42 +98,41 @@ TEST(MainDialogLayout, KeepsTheLayoutProportionsInDialogUnits) {
         EXPECT_TRUE(dialog.rect().contains(widget->geometry())) << control.objectName;
     }
     // The tree sits left of the report list, both below the buttons.
-    EXPECT_LT(dialog.m_treeTasks->geometry().right(), dialog.m_listReport->geometry().left());
-    EXPECT_GT(dialog.m_treeTasks->geometry().top(), StartButton(dialog)->geometry().bottom());
+    EXPECT_LT(TaskTree(dialog)->geometry().right(), ReportList(dialog)->geometry().left());
+    EXPECT_GT(TaskTree(dialog)->geometry().top(), StartButton(dialog)->geometry().bottom());
 }
 
 TEST(MainDialogLayout, DataExchangeGoesBothWays) {
     CZarvoDlg dialog;
-    dialog.userNameEdit()->setText("用户");
-    dialog.passwordEdit()->setText("秘密 pw");
+    UserNameEdit(dialog)->setText("用户");
+    PasswordEdit(dialog)->setText("秘密 pw");
     dialog.UpdateData(true);
-    EXPECT_EQ(dialog.session().m_strUserName, "用户");
-    EXPECT_EQ(dialog.session().m_strPassword, "秘密 pw");
-    dialog.session().m_strUserName = "other";
-    dialog.session().m_strPassword.clear();
+    EXPECT_EQ(dialog.session().userName(), "用户");
+    EXPECT_EQ(dialog.session().password(), "秘密 pw");
+    dialog.session().setAccount("other", {});
     dialog.UpdateData(false);
-    EXPECT_EQ(dialog.userNameEdit()->text(), "other");
-    EXPECT_TRUE(dialog.passwordEdit()->text().isEmpty());
+    EXPECT_EQ(UserNameEdit(dialog)->text(), "other");
+    EXPECT_TRUE(PasswordEdit(dialog)->text().isEmpty());
 }
 
 TEST(MainDialogLayout, ReportListIsAPlainViewUntilItsColumnsAreMade) {
     CZarvoDlg dialog;
-    EXPECT_TRUE(dialog.m_listReport->horizontalHeader()->isHidden());
-    InitReportColumns(dialog);
-    ASSERT_FALSE(dialog.m_listReport->horizontalHeader()->isHidden());
-    auto* model = dialog.m_listReport->model();
+    EXPECT_TRUE(ReportList(dialog)->horizontalHeader()->isHidden());
+    ReportList(dialog)->showReportColumns();
+    ASSERT_FALSE(ReportList(dialog)->horizontalHeader()->isHidden());
+    auto* model = ReportList(dialog)->model();
     ASSERT_EQ(model->columnCount(), 5);
     const char* headings[] = {"日期", "可用率", "平均", "最小", "最大"};
     const int widths[] = {75, 60, 50, 50, 60};
     for (int column = 0; column < 5; ++column) {
         EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), headings[column]);
-        EXPECT_EQ(dialog.m_listReport->columnWidth(column), widths[column]);
+        EXPECT_EQ(ReportList(dialog)->columnWidth(column), widths[column]);
         const auto alignment =
             model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
         EXPECT_EQ(bool(alignment & Qt::AlignRight), column > 0) << column;
     }
-    EXPECT_TRUE(dialog.m_listReport->showGrid());
-    EXPECT_EQ(dialog.m_listReport->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_TRUE(ReportList(dialog)->showGrid());
+    EXPECT_EQ(ReportList(dialog)->selectionBehavior(), QAbstractItemView::SelectRows);
 }
 
 class ShellTest : public ::testing::Test {
@@ -149,7 +148,7 @@ TEST_F(ShellTest, InitialisationLoadsTheAccountButAlwaysChecksTheBox) {
     EXPECT_TRUE(StartButton(*h.dialog)->isEnabled());
     EXPECT_FALSE(StopButton(*h.dialog)->isEnabled());
     EXPECT_TRUE(StartButton(*h.dialog)->isDefault());
-    EXPECT_FALSE(h.dialog->m_listReport->horizontalHeader()->isHidden());
+    EXPECT_FALSE(ReportList(*h.dialog)->horizontalHeader()->isHidden());
     EXPECT_NE(TrayIcon(*h.dialog), nullptr);
     EXPECT_EQ(TrayIcon(*h.dialog)->toolTip(), "网站监视器 Zarvo [Quillfen]\n未开始监控");
     EXPECT_FALSE(h.dialog->windowIcon().isNull());
@@ -161,7 +160,7 @@ TEST_F(ShellTest, EnterInAnEditPressesStart) {
     h.dialog->show();
     h.typeAccount("demo", "demo123");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(h.dialog->passwordEdit(), &enter);
+    QApplication::sendEvent(PasswordEdit(*h.dialog), &enter);
     Settle(*h.dialog);
     EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 1u);
     EXPECT_FALSE(StartButton(*h.dialog)->isEnabled());
@@ -271,12 +270,12 @@ TEST_F(ShellTest, FocusLeavesADisabledButtonForTheUserNameSoEnterCannotHide) {
         ASSERT_TRUE(button->hasFocus());
         button->click();
         // The window's focus child, which takes the keyboard whenever the window is active.
-        EXPECT_EQ(h.dialog->focusWidget(), h.dialog->userNameEdit())
+        EXPECT_EQ(h.dialog->focusWidget(), UserNameEdit(*h.dialog))
             << h.dialog->focusWidget()->objectName().toStdString();
         QApplication::setActiveWindow(h.dialog.get());
     }
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(h.dialog->userNameEdit(), &enter);  // starts again, as Enter should
+    QApplication::sendEvent(UserNameEdit(*h.dialog), &enter);  // starts again, as Enter should
     EXPECT_TRUE(h.dialog->isVisible());
     EXPECT_FALSE(h.dialog->isMinimized());
     EXPECT_FALSE(StartButton(*h.dialog)->isEnabled());

@@ -1,15 +1,15 @@
 // One Zarvo per working directory: a second start there hands over to the running one and ends
 // at once without writing anything; a start elsewhere runs on its own; the guard of a killed
 // instance does not stand in the way.
-#include "app/single_instance.h"
 #include "app/zarvo_app.h"
-#include "app/zarvo_dlg.h"
 #include "demo/demo_documents.h"
 #include "demo/demo_service.h"
+#include "desktop/single_instance.h"
 #include "settings/app_settings.h"
 #include "settings/credential_store.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/support/zarvo_process.h"
+#include "window/zarvo_dlg.h"
 
 #include <QDir>
 #include <QFileInfo>

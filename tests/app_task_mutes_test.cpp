@@ -57,7 +57,7 @@ protected:
         DialogHarness::processEvents();
     }
 
-    QTreeWidget* tree() const { return h.dialog->m_treeTasks; }
+    QTreeWidget* tree() const { return TaskTree(*h.dialog); }
 
     TaskItem* itemOf(const std::string& id) const {
         QTreeWidgetItem* root = tree()->topLevelItem(0);

@@ -1,10 +1,10 @@
 // The task tree across refreshes, its filter and its keys, on real widgets against the demo
 // service.
-#include "app/chart_window.h"
-#include "app/task_filter.h"
 #include "demo/demo_documents.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/window_parts.h"
+#include "views/chart_window.h"
+#include "window/task_filter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,7 +64,7 @@ protected:
     // From now on the service lists `tasks`; a tick of the task-list timer reads them.
     void refreshWith(const std::vector<DemoTask>& tasks) { h.refreshTaskListWith(tasks); }
 
-    QTreeWidget* tree() const { return h.dialog->m_treeTasks; }
+    QTreeWidget* tree() const { return TaskTree(*h.dialog); }
     QTreeWidgetItem* root() const { return tree()->topLevelItem(0); }
 
     TaskItem* itemOf(const std::string& id) const {
@@ -84,7 +84,7 @@ protected:
 
     std::vector<std::string> reportDates() const {
         std::vector<std::string> dates;
-        for (const auto& row : ShownReport(*h.dialog->m_listReport).rows()) {
+        for (const auto& row : ShownReport(*ReportList(*h.dialog)).rows()) {
             dates.push_back(row[0]);
         }
         return dates;
@@ -130,7 +130,7 @@ TEST_F(TaskTreeTest, GoodRefreshKeepsSelectionReportExpansionAndItems) {
     refreshWith(tasks);
 
     EXPECT_EQ(h.taskItems(), NamesOf(tasks));
-    EXPECT_EQ(g_taskList.size(), tasks.size());
+    EXPECT_EQ(h.dialog->session().taskList().size(), tasks.size());
     EXPECT_EQ(tree()->currentItem(), selected);
     EXPECT_EQ(tree()->selectedItems(), QList<QTreeWidgetItem*>{selected});
     EXPECT_EQ(reportDates(), report);
@@ -273,7 +273,7 @@ TEST_F(TaskTreeTest, FilterSurvivesARefresh) {
 TEST_F(TaskTreeTest, FilterRowTakesTheTopOfTheTreesArea) {
     const QRect edit = filterEdit()->geometry();
     const QRect box = failingOnlyBox()->geometry();
-    const QRect list = h.dialog->m_listReport->geometry();
+    const QRect list = ReportList(*h.dialog)->geometry();
     EXPECT_EQ(filterEdit()->accessibleName(), QStringLiteral("筛选监控项目"));
     EXPECT_EQ(filterEdit()->placeholderText(), QStringLiteral("筛选（Ctrl+F）"));
     EXPECT_EQ(failingOnlyBox()->text(), QStringLiteral("只看异常"));

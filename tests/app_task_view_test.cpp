@@ -16,29 +16,29 @@ using ::testing::IsEmpty;
 
 class TaskViewTest : public ::testing::Test, protected LocalDialogFixture {
 protected:
-    void SetUp() override { InitReportColumns(dialog); }
+    void SetUp() override { ReportList(dialog)->showReportColumns(); }
 
     // Rebuilds the tree from `document` the way a refresh does.
     int parse(const std::string& document, const std::string& user = "acct") {
         WriteFile(kTaskListFile, document);
-        dialog.session().m_strUserName = user;
+        dialog.session().setAccount(user, dialog.session().password());
         dialog.EmptyTaskTree();
         dialog.InitTaskTree();
         return dialog.session().ParseTaskList();
     }
 
-    QTreeWidgetItem* root() const { return dialog.m_treeTasks->topLevelItem(0); }
+    QTreeWidgetItem* root() const { return TaskTree(dialog)->topLevelItem(0); }
     int imageOf(const QTreeWidgetItem* item) const { return item->data(0, Qt::UserRole).toInt(); }
 
     std::vector<std::string> rowTexts() const {
         std::vector<std::string> rows;
-        for (const auto& row : ShownReport(*dialog.m_listReport).rows()) {
+        for (const auto& row : ShownReport(*ReportList(dialog)).rows()) {
             rows.push_back(row[0] + "|" + row[1] + "|" + row[2] + "|" + row[3] + "|" + row[4]);
         }
         return rows;
     }
 
-    void select(int child) { dialog.m_treeTasks->setCurrentItem(root()->child(child)); }
+    void select(int child) { TaskTree(dialog)->setCurrentItem(root()->child(child)); }
 };
 
 TEST_F(TaskViewTest, TreeShowsRootAndTasksWithTheirImages) {
@@ -51,7 +51,7 @@ TEST_F(TaskViewTest, TreeShowsRootAndTasksWithTheirImages) {
                     "<task/>"
                     "</tasks>"),
               0);
-    ASSERT_EQ(dialog.m_treeTasks->topLevelItemCount(), 1);
+    ASSERT_EQ(TaskTree(dialog)->topLevelItemCount(), 1);
     EXPECT_EQ(root()->text(0), "acct");
     EXPECT_EQ(imageOf(root()), kImageAccount);
     EXPECT_TRUE(root()->isExpanded());
@@ -70,10 +70,10 @@ TEST_F(TaskViewTest, FileWithoutADocumentLeavesTheBareRoot) {
     for (const std::string document : {"", "401 Unauthorized", "<tasks><task>"}) {
         SCOPED_TRACE(document);
         EXPECT_EQ(parse(document), 1);
-        ASSERT_EQ(dialog.m_treeTasks->topLevelItemCount(), 1);
+        ASSERT_EQ(TaskTree(dialog)->topLevelItemCount(), 1);
         EXPECT_EQ(root()->childCount(), 0);
         EXPECT_FALSE(root()->isExpanded());
-        EXPECT_TRUE(g_taskList.empty());
+        EXPECT_TRUE(dialog.session().taskList().empty());
     }
     EXPECT_THAT(boxes.texts(), IsEmpty());
 }
@@ -90,7 +90,7 @@ TEST_F(TaskViewTest, ParsingTheSameDocumentTwiceKeepsEachTaskOnce) {
         "<t><a><task_name>x</task_name></a><a><task_name>y</task_name></a></t>";
     parse(document);
     parse(document);
-    EXPECT_EQ(g_taskList.size(), 2u);
+    EXPECT_EQ(dialog.session().taskList().size(), 2u);
     EXPECT_EQ(root()->childCount(), 2);
 }
 
@@ -109,20 +109,15 @@ TEST_F(TaskViewTest, SelectingATaskShowsItsReportRows) {
     WriteFile("7.zv", kReport);
     select(0);
     EXPECT_THAT(rowTexts(), ElementsAre("2026-12-14|99.5|120|30|900", "2026-12-15|100|110|20|800"));
-    EXPECT_EQ(dialog.m_listReport->model()->index(1, 1).data().toString(), "100");
+    EXPECT_EQ(ReportList(dialog)->model()->index(1, 1).data().toString(), "100");
 }
 
-TEST_F(TaskViewTest, SelectingTheRootOrATaskNamedLikeTheUserLeavesTheRows) {
-    parse(
-        "<t><a><task_name>甲</task_name><task_id>7</task_id></a>"
-        "<a><task_name>acct</task_name><task_id>8</task_id></a></t>");
+TEST_F(TaskViewTest, SelectingTheRootLeavesTheRows) {
+    parse("<t><a><task_name>甲</task_name><task_id>7</task_id></a></t>");
     WriteFile("7.zv", kReport);
-    WriteFile("8.zv", "<report/>");
     select(0);
     ASSERT_EQ(rowTexts().size(), 2u);
-    dialog.m_treeTasks->setCurrentItem(root());
-    EXPECT_EQ(rowTexts().size(), 2u);
-    select(1);
+    TaskTree(dialog)->setCurrentItem(root());
     EXPECT_EQ(rowTexts().size(), 2u);
 }
 
@@ -133,26 +128,18 @@ TEST_F(TaskViewTest, TaskWhoseNameIsNotValidUtf8StillShowsItsReport) {
     EXPECT_EQ(rowTexts().size(), 2u);
 }
 
-TEST_F(TaskViewTest, DuplicateNamesBothShowTheFirstTasksReport) {
-    parse(
-        "<t><a><task_name>同名</task_name><task_id>1</task_id></a>"
-        "<a><task_name>同名</task_name><task_id>2</task_id></a></t>");
-    WriteFile("1.zv", kReport);
-    WriteFile("2.zv", "<report><row><date>other</date></row></report>");
-    select(1);
-    EXPECT_EQ(rowTexts().size(), 2u);
-    EXPECT_EQ(dialog.m_listReport->model()->index(0, 0).data().toString(), "2026-12-14");
-}
-
-TEST_F(TaskViewTest, ItemNamingNoTaskEmptiesTheListAndReadsTheBareSuffixFile) {
+// The item keeps leading to its task's report by the id it carries, also once the task list no
+// longer holds the task (a stop emptied it, a refresh is under way).
+TEST_F(TaskViewTest, ItemReadsItsReportByItsIdAlone) {
     parse("<t><a><task_name>甲</task_name><task_id>7</task_id></a></t>");
     WriteFile("7.zv", kReport);
-    select(0);
-    g_taskList.clear();  // the item no longer names a task
     WriteFile(".zv", "<report><row><date>orphan</date></row></report>");
-    dialog.m_treeTasks->setCurrentItem(root());
     select(0);
-    EXPECT_THAT(rowTexts(), ElementsAre("orphan||||"));
+    TaskTree(dialog)->setCurrentItem(root());
+    WriteFile(kTaskListFile, "<t/>");
+    dialog.session().ParseTaskList();  // the task is gone from the list, its item not yet
+    select(0);
+    EXPECT_EQ(rowTexts().size(), 2u);
 }
 
 TEST_F(TaskViewTest, MissingOrBrokenReportShowsNoRows) {

@@ -1,6 +1,6 @@
 // The tray icon's picture: the application icon as it is, with a red badge, or greyed; and the
 // application icon, drawn at every size from its scalable source.
-#include "app/tray_icon.h"
+#include "desktop/tray_icon.h"
 #include "res/app_icon.h"
 #include "res/build_info.h"
 

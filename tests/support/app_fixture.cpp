@@ -4,6 +4,7 @@
 #include "monitor/task_list.h"
 #include "settings/credential_store.h"
 #include "tests/support/task_items.h"
+#include "tests/support/window_parts.h"
 
 #include <QLineEdit>
 
@@ -59,8 +60,8 @@ AppFixture::~AppFixture() {
 }
 
 void AppFixture::typeAccount(const std::string& user, const std::string& password) {
-    dialog->userNameEdit()->setText(QString::fromStdString(user));
-    dialog->passwordEdit()->setText(QString::fromStdString(password));
+    UserNameEdit(*dialog)->setText(QString::fromStdString(user));
+    PasswordEdit(*dialog)->setText(QString::fromStdString(password));
 }
 
 void AppFixture::initDialog() {
@@ -93,7 +94,7 @@ HistoryFeed& AppFixture::recordHistory() {
 }
 
 std::vector<std::string> AppFixture::taskItems() const {
-    return TaskItemTexts(*dialog->m_treeTasks);
+    return TaskItemTexts(*TaskTree(*dialog));
 }
 
 }  // namespace zarvo::test

@@ -4,12 +4,12 @@
 // main dialog. Nothing here depends on a test framework.
 #pragma once
 
-#include "app/history_feed.h"
-#include "app/zarvo_dlg.h"
 #include "demo/demo_service.h"
+#include "session/history_feed.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/settle.h"
 #include "tests/support/temp_workdir.h"
+#include "window/zarvo_dlg.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 // Answers and records every message box of a test through the message-box seam.
 #pragma once
 
-#include "app/message_box.h"
+#include "ui/message_box.h"
 
 #include <functional>
 #include <string>

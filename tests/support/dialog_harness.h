@@ -3,11 +3,12 @@
 // monitoring.
 #pragma once
 
-#include "app/zarvo_dlg.h"
 #include "monitor/task_list.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/task_items.h"
 #include "tests/support/window_parts.h"
+#include "views/settings_dlg.h"
+#include "window/zarvo_dlg.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,6 +40,20 @@ inline bool IsMonitoring(const CZarvoDlg& dialog) {
 
 inline bool IsStopped(const CZarvoDlg& dialog) {
     return StartButton(dialog)->isEnabled() && !StopButton(dialog)->isEnabled();
+}
+
+// The settings dialog as 设置… opens it over `main`: its settings and the account typed there,
+// the settings it accepts handed back to `main`. Not shown.
+inline std::unique_ptr<CSettingsDlg> OpenSettingsDialog(
+    CZarvoDlg& main, std::filesystem::path settingsFile = DefaultAppSettingsFile()) {
+    auto dialog = std::make_unique<CSettingsDlg>(
+        main.settings(),
+        TrialAccount{.userName = UserNameEdit(main)->text().toStdString(),
+                     .password = PasswordEdit(main)->text().toStdString()},
+        std::move(settingsFile), &main);
+    QObject::connect(dialog.get(), &CSettingsDlg::settingsAccepted, &main,
+                     &CZarvoDlg::applySettings);
+    return dialog;
 }
 
 }  // namespace zarvo::test

@@ -2,8 +2,8 @@
 // turns until no transfer runs and no held-back tick waits.
 #pragma once
 
-#include "app/monitoring_session.h"
-#include "app/zarvo_dlg.h"
+#include "session/monitoring_session.h"
+#include "window/zarvo_dlg.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

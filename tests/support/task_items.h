@@ -1,7 +1,7 @@
 // The task items under the root of a task tree, read the two ways the tests compare them.
 #pragma once
 
-#include "app/zarvo_dlg.h"
+#include "window/zarvo_dlg.h"
 
 #include <QTreeWidget>
 

@@ -2,16 +2,18 @@
 // a tool would find them: by their object names.
 #pragma once
 
-#include "app/monitoring_session.h"
-#include "app/report_list.h"
+#include "session/monitoring_session.h"
+#include "ui/report_list.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <stdexcept>
 #include <string>
@@ -38,6 +40,18 @@ inline QPushButton* StopButton(const QObject& dialog) {
 
 inline QCheckBox* RememberBox(const QObject& dialog) {
     return NamedChild<QCheckBox>(dialog, "chkRemember");
+}
+inline QLineEdit* UserNameEdit(const QObject& dialog) {
+    return NamedChild<QLineEdit>(dialog, "editUserName");
+}
+inline QLineEdit* PasswordEdit(const QObject& dialog) {
+    return NamedChild<QLineEdit>(dialog, "editPassword");
+}
+inline QTreeWidget* TaskTree(const QObject& dialog) {
+    return NamedChild<QTreeWidget>(dialog, "treeTasks");
+}
+inline ReportListView* ReportList(const QObject& dialog) {
+    return NamedChild<ReportListView>(dialog, "listReport");
 }
 
 // The window's tray icon; null before it was added or after the exit took it away.

@@ -3,7 +3,7 @@
 // definition of the test programs that use this header).
 #pragma once
 
-#include "app/single_instance.h"
+#include "desktop/single_instance.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

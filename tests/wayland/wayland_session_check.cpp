@@ -1,8 +1,6 @@
 // Zarvo under a Wayland compositor (run_weston.sh starts weston and runs this program as its
 // client, with QT_QPA_PLATFORM=wayland): the program starts and logs in against the demo
 // service, its window is on the compositor's screen, and with no tray 隐藏 minimizes.
-#include "app/dialog_builder.h"
-#include "app/zarvo_dlg.h"
 #include "demo/demo_documents.h"
 #include "demo/demo_service.h"
 #include "res/dialog_templates.h"
@@ -10,6 +8,8 @@
 #include "settings/credential_store.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/support/zarvo_process.h"
+#include "ui/dialog_builder.h"
+#include "window/zarvo_dlg.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

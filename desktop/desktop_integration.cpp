@@ -1,0 +1,97 @@
+#include "desktop/desktop_integration.h"
+
+#include "desktop/desktop_notifier.h"
+#include "desktop/tray_icon.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+namespace zarvo {
+
+namespace {
+
+constexpr const char* kTrayTip = QT_TRANSLATE_NOOP("MainWindow", "网站监视器 Zarvo [Quillfen]");
+
+}  // namespace
+
+DesktopIntegration::DesktopIntegration(QIcon appIcon, QObject* parent)
+    : QObject(parent), m_appIcon(std::move(appIcon)) {
+    setObjectName(QStringLiteral("desktopIntegration"));
+}
+
+DesktopIntegration::~DesktopIntegration() {
+    removeTrayIcon();
+}
+
+void DesktopIntegration::addTrayIcon(bool historyAvailable, bool monitoring) {
+    m_trayIcon = std::make_unique<QSystemTrayIcon>(this);
+    m_trayIcon->setObjectName(QStringLiteral("trayIcon"));
+    buildTrayMenu(historyAvailable, monitoring);
+    m_trayIcon->setContextMenu(m_trayMenu.get());
+    connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this,
+            &DesktopIntegration::trayActivated);
+}
+
+void DesktopIntegration::removeTrayIcon() {
+    m_trayIcon.reset();
+    m_trayMenu.reset();
+}
+
+bool DesktopIntegration::canHideToTray() const {
+    return m_trayIcon && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+// Most tray hosts expect a menu, and some deliver no clicks at all without one.
+void DesktopIntegration::buildTrayMenu(bool historyAvailable, bool monitoring) {
+    m_trayMenu = std::make_unique<QMenu>();
+    m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+    const auto addEntry = [this](const char* text, const char* objectName, auto signal) {
+        QAction* action = m_trayMenu->addAction(QCoreApplication::translate("MainWindow", text));
+        action->setObjectName(QString::fromUtf8(objectName));
+        connect(action, &QAction::triggered, this, signal);
+        return action;
+    };
+    addEntry(QT_TRANSLATE_NOOP("MainWindow", "显示主窗口"), "actionTrayShow",
+             &DesktopIntegration::showWindowRequested);
+    addEntry(QT_TRANSLATE_NOOP("MainWindow", "立即刷新"), "actionTrayRefresh",
+             &DesktopIntegration::refreshRequested)
+        ->setEnabled(monitoring);
+    addEntry(QT_TRANSLATE_NOOP("MainWindow", "事件记录"), "actionTrayHistory",
+             &DesktopIntegration::historyRequested)
+        ->setEnabled(historyAvailable);
+    addEntry(QT_TRANSLATE_NOOP("MainWindow", "设置…"), "actionTraySettings",
+             &DesktopIntegration::settingsRequested);
+    addEntry(QT_TRANSLATE_NOOP("MainWindow", "退出"), "actionTrayExit",
+             &DesktopIntegration::exitRequested);
+}
+
+void DesktopIntegration::showState(const QString& text, TrayLook look, int badgeCount) {
+    if (!m_trayIcon) {
+        return;
+    }
+    m_trayIcon->setIcon(DrawTrayIcon(m_appIcon, look, badgeCount));
+    m_trayIcon->setToolTip(QCoreApplication::translate("MainWindow", kTrayTip) + QLatin1Char('\n') +
+                           text);
+    m_trayIcon->setProperty("trayLook", static_cast<int>(look));
+    m_trayIcon->show();  // once it has a picture; no-op after the first time
+}
+
+void DesktopIntegration::setRefreshEnabled(bool enabled) {
+    if (m_trayMenu) {
+        m_trayMenu->findChild<QAction*>(QStringLiteral("actionTrayRefresh"))->setEnabled(enabled);
+    }
+}
+
+bool DesktopIntegration::notify(const DesktopNotification& notification) {
+    if (!m_notifier) {
+        m_notifier = std::make_unique<DesktopNotifier>();
+    }
+    return m_notifier->show(notification, m_trayIcon.get()) != NotificationRoute::None;
+}
+
+bool DesktopIntegration::hasWaitingNotifications() const {
+    return m_notifier && m_notifier->hasWaiting();
+}
+
+}  // namespace zarvo

@@ -1,0 +1,69 @@
+// The program's place on the desktop beside its window: the tray icon with its picture, tip and
+// menu, and the desktop notifications. The main window tells it the monitoring state and the
+// notifications to show, and hears what the user asked for through the tray.
+#pragma once
+
+#include "monitor/monitoring_state.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+class QMenu;
+
+namespace zarvo {
+
+class DesktopNotifier;
+struct DesktopNotification;
+
+class DesktopIntegration : public QObject {
+    Q_OBJECT
+public:
+    // Draws the tray icon from `appIcon`; a child of `parent`.
+    DesktopIntegration(QIcon appIcon, QObject* parent);
+    ~DesktopIntegration() override;
+
+    // Shows the tray icon with its menu. "事件记录" is offered only with `historyAvailable`,
+    // "立即刷新" while `monitoring`.
+    void addTrayIcon(bool historyAvailable, bool monitoring);
+    // Takes the tray icon and its menu away, at the exit.
+    void removeTrayIcon();
+    // Whether a hidden window can come back through the tray icon.
+    bool canHideToTray() const;
+
+    // The monitoring state: the tray tip's second line and the icon's picture.
+    void showState(const QString& text, TrayLook look, int badgeCount);
+    // "立即刷新" is offered while monitoring.
+    void setRefreshEnabled(bool enabled);
+
+    // Shows `notification` through the notification service, or as the tray icon's message;
+    // false when nothing could show it.
+    bool notify(const DesktopNotification& notification);
+    // Notifications wait for the notification service; none before the first was sent.
+    bool hasWaitingNotifications() const;
+
+signals:
+    // The tray icon was clicked.
+    void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    // Entries of the tray menu.
+    void showWindowRequested();
+    void refreshRequested();
+    void historyRequested();
+    void settingsRequested();
+    void exitRequested();
+
+private:
+    void buildTrayMenu(bool historyAvailable, bool monitoring);
+
+    const QIcon m_appIcon;
+    // Made with the first notification, on the session bus of that moment.
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    // A child of this object as well (found by its name "trayIcon"); deleted here first.
+    std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    std::unique_ptr<QMenu> m_trayMenu;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,603 @@
+#include "session/monitoring_session.h"
+
+#include "monitor/reports.h"
+#include "monitor/xml_document.h"
+#include "session/background_work.h"
+#include "session/history_feed.h"
+#include "session/modal_guard.h"
+#include "session/network_watch.h"
+#include "settings/mute_list.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace zarvo {
+
+namespace {
+
+// How often the clocks are compared to notice that the machine has slept.
+constexpr int kResumeCheckPeriodMs = 15'000;
+
+// The history's name for why a refresh got no task list; a local write failure is not the
+// service's.
+std::optional<history::ServiceFault> ServiceFaultOf(FetchOutcome outcome) {
+    switch (outcome) {
+        case FetchOutcome::Unreachable:
+            return history::ServiceFault::Unreachable;
+        case FetchOutcome::Rejected:
+            return history::ServiceFault::Rejected;
+        case FetchOutcome::ServiceError:
+            return history::ServiceFault::ServiceError;
+        case FetchOutcome::TimedOut:
+            return history::ServiceFault::TimedOut;
+        case FetchOutcome::Ok:
+        case FetchOutcome::LocalWriteFailed:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A running timer whose period changed starts afresh with the new one; a stopped timer stays
+// stopped and takes its period when monitoring starts.
+void RestartWithPeriod(QTimer& timer, int periodMs) {
+    if (timer.isActive() && timer.interval() != periodMs) {
+        timer.start(periodMs);
+    }
+}
+
+// Puts read tasks into the session's task list and the view and collects the failing ones. Alert
+// boxes come up where the alert style has boxes: at once, or with OnlyOnChange or muted tasks once
+// the task has been read completely, as its id may follow. A muted task has none.
+class TaskListReader : public TaskListSink {
+public:
+    TaskListReader(std::vector<task>& tasks, MonitoringView& view, const AlertHistory& history,
+                   std::string account, bool showsBoxes, MutedTask muted,
+                   std::function<bool()> runLasts)
+        : tasks_(tasks),
+          view_(view),
+          history_(history),
+          account_(std::move(account)),
+          showsBoxes_(showsBoxes),
+          muted_(std::move(muted)),
+          runLasts_(std::move(runLasts)) {}
+
+    void alert(const std::string& message) override {
+        // Once a box was answered by a stop or the exit, the rest of the boxes stay away.
+        if (!showsBoxes_ || !runLasts_()) {
+            return;
+        }
+        if (history_.onlyOnChange() || muted_) {
+            heldBack_.push_back(message);
+            return;
+        }
+        view_.showAlertBox(message);
+    }
+
+    void taskRead(task record, TaskImage image) override {
+        if (image == kImageFailed) {
+            failing_.push_back(record);
+            if (!heldBack_.empty() && history_.shouldAlert(account_, record) &&
+                !(muted_ && muted_(record))) {
+                for (const std::string& message : heldBack_) {
+                    if (runLasts_()) {
+                        view_.showAlertBox(message);
+                    }
+                }
+            }
+        }
+        heldBack_.clear();
+        failingFlags_.push_back(image == kImageFailed);
+        tasks_.push_back(std::move(record));
+        view_.addTaskItem(tasks_.back(), image);
+    }
+
+    std::vector<task> takeFailing() { return std::move(failing_); }
+    std::vector<bool> takeFailingFlags() { return std::move(failingFlags_); }
+
+private:
+    std::vector<task>& tasks_;
+    MonitoringView& view_;
+    const AlertHistory& history_;
+    const std::string account_;
+    const bool showsBoxes_;
+    const MutedTask muted_;
+    const std::function<bool()> runLasts_;
+    std::vector<task> failing_;
+    std::vector<bool> failingFlags_;     // one per task read, in document order
+    std::vector<std::string> heldBack_;  // alerts of the task being read
+};
+
+}  // namespace
+
+MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view, QObject* parent)
+    : QObject(parent),
+      m_view(view),
+      m_settings(std::move(settings)),
+      m_taskListTimer(this),
+      m_reportsTimer(this),
+      m_transfers(std::make_unique<QThreadPool>()) {
+    m_taskListTimer.setObjectName(QStringLiteral("taskListTimer"));
+    m_reportsTimer.setObjectName(QStringLiteral("reportsTimer"));
+    connect(&m_taskListTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshTaskListTimer); });
+    connect(&m_reportsTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshReportsTimer); });
+    connect(&m_resumeTimer, &QTimer::timeout, this, [this] {
+        CheckForResume(ResumeDetector::WallClock::now(), ResumeDetector::MonotonicClock::now());
+        refreshStateText();
+    });
+    m_state.setStaleAfter(2 * std::chrono::milliseconds(m_settings.taskListPeriodMs()));
+    connect(&ModalTracker::instance(), &ModalTracker::opened, this,
+            &MonitoringSession::modalOpened);
+    connect(&ModalTracker::instance(), &ModalTracker::closed, this,
+            &MonitoringSession::modalClosed);
+}
+
+// The transfers still running are told to stop; the pool then waits for them, which is a
+// moment, and their answers are dropped with this object.
+MonitoringSession::~MonitoringSession() {
+    endRun();
+}
+
+void MonitoringSession::applySettings(const AppSettings& settings) {
+    m_settings = settings;
+    m_state.setStaleAfter(2 * std::chrono::milliseconds(m_settings.taskListPeriodMs()));
+    RestartWithPeriod(m_taskListTimer, m_settings.taskListPeriodMs());
+    RestartWithPeriod(m_reportsTimer, m_settings.reportsPeriodMs());
+}
+
+bool MonitoringSession::isMonitoring() const {
+    return m_phase != SessionPhase::Stopped && m_phase != SessionPhase::Exiting;
+}
+
+bool MonitoringSession::isSettled() const {
+    const bool busy = m_phase == SessionPhase::Starting ||
+                      m_phase == SessionPhase::RefreshingTaskList ||
+                      m_phase == SessionPhase::RefreshingReports;
+    return !busy && m_heldBackTicks.empty() && !m_heldBackRunQueued;
+}
+
+// --- Events -------------------------------------------------------------------------------
+
+void MonitoringSession::launch() {
+    startTimers();
+    m_resumeTimer.start(kResumeCheckPeriodMs);
+}
+
+void MonitoringSession::start(StartKind kind) {
+    if (m_phase != SessionPhase::Stopped) {
+        return;  // one start at a time, and none while monitoring
+    }
+    startTimers();
+    if (kind == StartKind::User && (m_strUserName.empty() || m_strPassword.empty())) {
+        m_view.showStartFailure(StartOutcome::EmptyFields, {});
+        emit startFinished(StartOutcome::EmptyFields);
+        return;
+    }
+    m_startKind = kind;
+    if (kind == StartKind::Automatic) {
+        m_view.InitTaskTree();  // the account shows while its tasks are fetched
+    }
+    beginRun();
+    setPhase(SessionPhase::Starting);
+    fetchTaskList();
+}
+
+void MonitoringSession::OnTimer(int timerId) {
+    if (m_phase == SessionPhase::Stopped || m_phase == SessionPhase::Exiting) {
+        // A stopped monitoring never logs in, alerts or touches the tree until the next start.
+        return;
+    }
+    if (holdsTicksBack()) {
+        m_heldBackTicks.insert(timerId);
+        return;
+    }
+    if (timerId == kRefreshTaskListTimer) {
+        setPhase(SessionPhase::RefreshingTaskList);
+        fetchTaskList();
+    } else if (timerId == kRefreshReportsTimer) {
+        DownloadReports();
+    }
+}
+
+void MonitoringSession::RefreshNow() {
+    OnTimer(kRefreshTaskListTimer);
+    OnTimer(kRefreshReportsTimer);
+}
+
+void MonitoringSession::stop() {
+    if (m_phase == SessionPhase::Exiting) {
+        return;
+    }
+    const bool wasStarting = m_phase == SessionPhase::Starting;
+    if (isMonitoring() && !wasStarting) {
+        recordStopped();
+    }
+    endRun();
+    stopTimers();
+    enterStoppedState();
+    if (wasStarting) {
+        emit startFinished(StartOutcome::Ended);
+    }
+}
+
+void MonitoringSession::requestExit() {
+    if (isMonitoring() && m_phase != SessionPhase::Starting) {
+        recordStopped();
+    }
+    endRun();
+    stopTimers();
+    m_resumeTimer.stop();
+    setPhase(SessionPhase::Exiting);
+}
+
+void MonitoringSession::modalOpened() {
+    ++m_modalDepth;
+}
+
+void MonitoringSession::modalClosed() {
+    m_modalDepth = std::max(0, m_modalDepth - 1);
+    if (!holdsTicksBack()) {
+        queueHeldBackTicks();
+    }
+}
+
+// --- Answers ------------------------------------------------------------------------------
+
+void MonitoringSession::onTaskListAnswer(int run, const FetchResult& answer) {
+    if (!runLasts(run)) {
+        return;  // the view stays as the stop left it
+    }
+    if (m_phase == SessionPhase::Starting) {
+        finishStart(answer);
+    } else if (m_phase == SessionPhase::RefreshingTaskList) {
+        finishTaskListRefresh(answer);
+    }
+}
+
+void MonitoringSession::finishStart(const FetchResult& answer) {
+    const int run = m_run;
+    if (m_startKind == StartKind::Automatic) {
+        // Only a good answer is read; any other ends quietly, and the state tells what happened.
+        recordStarted();
+        const FetchResult judged = JudgeTaskListAnswer(answer, answer.ok() && ParseTaskList() == 0);
+        if (judged.ok()) {
+            if (!runLasts(run)) {
+                return;
+            }
+            recordGoodRefresh();
+            emit startFinished(StartOutcome::Started);
+            DownloadReports();
+        } else if (runLasts(run)) {
+            recordFailedRefresh(judged);
+            emit startFinished(StartOutcome::Rejected);
+            becomeIdle();
+        }
+        return;
+    }
+    m_view.beginTaskList();
+    // Only a good answer is read: after a refusal or a failed write the old list.zv must not be
+    // read as this account's answer.
+    const FetchResult judged = JudgeTaskListAnswer(answer, answer.ok() && ParseTaskList() == 0);
+    StartOutcome outcome = StartOutcome::Started;
+    if (judged.outcome == FetchOutcome::Unreachable) {
+        outcome = StartOutcome::Unreachable;
+    } else if (judged.outcome == FetchOutcome::ServiceError) {
+        outcome = StartOutcome::ServiceError;
+    } else if (judged.outcome == FetchOutcome::TimedOut) {
+        outcome = StartOutcome::TimedOut;
+    } else if (judged.outcome == FetchOutcome::LocalWriteFailed) {
+        outcome = StartOutcome::LocalWriteFailed;
+    } else if (judged.outcome == FetchOutcome::Rejected) {
+        outcome = StartOutcome::Rejected;
+    }
+    if (!runLasts(run)) {
+        return;  // stopped or ended from inside an alert box
+    }
+    if (outcome == StartOutcome::Started) {
+        recordStarted();
+        recordGoodRefresh();
+        emit startFinished(outcome);
+        DownloadReports();
+        return;
+    }
+    m_taskList.clear();
+    m_view.showStartFailure(outcome, judged);
+    if (!runLasts(run)) {
+        return;
+    }
+    // Only a refusal says something about the account; otherwise what the user typed stays.
+    if (outcome == StartOutcome::Rejected) {
+        forgetAccount();
+    }
+    enterStoppedState();
+    emit startFinished(outcome);
+}
+
+// After any answer but a good task list the last good tasks stay on show and the state says
+// since when they are all there is.
+void MonitoringSession::finishTaskListRefresh(const FetchResult& answer) {
+    const int run = m_run;
+    // The document is loaded once and read from memory.
+    const auto document = answer.ok() ? TaskListDocument::Load(kTaskListFile) : nullptr;
+    if (!document) {
+        recordFailedRefresh(JudgeTaskListAnswer(answer, /*holdsTaskList=*/false));
+        becomeIdle();
+        return;
+    }
+    m_view.beginTaskList();
+    ParseTaskList(document.get());
+    if (!runLasts(run)) {
+        return;
+    }
+    recordGoodRefresh();
+    becomeIdle();
+}
+
+void MonitoringSession::onReportsAnswer(int run) {
+    if (!runLasts(run) || m_phase != SessionPhase::RefreshingReports) {
+        return;
+    }
+    emit reportsRefreshed();
+    becomeIdle();
+}
+
+void MonitoringSession::setAccount(std::string userName, std::string password) {
+    m_strUserName = std::move(userName);
+    m_strPassword = std::move(password);
+}
+
+const task* MonitoringSession::findTask(const std::string& key) const {
+    const auto found = std::ranges::find(m_taskList, key, TaskKeyOf);
+    return found != m_taskList.end() ? &*found : nullptr;
+}
+
+// --- Work ---------------------------------------------------------------------------------
+
+int MonitoringSession::ParseTaskList() {
+    return ParseTaskList(TaskListDocument::Load(kTaskListFile).get());
+}
+
+int MonitoringSession::ParseTaskList(const TaskListDocument* document) {
+    m_taskList.clear();
+    m_alertHistory.setOnlyOnChange(m_settings.alertOnlyOnChange);
+    const int run = m_run;
+    TaskListReader reader(m_taskList, m_view, m_alertHistory, m_strUserName,
+                          ShowsBoxes(m_settings.alertStyle), mutedTest(),
+                          [this, run] { return runLasts(run); });
+    const int result = ReadTaskList(document, reader);
+    m_failingTasks = reader.takeFailing();
+    const std::vector<task>& failing = m_failingTasks;
+    m_failingTaskCount = static_cast<int>(failing.size());
+    m_failingFlags = reader.takeFailingFlags();
+    m_view.taskListRead(result);
+    if (result == 0 && runLasts(run)) {
+        notifyRefreshAlerts(
+            m_alertHistory.completeRefresh(m_strUserName, m_taskList, failing, mutedTest()));
+    }
+    emit taskListChanged();
+    return result;
+}
+
+// One desktop notification for the refresh; where it cannot be shown anywhere, the boxes the
+// style left out come up instead.
+void MonitoringSession::notifyRefreshAlerts(const RefreshAlerts& alerts) {
+    if (!SendsNotifications(m_settings.alertStyle) || alerts.empty()) {
+        return;
+    }
+    if (m_view.showNotification(alerts) || ShowsBoxes(m_settings.alertStyle)) {
+        return;
+    }
+    const int run = m_run;
+    for (const std::string& name : alerts.failing) {
+        if (!runLasts(run)) {
+            return;
+        }
+        m_view.showAlertBox(FailureAlertText(name));
+    }
+}
+
+void MonitoringSession::fetchTaskList() {
+    RunInBackground(
+        *m_transfers, this,
+        [url = TaskListUrl(m_settings.apiBase), userName = m_strUserName, password = m_strPassword,
+         options = transferOptions()] {
+            return DownloadFile(url, kTaskListFile, userName, password, options);
+        },
+        [this, run = m_run](const FetchResult& answer) { onTaskListAnswer(run, answer); });
+}
+
+// Every task's report into its file, side by side.
+void MonitoringSession::DownloadReports() {
+    setPhase(SessionPhase::RefreshingReports);
+    RunInBackground(
+        *m_transfers, this,
+        [jobs = PlanReportDownloads(m_taskList, m_settings.apiBase), userName = m_strUserName,
+         password = m_strPassword, options = transferOptions()] {
+            DownloadFiles(jobs, userName, password, options);
+            return true;
+        },
+        [this, run = m_run](bool) { onReportsAnswer(run); });
+}
+
+FetchOptions MonitoringSession::transferOptions() const {
+    return {.totalTimeoutMs = m_settings.timeoutMs(), .stop = m_transferStop.get_token()};
+}
+
+int MonitoringSession::beginRun() {
+    m_transferStop = std::stop_source();
+    return ++m_run;
+}
+
+void MonitoringSession::endRun() {
+    m_transferStop.request_stop();
+    ++m_run;
+}
+
+// --- Phase and state ----------------------------------------------------------------------
+
+void MonitoringSession::setPhase(SessionPhase phase) {
+    if (phase == m_phase) {
+        return;
+    }
+    const bool wasMonitoring = isMonitoring();
+    m_phase = phase;
+    emit phaseChanged(phase);
+    if (wasMonitoring != isMonitoring()) {
+        emit monitoringChanged(isMonitoring());
+    }
+}
+
+void MonitoringSession::becomeIdle() {
+    setPhase(SessionPhase::Monitoring);
+    queueHeldBackTicks();
+}
+
+void MonitoringSession::enterStoppedState() {
+    m_heldBackTicks.clear();
+    setPhase(SessionPhase::Stopped);
+    m_state.stopped();
+    announceState();
+}
+
+void MonitoringSession::forgetAccount() {
+    m_strUserName.clear();
+    m_strPassword.clear();
+    m_view.accountChanged();
+}
+
+// A good task list also ends the reports of tasks no longer listed, and goes into the history.
+void MonitoringSession::recordGoodRefresh() {
+    m_state.refreshSucceeded(static_cast<int>(m_taskList.size()), m_failingTaskCount,
+                             MonitoringState::Clock::now(),
+                             CountMuted(m_failingTasks, mutedTest()));
+    RemoveVanishedReports(m_taskList);
+    if (m_history) {
+        std::vector<history::TaskSeen> seen;
+        seen.reserve(m_taskList.size());
+        for (std::size_t i = 0; i < m_taskList.size(); ++i) {
+            seen.push_back({.id = m_taskList[i].id,
+                            .name = m_taskList[i].name,
+                            .failing = i < m_failingFlags.size() && m_failingFlags[i]});
+        }
+        m_history->recordTaskList(m_strUserName, seen);
+    }
+    announceState();
+}
+
+void MonitoringSession::recordStarted() {
+    if (m_history) {
+        m_history->recordStarted(m_strUserName);
+    }
+}
+
+void MonitoringSession::recordStopped() {
+    if (m_history) {
+        m_history->recordStopped(m_strUserName);
+    }
+}
+
+void MonitoringSession::refreshStateText() {
+    if (m_state.text() != m_shownStateText) {
+        announceState();
+    }
+}
+
+void MonitoringSession::mutesChanged() {
+    m_state.setMutedCount(CountMuted(m_failingTasks, mutedTest()));
+    announceState();
+}
+
+MutedTask MonitoringSession::mutedTest() const {
+    if (!m_mutes || !m_mutes->hasMutes(m_strUserName)) {
+        return {};
+    }
+    return [mutes = m_mutes, account = m_strUserName](const task& record) {
+        return mutes->isMuted(account, record.id);
+    };
+}
+
+void MonitoringSession::announceState() {
+    m_shownStateText = m_state.text();
+    emit stateChanged();
+}
+
+// `answer` as JudgeTaskListAnswer judged it.
+void MonitoringSession::recordFailedRefresh(const FetchResult& answer) {
+    const FetchOutcome outcome = answer.outcome;
+    m_state.refreshFailed(outcome, answer.httpStatus, !m_taskList.empty(),
+                          MonitoringState::Clock::now(), answer.oversized);
+    if (m_history) {
+        if (const auto fault = ServiceFaultOf(outcome)) {
+            m_history->recordServiceFailure(m_strUserName, *fault);
+        }
+    }
+    announceState();
+}
+
+// --- Held-back ticks ----------------------------------------------------------------------
+
+bool MonitoringSession::holdsTicksBack() const {
+    return m_modalDepth > 0 || m_phase == SessionPhase::Starting ||
+           m_phase == SessionPhase::RefreshingTaskList ||
+           m_phase == SessionPhase::RefreshingReports;
+}
+
+// They run from the event loop, once the stack of whatever ended has unwound.
+void MonitoringSession::queueHeldBackTicks() {
+    if (m_heldBackTicks.empty() || m_heldBackRunQueued) {
+        return;
+    }
+    m_heldBackRunQueued = true;
+    QMetaObject::invokeMethod(this, &MonitoringSession::runHeldBackTicks, Qt::QueuedConnection);
+}
+
+// One held-back tick at a time, the task list's first: the next runs when this one is done.
+void MonitoringSession::runHeldBackTicks() {
+    m_heldBackRunQueued = false;
+    if (holdsTicksBack() || m_heldBackTicks.empty()) {
+        return;
+    }
+    const int timerId = *m_heldBackTicks.begin();
+    m_heldBackTicks.erase(m_heldBackTicks.begin());
+    OnTimer(timerId);
+    if (!holdsTicksBack()) {
+        queueHeldBackTicks();
+    }
+}
+
+// --- Timers and wake-ups ------------------------------------------------------------------
+
+void MonitoringSession::startTimers() {
+    m_taskListTimer.start(m_settings.taskListPeriodMs());
+    m_reportsTimer.start(m_settings.reportsPeriodMs());
+}
+
+void MonitoringSession::stopTimers() {
+    m_taskListTimer.stop();
+    m_reportsTimer.stop();
+    m_heldBackTicks.clear();
+}
+
+void MonitoringSession::CheckForResume(ResumeDetector::WallClock::time_point wall,
+                                       ResumeDetector::MonotonicClock::time_point monotonic) {
+    if (m_resumeDetector.observe(wall, monotonic)) {
+        OnResume();
+    }
+}
+
+void MonitoringSession::WatchNetwork() {
+    m_networkWatch = std::make_unique<NetworkWatch>(this);
+    m_networkWatch->setObjectName(QStringLiteral("networkWatch"));
+    connect(m_networkWatch.get(), &NetworkWatch::online, this, &MonitoringSession::OnResume);
+}
+
+// After a sleep or a network outage the view is stale: refresh now instead of at the next tick
+// (held back, as any tick, while a transfer runs or a box is open).
+void MonitoringSession::OnResume() {
+    if (isMonitoring()) {
+        RefreshNow();
+    }
+}
+
+}  // namespace zarvo

@@ -1,0 +1,247 @@
+// The monitoring session: the account, the task list, the last outcome, the two refresh timers,
+// one phase that every event moves through, the ticks held back while a transfer runs or a
+// modal interaction is open, and the transfers in flight. The main window drives
+// it (start, stop, settings) and shows what it tells; it needs no widgets of its own.
+#pragma once
+
+#include "monitor/alert_policy.h"
+#include "monitor/fetch.h"
+#include "monitor/monitoring_state.h"
+#include "monitor/resume_detector.h"
+#include "monitor/task_list.h"
+#include "settings/app_settings.h"
+
+#include <QObject>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <memory>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zarvo {
+
+class MuteList;
+class NetworkWatch;
+
+// How a start ended.
+enum class StartOutcome {
+    EmptyFields,       // a field was empty; nothing was fetched
+    Started,           // the task list was read; the reports are being fetched
+    Rejected,          // the service refused the account, or sent no task list
+    Unreachable,       // no answer
+    ServiceError,      // an answer that was no good task list
+    TimedOut,          // no complete answer within the transfer time-out
+    LocalWriteFailed,  // the answer could not be stored in the working directory
+    Ended,             // stopped, or the program ends, while the task list was fetched
+};
+
+// Where the session stands. Every event (a start, an answer, a tick, 立即刷新, a stop, the exit,
+// a modal interaction opening or closing) moves it through one function of its own.
+enum class SessionPhase {
+    Stopped,             // no monitoring: ticks do nothing until the next start
+    Starting,            // a start (the user's or the automatic one) waits for the task list
+    Monitoring,          // monitoring, no transfer running
+    RefreshingTaskList,  // a tick's task list is being fetched or read
+    RefreshingReports,   // every task's report is being fetched
+    Exiting,             // the program ends: nothing more is fetched or shown
+};
+
+// Who asked for a start: the user gets a message when it fails; the automatic start at
+// start-up ends quietly and goes on monitoring, with the state telling what happened.
+enum class StartKind { User, Automatic };
+
+// What shows the task list and its alerts, and tells the user how a start went. The session
+// calls it in the order of the steps of the handler that runs, on the session's own thread.
+class MonitoringView {
+public:
+    virtual ~MonitoringView() = default;
+    // Deletes every item of the task tree.
+    virtual void EmptyTaskTree() = 0;
+    // Adds the root item of the account in m_strUserName.
+    virtual void InitTaskTree() = 0;
+    // A good task list is about to be read; the tree is updated in place from it.
+    virtual void beginTaskList() = 0;
+    // One task, as read, in document order.
+    virtual void addTaskItem(const task& record, TaskImage image) = 0;
+    // A failure alert box; returns once it is closed. The tasks before it are shown by then.
+    virtual void showAlertBox(const std::string& message) = 0;
+    // Every task of the document has been handed over; `result` as ParseTaskList's.
+    virtual void taskListRead(int result) = 0;
+    // One desktop notification for a refresh; false when nothing could show it.
+    virtual bool showNotification(const RefreshAlerts& alerts) = 0;
+    // Tells the user why a start did not get going (`answer` is the task list's, where one was
+    // fetched); returns once they have read it.
+    virtual void showStartFailure(StartOutcome outcome, const FetchResult& answer) = 0;
+    // The session's account changed (it was forgotten after a refusal).
+    virtual void accountChanged() = 0;
+};
+
+class HistoryFeed;
+class TaskListDocument;
+
+class MonitoringSession : public QObject {
+    Q_OBJECT
+public:
+    // Timer ids.
+    static constexpr int kRefreshTaskListTimer = 1;
+    static constexpr int kRefreshReportsTimer = 2;
+
+    MonitoringSession(AppSettings settings, MonitoringView& view, QObject* parent = nullptr);
+    ~MonitoringSession() override;
+    MonitoringSession(const MonitoringSession&) = delete;
+    MonitoringSession& operator=(const MonitoringSession&) = delete;
+
+    // The account every transfer of the session uses.
+    const std::string& userName() const { return m_strUserName; }
+    const std::string& password() const { return m_strPassword; }
+    void setAccount(std::string userName, std::string password);
+    void setPassword(std::string password) { m_strPassword = std::move(password); }
+
+    const AppSettings& settings() const { return m_settings; }
+    // Where the session records its events; none when null. Not owned.
+    void setHistory(HistoryFeed* history) { m_history = history; }
+    // The address is used from the next transfer on; running timers whose period changed
+    // start afresh with the new one.
+    void applySettings(const AppSettings& settings);
+
+    // Events. Each returns at once; transfers run off this thread and their answers come back
+    // as continuations on it.
+
+    // The program's launch: both timers run from now on (their ticks do nothing until a start)
+    // and the clocks are compared now and then, to notice that the machine has slept.
+    void launch();
+    // A start with the account as it stands: both timers, the task list, the tree, then the
+    // reports. Ignored while a start or monitoring runs. startFinished tells how it ended; after
+    // a failed user start the view has told the user why and the session is stopped, and a
+    // refused account is forgotten.
+    void start(StartKind kind = StartKind::User);
+    // A tick of timer `timerId`: held back while a transfer runs or a modal interaction is
+    // open (each held-back timer runs once afterwards), nothing while stopped.
+    void OnTimer(int timerId);
+    // The task list and then the reports, now, through the same path as the timer ticks.
+    void RefreshNow();
+    // Ends any run at once and the timers; nothing of that run is stored or shown afterwards.
+    void stop();
+    // The program ends: every transfer stops, nothing more is fetched or shown.
+    void requestExit();
+    // A modal interaction opened or closed (see ModalTracker).
+    void modalOpened();
+    void modalClosed();
+
+    // Reads "list.zv" into the task list and the view, with the alerts the settings ask for.
+    int ParseTaskList();
+    // The same for a document already loaded (null: the file held none).
+    int ParseTaskList(const TaskListDocument* document);
+
+    // Test seam: a tick of timer `timerId` now, delivered as a real tick would be.
+    void fireTimer(int timerId) { OnTimer(timerId); }
+
+    // Reads both clocks; after a sleep of the machine, runs a refresh at once.
+    void CheckForResume(ResumeDetector::WallClock::time_point wall,
+                        ResumeDetector::MonotonicClock::time_point monotonic);
+    // Refreshes at once when the network comes back (where the kernel tells).
+    void WatchNetwork();
+
+    // The muted tasks: none is alerted about, and the state counts them. Null: none is muted.
+    void setMuteList(const MuteList* mutes) { m_mutes = mutes; }
+    // Tasks were muted or unmuted: the state counts the muted failing tasks anew.
+    void mutesChanged();
+
+    // The tasks of the last task-list document read, in document order.
+    const std::vector<task>& taskList() const { return m_taskList; }
+    // The task of the list that `key` names (TaskKeyOf), if it is listed.
+    const task* findTask(const std::string& key) const;
+
+    const MonitoringState& state() const { return m_state; }
+    SessionPhase phase() const { return m_phase; }
+    // Monitoring or starting: what the buttons show.
+    bool isMonitoring() const;
+    // No transfer runs and no held-back tick waits: what tests wait for.
+    bool isSettled() const;
+
+signals:
+    // Monitoring (or a start) began, or ended: what the buttons show.
+    void monitoringChanged(bool monitoring);
+    // The phase changed.
+    void phaseChanged(SessionPhase phase);
+    // A start ended, with its outcome.
+    void startFinished(StartOutcome outcome);
+    // The monitoring state changed its text or its look.
+    void stateChanged();
+    // The task list was read anew, into taskList() and the view.
+    void taskListChanged();
+    // Every task's report has been fetched anew (each file replaced or left as it was).
+    void reportsRefreshed();
+
+private:
+    // Answers of the transfers of run `run`.
+    void onTaskListAnswer(int run, const FetchResult& answer);
+    void onReportsAnswer(int run);
+    void finishStart(const FetchResult& answer);
+    void finishTaskListRefresh(const FetchResult& answer);
+    void fetchTaskList();
+    void DownloadReports();
+    FetchOptions transferOptions() const;
+    // Each start begins a run; a stop or the exit ends it. An answer of an ended run is dropped.
+    int beginRun();
+    void endRun();
+    bool runLasts(int run) const { return run == m_run && m_phase != SessionPhase::Exiting; }
+    void setPhase(SessionPhase phase);
+    // Back to monitoring after a transfer, with the held-back ticks queued to run.
+    void becomeIdle();
+    void enterStoppedState();
+    // Empties the account, as after a refusal.
+    void forgetAccount();
+    void OnResume();
+    void recordGoodRefresh();
+    void recordStarted();
+    void recordStopped();
+    // The caption's text ages with the data shown: told anew when it changed.
+    void refreshStateText();
+    void announceState();
+    // Whether a task of the account is muted; empty when none of its tasks is.
+    MutedTask mutedTest() const;
+    void recordFailedRefresh(const FetchResult& answer);
+    void notifyRefreshAlerts(const RefreshAlerts& alerts);
+    bool holdsTicksBack() const;
+    void queueHeldBackTicks();
+    void runHeldBackTicks();
+    // Starting a running timer starts its period afresh.
+    void startTimers();
+    void stopTimers();
+
+    MonitoringView& m_view;
+    AppSettings m_settings;
+    std::string m_strUserName;
+    std::string m_strPassword;
+    SessionPhase m_phase = SessionPhase::Stopped;
+    StartKind m_startKind = StartKind::User;
+    // Children of the session, named taskListTimer and reportsTimer.
+    QTimer m_taskListTimer;
+    QTimer m_reportsTimer;
+    std::vector<task> m_taskList;      // of the last task-list document read
+    int m_failingTaskCount = 0;        // failing tasks of the last task list read
+    std::vector<task> m_failingTasks;  // of the last task list read
+    const MuteList* m_mutes = nullptr;
+    MonitoringState m_state;
+    AlertHistory m_alertHistory;
+    int m_run = 0;
+    std::stop_source m_transferStop;
+    ResumeDetector m_resumeDetector;
+    QTimer m_resumeTimer;
+    std::unique_ptr<NetworkWatch> m_networkWatch;  // a child, named networkWatch
+    int m_modalDepth = 0;
+    std::set<int> m_heldBackTicks;
+    HistoryFeed* m_history = nullptr;
+    std::vector<bool> m_failingFlags;  // of m_taskList's tasks, as last read
+    std::string m_shownStateText;
+    bool m_heldBackRunQueued = false;
+    // The transfers' threads; destroyed (and so waited for, once told to stop) before the rest.
+    std::unique_ptr<QThreadPool> m_transfers;
+};
+
+}  // namespace zarvo

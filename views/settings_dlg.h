@@ -1,0 +1,91 @@
+// The "设置…" dialog: the service address, the alert style, the refresh intervals, the transfer
+// time-out, the days of history, the start at logon and where the password is kept, with a trial
+// connection to the service.
+#pragma once
+
+#include "monitor/connection_check.h"
+#include "settings/app_settings.h"
+
+#include <QDialog>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace zarvo {
+
+// The account typed in the main window, which the trial connection uses.
+struct TrialAccount {
+    std::string userName;
+    std::string password;
+};
+
+class CSettingsDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Shows `settings`; "确定" writes the settings entered to `settingsFile` and hands them over
+    // through settingsAccepted.
+    CSettingsDlg(AppSettings settings, TrialAccount account,
+                 std::filesystem::path settingsFile = DefaultAppSettingsFile(),
+                 QWidget* parent = nullptr);
+    // Ends a trial connection still running, at once.
+    ~CSettingsDlg() override;
+
+    // Validates, saves and applies; stays open with a message beside the address when the
+    // address is not usable.
+    void accept() override;
+    // Closing the dialog in any way ends a trial connection still running, at once.
+    void done(int result) override;
+    // Starts fetching the task list, on a thread of its own, with the trial account; the outcome
+    // is shown when it arrives. The window answers meanwhile.
+    void testConnection();
+    bool isTestingConnection() const { return connectionCheck_.joinable(); }
+
+    // The settings as the fields show them now.
+    AppSettings enteredSettings() const;
+
+signals:
+    // "确定" accepted `settings`, saved (or, where the file could not be written, for this run).
+    void settingsAccepted(const AppSettings& settings);
+
+private:
+    void connectionChecked(int checkId, const ConnectionCheck& check);
+    void stopConnectionCheck();
+    void endConnectionCheck();
+    void buildFields();
+    void showSettings(const AppSettings& settings);
+    bool checkApiBase();
+    void applyAutostart();
+
+    const AppSettings settings_;
+    const TrialAccount account_;
+    std::filesystem::path settingsFile_;
+    bool autostartAtOpen_ = false;
+
+    QLineEdit* editApiBase_ = nullptr;
+    QLabel* labelApiBaseError_ = nullptr;
+    QComboBox* comboAlertStyle_ = nullptr;
+    QCheckBox* chkOnlyOnChange_ = nullptr;
+    QSpinBox* spinTaskListMinutes_ = nullptr;
+    QSpinBox* spinReportsMinutes_ = nullptr;
+    QSpinBox* spinTimeoutSeconds_ = nullptr;
+    QSpinBox* spinHistoryDays_ = nullptr;
+    QCheckBox* chkAutostart_ = nullptr;
+    QCheckBox* chkKeyring_ = nullptr;
+    QPushButton* btnTestConnection_ = nullptr;
+    QLabel* labelConnectionResult_ = nullptr;
+
+    // The trial connection running, if any; its outcome comes back as a queued call tagged with
+    // its id, so one that was stopped meanwhile is dropped.
+    std::jthread connectionCheck_;
+    int connectionCheckId_ = 0;
+};
+
+}  // namespace zarvo

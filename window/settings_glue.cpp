@@ -1,0 +1,179 @@
+// The remembered account and the start-at-logon entry, wired to the dialog's controls.
+#include "desktop/keyring.h"
+#include "desktop/logon_start.h"
+#include "settings/credential_store.h"
+#include "ui/message_box.h"
+#include "window/zarvo_dlg.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace zarvo {
+
+namespace {
+
+constexpr const char* kKeyringUnavailableMessage =
+    QT_TRANSLATE_NOOP("MainWindow", "系统密钥环不可用，密码未保存");
+
+bool UsesKeyring(const AppSettings& settings) {
+    return settings.passwordStore == PasswordStore::Keyring;
+}
+
+KeyringEntry EntryFor(const AppSettings& settings, const std::string& userName) {
+    return {.service = settings.apiBase, .userName = userName};
+}
+
+void SaveNameOnly(const std::string& userName) {
+    if (!SaveAccountName(kCredentialFile, userName)) {
+        std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
+    }
+}
+
+}  // namespace
+
+// With the keyring, user.ini keeps the user name only, and the password goes to the keyring.
+void CZarvoDlg::SaveUserInfo() {
+    if (UsesKeyring(settings())) {
+        storeInKeyring(settings(), m_session.userName(), m_session.password());
+        return;
+    }
+    if (!SaveAccount(kCredentialFile, m_session.userName(), m_session.password(),
+                     settings().scrambleKey)) {
+        std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
+    }
+}
+
+// The file never holds the password, even while the keyring is still writing it; should the
+// keyring fail, the password lives on in memory for this run only.
+void CZarvoDlg::storeInKeyring(const AppSettings& settings, const std::string& userName,
+                               const std::string& password) {
+    SaveNameOnly(userName);
+    WriteKeyringPassword(EntryFor(settings, userName), password, this,
+                         [this](KeyringOutcome outcome) {
+                             if (outcome != KeyringOutcome::Done) {
+                                 warnKeyringUnavailable();
+                             }
+                         });
+}
+
+void CZarvoDlg::warnKeyringUnavailable() {
+    if (std::exchange(m_keyringWarned, true)) {
+        return;
+    }
+    MessageBox::show(
+        this, {.text = QCoreApplication::translate("MainWindow", kKeyringUnavailableMessage)});
+}
+
+void CZarvoDlg::LoadUserInfo() {
+    const StoredAccount account = LoadAccount(kCredentialFile, settings().scrambleKey);
+    m_session.setAccount(account.userName, account.password);
+    m_chkRemember->setChecked(account.flag != 0);
+    UpdateData(false);
+}
+
+void CZarvoDlg::LoadPasswordAsync(std::function<void(bool ready)> then) {
+    if (!UsesKeyring(settings())) {
+        then(true);
+        return;
+    }
+    const StoredAccount account = LoadAccount(kCredentialFile, settings().scrambleKey);
+    if (account.userName.empty()) {
+        then(false);
+        return;
+    }
+    if (!account.password.empty()) {
+        // Written to the file before the keyring was chosen: it moves there now.
+        storeInKeyring(settings(), account.userName, account.password);
+        then(true);
+        return;
+    }
+    ReadKeyringPassword(
+        EntryFor(settings(), account.userName), this,
+        [this, userName = account.userName, then = std::move(then)](const KeyringRead& read) {
+            // What the user typed meanwhile stands.
+            const bool untouched = m_editUserName->text().toStdString() == userName &&
+                                   m_editPassword->text().isEmpty();
+            if (read.outcome == KeyringOutcome::Done && untouched) {
+                m_session.setPassword(read.password);
+                m_editPassword->setText(QString::fromStdString(read.password));
+            }
+            then(read.outcome == KeyringOutcome::Done && untouched);
+        });
+}
+
+void CZarvoDlg::ForgetUserInfo(std::function<void()> then) {
+    std::string userName = LoadStoredUserName(kCredentialFile);
+    std::error_code ignored;
+    std::filesystem::remove(kCredentialFile, ignored);
+    if (userName.empty()) {
+        userName = m_session.userName();
+    }
+    if (!UsesKeyring(settings()) || userName.empty()) {
+        then();
+        return;
+    }
+    DeleteKeyringPassword(EntryFor(settings(), userName), this,
+                          [then = std::move(then)](KeyringOutcome) { then(); });
+}
+
+void CZarvoDlg::OnBnClickedRemember(bool checked) {
+    if (!UsesKeyring(settings())) {
+        return;  // the file goes at the exit, as it always did
+    }
+    if (!checked) {
+        const std::string userName = LoadStoredUserName(kCredentialFile);
+        if (!userName.empty()) {
+            DeleteKeyringPassword(EntryFor(settings(), userName), this, [](KeyringOutcome) {});
+        }
+    } else if (m_session.isMonitoring() && m_session.phase() != SessionPhase::Starting &&
+               !m_session.password().empty()) {
+        SaveUserInfo();  // the account in use was remembered before the box was cleared
+    }
+}
+
+void CZarvoDlg::SwitchPasswordStore(const AppSettings& from, const AppSettings& to) {
+    if (UsesKeyring(from) == UsesKeyring(to)) {
+        return;
+    }
+    const StoredAccount account = LoadAccount(kCredentialFile, from.scrambleKey);
+    if (account.userName.empty()) {
+        return;
+    }
+    if (UsesKeyring(to)) {
+        if (!account.password.empty()) {
+            storeInKeyring(to, account.userName, account.password);
+        }
+        return;
+    }
+    // To the file: the entry is deleted only once the file holds the password.
+    const KeyringEntry entry = EntryFor(from, account.userName);
+    ReadKeyringPassword(entry, this, [this, entry, key = to.scrambleKey](const KeyringRead& read) {
+        if (read.outcome == KeyringOutcome::Unavailable) {
+            warnKeyringUnavailable();
+        }
+        if (read.outcome != KeyringOutcome::Done) {
+            return;
+        }
+        if (!SaveAccount(kCredentialFile, entry.userName, read.password, key)) {
+            std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
+            return;
+        }
+        DeleteKeyringPassword(entry, this, [](KeyringOutcome) {});
+    });
+}
+
+void CZarvoDlg::OnBnClickedAutoRun() {
+    MessageBox::show(
+        this, {.text = RegisterAtLogon()
+                           ? QCoreApplication::translate("SettingsDialog", "开机自动启动设置成功")
+                           : QCoreApplication::translate("SettingsDialog",
+                                                         "添加失败，可能是权限问题！")});
+}
+
+}  // namespace zarvo

@@ -1,0 +1,63 @@
+// The items of the task tree: the account at the top, one item per task beneath it.
+#pragma once
+
+#include "monitor/task_list.h"
+
+#include <QString>
+#include <QTreeWidgetItem>
+
+#include <string>
+
+namespace zarvo {
+
+class MuteList;
+
+// Item data role holding an item's text as the bytes it was read as, also where the name is not
+// valid UTF-8.
+inline constexpr int kItemBytesRole = Qt::UserRole + 1;
+
+// An item that keeps its task's name as read, its id and its image, and answers the displayed
+// text, the icon and the tooltip when asked: far cheaper for thousands of tasks, of which only
+// the visible ones are ever drawn, than storing converted texts and icons in every item. A task
+// muted in `mutes` shows a mute mark over its image and says until when in its tooltip.
+class TaskItem : public QTreeWidgetItem {
+public:
+    // `mutes`, when given, outlives the item.
+    TaskItem(std::string name, std::string id, TaskImage image, const MuteList* mutes = nullptr);
+
+    QVariant data(int column, int role) const override;
+
+    const std::string& name() const { return name_; }
+    const std::string& id() const { return id_; }
+    TaskImage image() const { return image_; }
+    bool isFailing() const { return image_ == kImageFailed; }
+
+    // Whether the item stands for `record`: the same id, or the same name where it has no id.
+    bool standsFor(const task& record) const {
+        return record.id == id_ && (!id_.empty() || record.name == name_);
+    }
+    // The key of the item's task (TaskKeyOf): what standsFor compares.
+    std::string key() const;
+
+    // Takes over the name and image of `record`; the view hears of it only when they changed.
+    void update(const task& record, TaskImage image);
+
+    // The name and the id, case-folded and joined by a line break, made when first asked.
+    const QString& foldedText() const;
+
+    // The mute of this task, when it is muted now.
+    bool isMuted() const;
+
+    bool filteredOut = false;  // hidden by the tree's filter
+
+private:
+    const std::string* account() const;
+
+    std::string name_;  // as the document had it, also where it is not valid UTF-8
+    std::string id_;
+    TaskImage image_;
+    const MuteList* mutes_;
+    mutable QString folded_;
+};
+
+}  // namespace zarvo

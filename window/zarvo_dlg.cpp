@@ -1,0 +1,155 @@
+#include "window/zarvo_dlg.h"
+
+#include "desktop/desktop_integration.h"
+#include "session/history_feed.h"
+#include "views/history_window.h"
+
+#include "res/app_icon.h"
+#include "res/dialog_templates.h"
+#include "ui/dialog_builder.h"
+#include "window/task_filter.h"
+#include "window/task_tree_merge.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+namespace zarvo {
+
+namespace {
+
+template <typename Widget>
+Widget* Control(const QWidget& dialog, int id) {
+    return qobject_cast<Widget*>(ControlById(dialog, id));
+}
+
+}  // namespace
+
+CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      m_hIcon(res::AppIcon()),
+      m_session(std::move(settings), *this) {
+    m_desktop = new DesktopIntegration(m_hIcon, this);
+    setObjectName(QStringLiteral("zarvoMainDialog"));
+    BuildDialog(*this, res::MainDialogTemplate());
+    m_editUserName = Control<QLineEdit>(*this, res::IDC_USERNAME);
+    m_editPassword = Control<QLineEdit>(*this, res::IDC_PASSWORD);
+    m_btnStart = Control<QPushButton>(*this, res::IDC_START);
+    m_btnStop = Control<QPushButton>(*this, res::IDC_STOP);
+    m_btnHide = Control<QPushButton>(*this, res::IDC_HIDE);
+    m_btnExit = Control<QPushButton>(*this, res::IDC_EXIT);
+    m_btnAutoRun = Control<QPushButton>(*this, res::IDC_AUTORUN);
+    m_chkRemember = Control<QCheckBox>(*this, res::IDC_REMEMBER);
+    // The labels before the login fields name them for screen readers.
+    findChild<QLabel*>(QStringLiteral("lblUserName"))->setBuddy(m_editUserName);
+    findChild<QLabel*>(QStringLiteral("lblPassword"))->setBuddy(m_editPassword);
+    m_grpStatus = findChild<QGroupBox*>(QStringLiteral("grpStatus"));
+    m_treeTasks = Control<QTreeWidget>(*this, res::IDC_TASK_TREE);
+    m_listReport = Control<ReportListView>(*this, res::IDC_REPORT_LIST);
+    m_filter = new TaskFilter(*m_treeTasks, *Control<QLineEdit>(*this, res::IDC_FILTER),
+                              *Control<QCheckBox>(*this, res::IDC_FAILING_ONLY),
+                              *Control<QLabel>(*this, res::IDC_FILTER_COUNT), this);
+    m_muteEndTimer.setSingleShot(true);
+    m_session.setMuteList(&m_muteList);
+    wireControls();
+    wireShortcuts();
+}
+
+CZarvoDlg::~CZarvoDlg() {
+    OnDestroy();
+    m_taskRoot = nullptr;  // the tree goes with the window
+    // The task items look at the mute list, which goes before the tree does.
+    m_treeMerge.reset();
+    const QSignalBlocker quiet(m_treeTasks);
+    m_treeTasks->clear();
+}
+
+void CZarvoDlg::wireControls() {
+    connect(m_btnStart, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedStart);
+    connect(m_btnStop, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedStop);
+    connect(m_btnHide, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedHide);
+    connect(m_btnExit, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedCancel);
+    connect(m_btnAutoRun, &QPushButton::clicked, this, &CZarvoDlg::OnBnClickedAutoRun);
+    connect(m_chkRemember, &QCheckBox::clicked, this, &CZarvoDlg::OnBnClickedRemember);
+    connect(
+        m_treeTasks, &QTreeWidget::currentItemChanged, this,
+        [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTvnSelchangedTaskTree(current); });
+    connect(&m_session, &MonitoringSession::monitoringChanged, this,
+            &CZarvoDlg::setMonitoringButtons);
+    connect(&m_session, &MonitoringSession::stateChanged, this, &CZarvoDlg::showMonitoringState);
+    connect(&m_session, &MonitoringSession::phaseChanged, this, &CZarvoDlg::showStartProgress);
+    connect(&m_session, &MonitoringSession::startFinished, this, &CZarvoDlg::onStartFinished);
+    connect(&m_muteEndTimer, &QTimer::timeout, this, &CZarvoDlg::mutesChanged);
+    connect(m_desktop, &DesktopIntegration::trayActivated, this, &CZarvoDlg::OnTrayNotify);
+    connect(m_desktop, &DesktopIntegration::showWindowRequested, this,
+            [this] { OnTrayNotify(QSystemTrayIcon::Trigger); });
+    connect(m_desktop, &DesktopIntegration::refreshRequested, this,
+            [this] { m_session.RefreshNow(); });
+    connect(m_desktop, &DesktopIntegration::historyRequested, this, [this] { OnShowHistory(); });
+    connect(m_desktop, &DesktopIntegration::settingsRequested, this, &CZarvoDlg::OnSettings);
+    connect(m_desktop, &DesktopIntegration::exitRequested, this, &CZarvoDlg::ConfirmExit);
+}
+
+// Ctrl+F goes to the filter; F5 refreshes now, held back like a tick while a transfer runs or a
+// box is open.
+void CZarvoDlg::wireShortcuts() {
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, m_filter, &TaskFilter::focusText);
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refresh, &QShortcut::activated, this, [this] { m_session.RefreshNow(); });
+}
+
+void CZarvoDlg::UpdateData(bool saveAndValidate) {
+    if (saveAndValidate) {
+        m_session.setAccount(m_editUserName->text().toStdString(),
+                             m_editPassword->text().toStdString());
+    } else {
+        m_editUserName->setText(QString::fromStdString(m_session.userName()));
+        m_editPassword->setText(QString::fromStdString(m_session.password()));
+    }
+}
+
+void CZarvoDlg::setMonitoringButtons(bool monitoring) {
+    // A disabled button would hand the focus on to the next one ("隐藏"), and the next Enter
+    // would hide the window; the user-name field takes it instead, where Enter means start.
+    if (focusWidget() == m_btnStart || focusWidget() == m_btnStop) {
+        m_editUserName->setFocus();
+    }
+    m_btnStart->setEnabled(!monitoring);
+    m_btnStop->setEnabled(monitoring);
+    m_desktop->setRefreshEnabled(monitoring);
+}
+
+void CZarvoDlg::reject() {
+    OnBnClickedCancel();
+}
+
+void CZarvoDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();  // the window only goes away through the confirmed exit
+    OnBnClickedCancel();
+}
+
+bool CZarvoDlg::hasWaitingNotifications() const {
+    return m_desktop->hasWaitingNotifications();
+}
+
+void CZarvoDlg::setHistory(HistoryFeed* history) {
+    m_history = history;
+    m_session.setHistory(history);
+}
+
+void CZarvoDlg::OnShowHistory(const std::optional<std::string>& taskId) {
+    if (m_history) {
+        ShowHistoryWindow(*m_history, this, taskId);
+    }
+}
+
+}  // namespace zarvo

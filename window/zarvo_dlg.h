@@ -1,0 +1,192 @@
+// The main window: account fields, task tree, report list, buttons, tray icon.
+#pragma once
+
+#include "session/monitoring_session.h"
+#include "settings/app_settings.h"
+#include "settings/mute_list.h"
+#include "ui/report_list.h"
+#include "window/chart_entry.h"
+#include "window/task_item.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace zarvo {
+
+class DesktopIntegration;
+class HistoryFeed;
+class TaskFilter;
+class TaskTreeMerge;
+
+// The main window shows the monitoring session it drives: the task tree with its alerts, the
+// report list, the buttons, the state in the caption and the tray icon.
+class CZarvoDlg : public QDialog, public MonitoringView {
+    Q_OBJECT
+public:
+    explicit CZarvoDlg(AppSettings settings = {}, QWidget* parent = nullptr);
+    ~CZarvoDlg() override;
+
+    // Start-up and the window's life (app/shell.cpp).
+    bool OnInitDialog();
+    void AddTrayIcon();
+    void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
+    void OnBnClickedHide();
+    void OnBnClickedCancel();
+    void ConfirmExit();
+    void OnDestroy();
+    void OnSysCommand(unsigned commandId);
+    // Shows the window as a start asks: in front, or (`minimized`) as 隐藏 leaves it.
+    void ShowAtStart(bool minimized);
+
+    // Where the session records its events and the 事件记录 window reads them; set before
+    // OnInitDialog, or the history stays off. Not owned.
+    void setHistory(HistoryFeed* history);
+    // Opens the 事件记录 window, filtered to `taskId` when given.
+    void OnShowHistory(const std::optional<std::string>& taskId = std::nullopt);
+
+    // Data exchange between the session's account and the edit fields: true reads the fields.
+    void UpdateData(bool saveAndValidate);
+
+    // Task tree (app/task_tree.cpp).
+    void InitTaskTree() override;
+    // Deletes every item of the tree (the root included) without a selection change.
+    void EmptyTaskTree() override;
+    // A good task list is about to be read: it updates the tree in place.
+    void beginTaskList() override;
+
+    // Muted tasks (app/task_mutes.cpp). The list starts empty and kept nowhere; the program
+    // hands it the one kept in the user's state folder.
+    void setMuteList(MuteList mutes);
+    // Mutes the task `id` of `account`, or ends its mute, and keeps the change.
+    void muteTask(const std::string& account, const std::string& id, MuteAction action);
+    // The mutes changed (or one ran out): the marks are drawn anew.
+    void mutesChanged();
+
+    // Monitoring control (app/monitoring_control.cpp).
+    void OnBnClickedStart();
+    void OnBnClickedStop();
+    void AutoLogin();
+
+    // Reports (app/report_view.cpp).
+    void OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem);
+    // Shows the report in `fileName` in the report list.
+    void ShowTaskReport(const std::string& fileName);
+
+    // Remembered account and start at logon (app/settings_glue.cpp).
+    void SaveUserInfo();
+    void LoadUserInfo();
+    void OnBnClickedAutoRun();
+    // The remembered password, after LoadUserInfo: with the keyring it is read from there, and
+    // `then` runs once it is in the password field (at once with the file), with whether there
+    // is one to start with.
+    void LoadPasswordAsync(std::function<void(bool ready)> then);
+    // Deletes user.ini and, with the keyring, the account's entry there; `then` runs after.
+    void ForgetUserInfo(std::function<void()> then);
+    // Moves the remembered password from where `from` keeps it to where `to` keeps it.
+    void SwitchPasswordStore(const AppSettings& from, const AppSettings& to);
+    // 记住我的信息 clicked: with the keyring, clearing it deletes the entry there at once.
+    void OnBnClickedRemember(bool checked);
+
+    // The settings dialog (app/settings_apply.cpp), and the settings it accepted.
+    void OnSettings();
+    void applySettings(const AppSettings& accepted);
+
+    MonitoringSession& session() { return m_session; }
+    const MonitoringSession& session() const { return m_session; }
+    const AppSettings& settings() const { return m_session.settings(); }
+
+    // Notifications waiting for the notification service; none before the first was sent.
+    bool hasWaitingNotifications() const;
+
+    // The file the settings dialog saves into; DefaultAppSettingsFile() when never set.
+    void setSettingsFile(std::filesystem::path file) { m_settingsFile = std::move(file); }
+
+signals:
+    // The user confirmed the exit; the application ends with `exitCode`.
+    void exitConfirmed(int exitCode);
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The task tree and the alerts as the session reads the task list (app/task_tree.cpp).
+    void addTaskItem(const task& record, TaskImage image) override;
+    void showAlertBox(const std::string& message) override;
+    void taskListRead(int result) override;
+    TaskItem* taskRoot() const;
+    void startTreeMerge();
+    void arrangeTaskTree(bool final);
+    bool showNotification(const RefreshAlerts& alerts) override;
+    void showStartFailure(StartOutcome outcome, const FetchResult& answer) override;
+    void accountChanged() override;
+
+    void storeInKeyring(const AppSettings& settings, const std::string& userName,
+                        const std::string& password);
+    // Says once per run that the keyring could not keep the password.
+    void warnKeyringUnavailable();
+
+    void wireControls();
+    void wireShortcuts();
+    void setMonitoringButtons(bool monitoring);
+    // The splash stands while a start waits for its task list.
+    void showStartProgress(SessionPhase phase);
+    void onStartFinished(StartOutcome outcome);
+    // The monitoring state, shown in the status caption and the tray icon.
+    void showMonitoringState();
+
+    QIcon m_hIcon;
+    // The file the settings were read from, where the settings dialog saves them; empty for
+    // DefaultAppSettingsFile() as it is when the dialog opens.
+    std::filesystem::path m_settingsFile;
+    QTreeWidget* m_treeTasks = nullptr;      // child widget, owned by the dialog
+    ReportListView* m_listReport = nullptr;  // child widget, owned by the dialog
+    QLineEdit* m_editUserName = nullptr;
+    QLineEdit* m_editPassword = nullptr;
+    QPushButton* m_btnStart = nullptr;
+    QPushButton* m_btnStop = nullptr;
+    QPushButton* m_btnHide = nullptr;
+    QPushButton* m_btnExit = nullptr;
+    QPushButton* m_btnAutoRun = nullptr;
+    QCheckBox* m_chkRemember = nullptr;
+    QGroupBox* m_grpStatus = nullptr;
+
+    TaskFilter* m_filter = nullptr;  // child object, owned by the dialog
+
+    DesktopIntegration* m_desktop = nullptr;  // the tray and notifications; a child object
+    std::unique_ptr<QWidget> m_splash;
+    HistoryFeed* m_history = nullptr;
+    // Task items read but not yet in the tree: they go in by the batch, which is far cheaper
+    // than one by one, and always before an alert box comes up.
+    std::vector<std::unique_ptr<QTreeWidgetItem>> m_pendingItems;
+    // The task list being read into the tree, from its first task to its end.
+    std::unique_ptr<TaskTreeMerge> m_treeMerge;
+    bool m_expandRootOnRead = false;  // a new root is expanded by the first list read
+    bool m_endsMutes = false;         // the account has mutes that a passing task may end
+    bool m_mutesEnded = false;        // the list being read ended some
+    bool m_keyringWarned = false;     // the user was told that the keyring is unavailable
+    // The account's item at the top of the tree, made by the last InitTaskTree; the tree owns
+    // it, and EmptyTaskTree forgets it.
+    TaskItem* m_taskRoot = nullptr;
+    MuteList m_muteList;    // task items point at it: declared before the session
+    QTimer m_muteEndTimer;  // runs out with the first timed mute
+    MonitoringSession m_session;
+};
+
+}  // namespace zarvo
