@@ -9,9 +9,9 @@
 #include "storage/staged_file.h"
 #include "window/zarvo_dlg.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace zarvo {
@@ -29,14 +29,10 @@ CZarvoApp::CZarvoApp(int& argc, char** argv) : QApplication(argc, argv) {
 int CZarvoApp::InitInstance(const StartOptions& options) {
     std::error_code error;
     SingleInstance guard(std::filesystem::current_path(error));
-    if (!guard.claim()) {
-        // Another Zarvo runs on this folder's account files: it takes over, this one leaves
-        // without touching anything.
-        if (guard.handOver(arguments(), kHandOverTimeout)) {
-            return 0;
-        }
-        std::fputs("Zarvo runs already in this folder but does not answer.\n", stderr);
-        return 1;
+    // When another Zarvo runs on this folder's account files, it takes over and this one leaves
+    // without touching anything.
+    if (const std::optional<int> exitCode = guard.claimOrHandOver(arguments(), kHandOverTimeout)) {
+        return *exitCode;
     }
     // Staging files of a run that was killed mid-write; another instance would be using them.
     RemoveStagingLeftovers(std::filesystem::current_path(error));

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <string>
 #include <system_error>
 
 namespace zarvo {
@@ -14,6 +15,15 @@ namespace zarvo {
 namespace {
 
 constexpr int kUsageExitCode = 2;
+constexpr char16_t kEscapedBytes = 0xDC00;  // U+DC80..U+DCFF stand for the bytes 0x80..0xFF
+
+// Whether the unit at `at` stands for a byte: a low surrogate of that range with no high
+// surrogate before it (a character beyond U+FFFF may end in the same range).
+bool IsEscapedByte(const QString& text, qsizetype at) {
+    const char16_t unit = text.at(at).unicode();
+    return unit >= kEscapedBytes + 0x80 && unit <= kEscapedBytes + 0xFF &&
+           !(at > 0 && text.at(at - 1).isHighSurrogate());
+}
 
 CommandLine UsageError(const QString& error, const QCommandLineParser& parser) {
     const QString text = QCoreApplication::applicationName() + QStringLiteral(": ") + error +
@@ -22,6 +32,39 @@ CommandLine UsageError(const QString& error, const QCommandLineParser& parser) {
 }
 
 }  // namespace
+
+QString ArgumentText(QByteArrayView bytes) {
+    if (bytes.isValidUtf8()) {
+        return QString::fromUtf8(bytes);
+    }
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        text +=
+            QChar(value < 0x80 ? char16_t{value} : static_cast<char16_t>(kEscapedBytes + value));
+    }
+    return text;
+}
+
+std::string ArgumentBytes(const QString& text) {
+    std::string bytes;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        if (IsEscapedByte(text, at)) {
+            bytes += static_cast<char>(text.at(at).unicode() - kEscapedBytes);
+            ++at;
+            continue;
+        }
+        qsizetype end = at + 1;
+        while (end < text.size() && !IsEscapedByte(text, end)) {
+            ++end;
+        }
+        bytes += text.sliced(at, end - at).toStdString();
+        at = end;
+    }
+    return bytes;
+}
 
 CommandLine ReadCommandLine(const QStringList& arguments,
                             const std::filesystem::path& workingDirectory) {
@@ -65,12 +108,17 @@ CommandLine ReadCommandLine(const QStringList& arguments,
         if (file.isEmpty()) {
             return UsageError(QStringLiteral("The settings file name is empty."), parser);
         }
-        options.settingsFile = workingDirectory / file.toStdString();
+        options.settingsFile = workingDirectory / ArgumentBytes(file);
     }
     return {.options = options};
 }
 
 CommandLine ReadCommandLine(int argc, char** argv) {
+    // The arguments as the system gave them, before anything can change argv.
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index) {
+        arguments << ArgumentText(argv[index]);
+    }
     // A core application gives the parser the program's name and version without needing a
     // display; it is gone before the window system's application object is made.
     QCoreApplication::setApplicationVersion(QString::fromUtf8(res::kVersion));
@@ -78,7 +126,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     const QCoreApplication reader(count, argv);
     std::error_code error;
     const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
-    return ReadCommandLine(QCoreApplication::arguments(), workingDirectory);
+    return ReadCommandLine(arguments, workingDirectory);
 }
 
 }  // namespace zarvo

@@ -1,6 +1,8 @@
 // The program's command line: its options, read before any window or display is needed.
 #pragma once
 
+#include <QByteArrayView>
+#include <QString>
 #include <QStringList>
 
 #include <filesystem>
@@ -28,10 +30,16 @@ struct CommandLine {
     int exitCode = 0;
 };
 
-// Reads `arguments` (the program's name first, as QCoreApplication::arguments() gives them).
-// "--help" and "--version" print to standard output and end with 0; an unknown option, a
-// missing value or an unexpected argument prints the error and the usage to standard error and
-// ends with 2. A relative "--config" file is taken from `workingDirectory`.
+// One argument's bytes as text and back, losslessly. File names on Linux are bytes, not always
+// UTF-8: an argument that is not UTF-8 has each byte above 0x7F as U+DC80..U+DCFF, lone
+// surrogates that no UTF-8 text decodes to, so ArgumentBytes gives back the very bytes.
+QString ArgumentText(QByteArrayView bytes);
+std::string ArgumentBytes(const QString& text);
+
+// Reads `arguments` (the program's name first, each as ArgumentText gives it). "--help" and
+// "--version" print to standard output and end with 0; an unknown option, a missing value or an
+// unexpected argument prints the error and the usage to standard error and ends with 2. A
+// relative "--config" file is taken from `workingDirectory`.
 CommandLine ReadCommandLine(const QStringList& arguments,
                             const std::filesystem::path& workingDirectory);
 

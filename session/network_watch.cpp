@@ -1,5 +1,7 @@
 #include "session/network_watch.h"
 
+#include "session/background_work.h"
+
 #include <QSocketNotifier>
 
 #include <linux/netlink.h>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zarvo {
@@ -92,6 +95,13 @@ bool MachineHasDefaultRoute() {
 
 NetworkWatch::NetworkWatch(QObject* parent, RouteProbe probe)
     : QObject(parent), m_probe(std::move(probe)), m_online(m_probe()) {
+    m_pool.setMaxThreadCount(1);
+    for (QTimer* timer : {&m_quiet, &m_longest}) {
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &NetworkWatch::readTables);
+    }
+    m_quiet.setInterval(kQuietTime);
+    m_longest.setInterval(kLongestWait);
     m_socket = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
     if (m_socket < 0) {
         return;
@@ -110,7 +120,7 @@ NetworkWatch::NetworkWatch(QObject* parent, RouteProbe probe)
     m_notifier = std::make_unique<QSocketNotifier>(m_socket, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
         drainMessages();
-        recheck();
+        routingChanged();
     });
 }
 
@@ -129,8 +139,37 @@ void NetworkWatch::drainMessages() {
     }
 }
 
+void NetworkWatch::routingChanged() {
+    m_quiet.start();
+    if (!m_longest.isActive()) {
+        m_longest.start();
+    }
+}
+
+// Reading the tables takes long with many routes, so it runs on the pool; one read at a time,
+// and one more after it when messages came meanwhile.
+void NetworkWatch::readTables() {
+    m_quiet.stop();
+    m_longest.stop();
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    RunInBackground(m_pool, this, m_probe, [this](bool online) {
+        m_reading = false;
+        takeAnswer(online);
+        if (std::exchange(m_readAgain, false)) {
+            readTables();
+        }
+    });
+}
+
 void NetworkWatch::recheck() {
-    const bool online = m_probe();
+    takeAnswer(m_probe());
+}
+
+void NetworkWatch::takeAnswer(bool online) {
     const bool cameBack = online && !m_online;
     m_online = online;
     if (cameBack) {

@@ -71,12 +71,57 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"AbsoluteConfigWithEquals",
                  {"--config=/etc/zarvo.conf", "--minimized"},
                  StartOptions{.minimized = true, .settingsFile = "/etc/zarvo.conf"}},
+        // A file name in Latin-1, as the system gives it: not UTF-8, kept byte for byte.
+        ReadCase{"ConfigNotUtf8",
+                 {"--config", ArgumentText("caf\xe9.conf")},
+                 StartOptions{.settingsFile = "/home/someone/caf\xe9.conf"}},
+        ReadCase{"ConfigNotUtf8WithEquals",
+                 {ArgumentText("--config=/tmp/\xff\xfe.conf")},
+                 StartOptions{.settingsFile = "/tmp/\xff\xfe.conf"}},
         ReadCase{"UnknownOption", {"--bogus"}, std::nullopt, 2, "Zarvo: Unknown option 'bogus'."},
         ReadCase{"MissingValue", {"--config"}, std::nullopt, 2, "Missing value after '--config'"},
         ReadCase{"EmptyValue", {"--config", ""}, std::nullopt, 2, "file name is empty"},
         ReadCase{"Argument", {"list.zv"}, std::nullopt, 2, "Unexpected argument 'list.zv'"},
         ReadCase{"QtOnlyHelp", {"--help-all"}, std::nullopt, 2, "Unknown option 'help-all'"}),
     [](const testing::TestParamInfo<ReadCase>& param_info) { return param_info.param.name; });
+
+// An argument's bytes come back from its text exactly, whatever they are; UTF-8 reads as such.
+TEST(ArgumentTextTest, GivesBackTheBytesOfAnyArgument) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "--config", true},
+        {"empty", "", true},
+        {"UTF-8", "caf\xc3\xa9 \xe7\x9b\x91\xe6\x8e\xa7.conf", true},
+        // Beyond U+FFFF, its second half in the range that stands for bytes (U+10080).
+        {"UTF-8 beyond the BMP", "\xf0\x90\x82\x80.conf", true},
+        {"Latin-1", "caf\xe9.conf", false},
+        {"UTF-8 and a stray byte", "caf\xc3\xa9\xe9", false},
+        {"a surrogate encoded", "\xed\xb2\x80", false},
+        {"overlong", "\xc0\xaf", false},
+        {"cut short", "\xe2\x82", false},
+        {"every high byte",
+         [] {
+             std::string all;
+             for (int byte = 0x80; byte <= 0xFF; ++byte) {
+                 all += static_cast<char>(byte);
+             }
+             return all;
+         }(),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = ArgumentText(QByteArrayView(c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(ArgumentBytes(text), c.bytes);
+        if (c.utf8) {
+            EXPECT_EQ(text, QString::fromStdString(c.bytes));
+        }
+    }
+}
 
 // The program itself, with no display of any kind to connect to.
 QProcessEnvironment WithoutDisplay(const std::filesystem::path& configHome) {
@@ -167,20 +212,49 @@ TEST(ConfigOptionTest, StartReadsTheNamedFile) {
     EXPECT_TRUE(zarvo.isRunning());
 }
 
-// The settings dialog saves into the file the settings came from.
-TEST(ConfigOptionTest, SettingsDialogSavesIntoTheNamedFile) {
+// A start whose --config names a file that is not UTF-8 (Latin-1 "café") reads that very file.
+// The shell hands the name's bytes over as they are; a QProcess argument is text.
+TEST(ConfigOptionTest, StartReadsANamedFileWhoseNameIsNotUtf8) {
     test::TempWorkDir work;
-    const test::ScopedEnv configHome("XDG_CONFIG_HOME", (work.path() / "config").string());
-    CZarvoDlg dialog(AppSettings{.apiBase = "http://127.0.0.1:9", .taskListMinutes = 7});
-    dialog.setSettingsFile(work.path() / "elsewhere.conf");
-    QTimer::singleShot(0, [] {
-        if (QWidget* settings = QApplication::activeModalWidget()) {
-            QMetaObject::invokeMethod(settings, "accept");
-        }
-    });
-    dialog.OnSettings();
-    EXPECT_EQ(LoadAppSettings(work.path() / "elsewhere.conf", nullptr).taskListMinutes, 7);
-    EXPECT_FALSE(std::filesystem::exists(DefaultAppSettingsFile()));
+    demo::DemoService service(demo::DefaultDemoConfig());
+    ASSERT_TRUE(service.start());
+    const std::filesystem::path configHome = work.path() / "config";
+    ASSERT_TRUE(SaveAppSettings(configHome / "zarvo" / "zarvo.conf",
+                                AppSettings{.apiBase = "http://127.0.0.1:9"}));
+    ASSERT_TRUE(
+        SaveAppSettings(work.path() / "caf\xe9.conf", AppSettings{.apiBase = service.baseUrl()}));
+    ASSERT_TRUE(SaveAccount(work.path() / kCredentialFile, "demo", "demo123"));
+
+    ZarvoProcess zarvo(
+        work.path(),
+        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --config \"$(printf 'caf\\351.conf')\""),
+         QStringLiteral(ZARVO_BINARY)},
+        test::ZarvoEnvironment(configHome),
+        test::ZarvoLaunch{.program = QStringLiteral("/bin/sh")});
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return service.requestCountFor("/site/task/list.xml") > 0; }, 20s))
+        << zarvo.standardError();
+    EXPECT_TRUE(zarvo.isRunning());
+}
+
+// The settings dialog saves into the file the settings came from, whatever its name's bytes.
+TEST(ConfigOptionTest, SettingsDialogSavesIntoTheNamedFile) {
+    for (const char* name : {"elsewhere.conf", "caf\xe9.conf"}) {
+        SCOPED_TRACE(name);
+        test::TempWorkDir work;
+        const test::ScopedEnv configHome("XDG_CONFIG_HOME", (work.path() / "config").string());
+        CZarvoDlg dialog(AppSettings{.apiBase = "http://127.0.0.1:9", .taskListMinutes = 7});
+        dialog.setSettingsFile(work.path() / name);
+        QTimer::singleShot(0, [] {
+            if (QWidget* settings = QApplication::activeModalWidget()) {
+                QMetaObject::invokeMethod(settings, "accept");
+            }
+        });
+        dialog.OnSettings();
+        EXPECT_EQ(test::FolderEntries(work.path()), std::vector<std::string>{name});
+        EXPECT_EQ(LoadAppSettings(work.path() / name, nullptr).taskListMinutes, 7);
+        EXPECT_FALSE(std::filesystem::exists(DefaultAppSettingsFile()));
+    }
 }
 
 }  // namespace

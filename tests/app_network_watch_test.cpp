@@ -1,9 +1,18 @@
-// The network watch: which routing tables give a way out, and that only a way out appearing
-// where there was none is told.
+// The network watch: which routing tables give a way out, that only a way out appearing where
+// there was none is told, and that a burst of routing messages costs one read of the tables, off
+// the user-interface thread.
 #include "session/network_watch.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <latch>
 #include <string>
 #include <vector>
 
@@ -86,6 +95,103 @@ TEST(NetworkWatchTest, AWatchStartedOnlineWaitsForTheNextOutage) {
     QObject::connect(&watch, &NetworkWatch::online, [&told] { ++told; });
     watch.recheck();
     EXPECT_EQ(told, 0);
+}
+
+// Serves this thread's events until `condition` holds or `limit` has passed; whether it held.
+bool ServeUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    while (!condition() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return condition();
+}
+
+// Serves this thread's events for `span`.
+void ServeFor(std::chrono::milliseconds span) {
+    ServeUntil([] { return false; }, span);
+}
+
+// A probe that counts the reads of the routing tables and notes whether any ran on the
+// user-interface thread.
+struct CountingProbe {
+    std::atomic<int> reads{0};
+    std::atomic<bool> wayOut{false};
+    std::atomic<bool> readOnThisThread{false};
+
+    NetworkWatch::RouteProbe probe() {
+        QThread* const userInterface = QThread::currentThread();
+        return [this, userInterface] {
+            readOnThisThread = readOnThisThread || QThread::currentThread() == userInterface;
+            ++reads;
+            return wayOut.load();
+        };
+    }
+};
+
+TEST(NetworkWatchTest, ABurstOfMessagesIsOneReadOffTheWindowsThread) {
+    CountingProbe tables;
+    NetworkWatch watch(nullptr, tables.probe());
+    tables.reads = 0;  // the look at the start
+    tables.readOnThisThread = false;
+    int told = 0;
+    QObject::connect(&watch, &NetworkWatch::online, [&told] { ++told; });
+    tables.wayOut = true;
+
+    for (int message = 0; message < 20000; ++message) {
+        watch.routingChanged();
+    }
+    EXPECT_EQ(tables.reads, 0);  // nothing is read while the messages come
+    ASSERT_TRUE(ServeUntil([&] { return told == 1; }, 10 * NetworkWatch::kLongestWait));
+    ServeFor(3 * NetworkWatch::kQuietTime);
+    EXPECT_EQ(tables.reads, 1);
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(tables.readOnThisThread);
+}
+
+// Routing messages that never stop still get the tables read, at the longest wait.
+TEST(NetworkWatchTest, AStreamOfMessagesThatNeverStopsIsStillRead) {
+    CountingProbe tables;
+    NetworkWatch watch(nullptr, tables.probe());
+    int told = 0;
+    QObject::connect(&watch, &NetworkWatch::online, [&told] { ++told; });
+    tables.wayOut = true;
+
+    const QDeadlineTimer streamEnds(3 * NetworkWatch::kLongestWait);
+    while (told == 0 && !streamEnds.hasExpired()) {
+        watch.routingChanged();
+        ServeFor(NetworkWatch::kQuietTime / 4);
+    }
+    EXPECT_EQ(told, 1) << "not read while the messages kept coming";
+}
+
+// Messages that come while the tables are being read get another read after it: a way out
+// that appeared meanwhile is not missed.
+TEST(NetworkWatchTest, MessagesDuringAReadBringAnotherRead) {
+    std::latch readStarted(1);
+    std::latch carryOn(1);
+    std::atomic<int> reads{0};
+    std::atomic<bool> wayOut{false};
+    NetworkWatch watch(nullptr, [&] {
+        if (++reads == 2) {  // the first read after the start
+            readStarted.count_down();
+            carryOn.wait();
+        }
+        return wayOut.load();
+    });
+    int told = 0;
+    QObject::connect(&watch, &NetworkWatch::online, [&told] { ++told; });
+
+    watch.routingChanged();
+    ASSERT_TRUE(
+        ServeUntil([&] { return readStarted.try_wait(); }, 10 * NetworkWatch::kLongestWait));
+    wayOut = true;
+    watch.routingChanged();
+    ServeFor(2 * NetworkWatch::kQuietTime);  // its read is due, but one is under way
+    carryOn.count_down();
+    ASSERT_TRUE(ServeUntil([&] { return told == 1; }, 10 * NetworkWatch::kLongestWait));
+    ServeFor(3 * NetworkWatch::kQuietTime);
+    EXPECT_EQ(reads, 3);
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -19,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace zarvo::test {
@@ -33,17 +32,30 @@ inline QProcessEnvironment ZarvoEnvironment(const std::filesystem::path& configH
     return environment;
 }
 
-// One Zarvo process; killed on destruction when it still runs, and then the guard it leaves in
-// the temporary folder is removed as well (kill() leaves it, as a crash would).
+// How a Zarvo process is started beyond its arguments and environment.
+struct ZarvoLaunch {
+    // Runs in the child between fork and exec, e.g. to become another user.
+    std::function<void()> inChild;
+    // Starts this program instead, e.g. a shell that runs Zarvo with arguments that are not
+    // text; `arguments` are then the program's.
+    QString program;
+};
+
+// One Zarvo process; killed on destruction when it still runs, and then the guard files it
+// leaves are removed as well (kill() leaves them, as a crash would).
 class ZarvoProcess {
 public:
     ZarvoProcess(const std::filesystem::path& workingDirectory, const QStringList& arguments,
-                 const QProcessEnvironment& environment)
+                 const QProcessEnvironment& environment, const ZarvoLaunch& launch = {})
         : workingDirectory_(workingDirectory) {
         process_.setWorkingDirectory(QString::fromStdString(workingDirectory));
         process_.setProcessEnvironment(environment);
-        process_.setProgram(QStringLiteral(ZARVO_BINARY));
+        process_.setProgram(launch.program.isEmpty() ? QStringLiteral(ZARVO_BINARY)
+                                                     : launch.program);
         process_.setArguments(arguments);
+        if (launch.inChild) {
+            process_.setChildProcessModifier(launch.inChild);
+        }
         clock_.start();
         process_.start();
         process_.waitForStarted();
@@ -52,8 +64,9 @@ public:
         if (process_.state() != QProcess::NotRunning) {
             kill();
             const SingleInstance guard(workingDirectory_);
-            QFile::remove(guard.lockFilePath());
-            QLocalServer::removeServer(guard.serverName());
+            std::error_code ignored;
+            std::filesystem::remove(guard.lockFilePath(), ignored);
+            std::filesystem::remove(guard.socketPath(), ignored);
         }
     }
     ZarvoProcess(const ZarvoProcess&) = delete;
