@@ -30,11 +30,14 @@ namespace {
 using test::DialogHarness;
 using test::IsMonitoring;
 using test::KeyringDaemon;
+using test::OpenSettingsDialog;
+using test::PasswordEdit;
 using test::PrivateSessionBus;
 using test::ReadFile;
 using test::RememberBox;
 using test::ScopedEnv;
 using test::Settle;
+using test::UserNameEdit;
 using testing::HasSubstr;
 using testing::Not;
 
