@@ -33,7 +33,6 @@ private:
 // environment's overrides.
 AppSettings StartSettings(const StartOptions& options);
 
-
 // Brings `window` to the front whenever a later start in the same working directory hands its
 // arguments to `guard`.
 void FollowLaterStarts(SingleInstance& guard, QWidget& window);
