@@ -26,7 +26,7 @@ public:
 
 private:
     // The locale's language, from the start on.
-    Translations translations_{*this, EnvironmentWantsEnglish()};
+    Translations m_translations{*this, EnvironmentWantsEnglish()};
 };
 
 // The settings a start reads: `options`' settings file or the default one, then the

@@ -85,9 +85,11 @@ namespace {
 // there is one, else the median, else the last single run.
 class RecordingReporter : public benchmark::BenchmarkReporter {
 public:
-    explicit RecordingReporter(benchmark::BenchmarkReporter* display) : display_(display) {}
+    explicit RecordingReporter(benchmark::BenchmarkReporter* display) : m_display(display) {}
 
-    bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
+    bool ReportContext(const Context& context) override {
+        return m_display->ReportContext(context);
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -105,19 +107,19 @@ public:
                 }
             }
             const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            Recorded& recorded = seconds_[run.run_name.function_name];
+            Recorded& recorded = m_seconds[run.run_name.function_name];
             if (rank >= recorded.rank) {
                 recorded = {seconds, rank};
             }
         }
-        display_->ReportRuns(runs);
+        m_display->ReportRuns(runs);
     }
 
-    void Finalize() override { display_->Finalize(); }
+    void Finalize() override { m_display->Finalize(); }
 
     const double* secondsOf(const std::string& name) const {
-        const auto found = seconds_.find(name);
-        return found == seconds_.end() ? nullptr : &found->second.seconds;
+        const auto found = m_seconds.find(name);
+        return found == m_seconds.end() ? nullptr : &found->second.seconds;
     }
 
 private:
@@ -125,8 +127,8 @@ private:
         double seconds = 0;
         int rank = 0;  // 0 single run, 1 median, 2 minimum
     };
-    benchmark::BenchmarkReporter* display_;
-    std::map<std::string, Recorded> seconds_;
+    benchmark::BenchmarkReporter* m_display;
+    std::map<std::string, Recorded> m_seconds;
 };
 
 void PrintAbsoluteSummary(const RecordingReporter& reporter, const Comparison& comparison) {

@@ -41,16 +41,16 @@ inline void SettleWindow() {
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget& widget) : QObject(&widget) { widget.installEventFilter(this); }
-    int paints() const { return paints_; }
+    int paints() const { return m_paints; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        paints_ += event->type() == QEvent::Paint ? 1 : 0;
+        m_paints += event->type() == QEvent::Paint ? 1 : 0;
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    int paints_ = 0;
+    int m_paints = 0;
 };
 
 // Benchmark loops over one document of `items` tasks or rows, written to `file` first: the bare

@@ -26,18 +26,18 @@ constexpr const char* kPassword = "bench-pass";
 // behind.
 class ReportService {
 public:
-    ReportService() : service_(Config()) {
-        test::StartDemoService(service_);
+    ReportService() : m_service(Config()) {
+        test::StartDemoService(m_service);
         for (const demo::DemoTask& demoTask : HealthyTasks(kTaskCount)) {
-            tasks_.push_back(task{.name = demoTask.name, .id = demoTask.id});
+            m_tasks.push_back(task{.name = demoTask.name, .id = demoTask.id});
         }
     }
     ReportService(const ReportService&) = delete;
     ReportService& operator=(const ReportService&) = delete;
 
-    std::size_t requestCount() const { return service_.requestCount(); }
+    std::size_t requestCount() const { return m_service.requestCount(); }
     // The tasks of the account, as a read of its list leaves them.
-    const std::vector<task>& tasks() const { return tasks_; }
+    const std::vector<task>& tasks() const { return m_tasks; }
 
 private:
     static demo::DemoConfig Config() {
@@ -47,8 +47,8 @@ private:
         return config;
     }
 
-    demo::DemoService service_;
-    std::vector<task> tasks_;
+    demo::DemoService m_service;
+    std::vector<task> m_tasks;
 };
 
 void RemoveReports(const std::vector<task>& tasks) {

@@ -121,12 +121,12 @@ public:
         for (int i = 0; i < refreshes; ++i) {
             recorder.recordTaskList("bench", i % 2 == 1 ? failing : passing, first + i * 3600);
         }
-        opened.store->count({}, events_);
+        opened.store->count({}, m_events);
         history::Execute(opened.store->connection(), "PRAGMA wal_checkpoint(TRUNCATE)");
     }
 
-    std::filesystem::path file() const { return scratch_.path() / "history.sqlite"; }
-    std::int64_t events() const { return events_; }
+    std::filesystem::path file() const { return m_scratch.path() / "history.sqlite"; }
+    std::int64_t events() const { return m_events; }
     std::uintmax_t bytes() const {
         std::uintmax_t total = 0;
         for (const char* suffix : {"", "-wal"}) {
@@ -138,8 +138,8 @@ public:
     }
 
 private:
-    test::TempWorkDir scratch_;
-    std::int64_t events_ = 0;
+    test::TempWorkDir m_scratch;
+    std::int64_t m_events = 0;
 };
 
 std::unique_ptr<LargeHistory>& LargeHistoryMade() {

@@ -49,25 +49,25 @@ double g_silentNotifierGapMs = 0;
 class GapProbe {
 public:
     GapProbe() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const auto now = Clock::now();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
         });
-        last_ = Clock::now();
-        timer_.start();
+        m_last = Clock::now();
+        m_timer.start();
     }
     // The longest gap so far, counting the one still open.
     double longestMs() const {
-        const auto longest = std::max(longest_, Clock::now() - last_);
+        const auto longest = std::max(m_longest, Clock::now() - m_last);
         return std::chrono::duration<double, std::milli>(longest).count();
     }
 
 private:
-    QTimer timer_;
-    Clock::time_point last_;
-    Clock::duration longest_{};
+    QTimer m_timer;
+    Clock::time_point m_last;
+    Clock::duration m_longest{};
 };
 
 // `failingEvery`: every so many tasks fails (0: none), so that a start has alerts to send.

@@ -84,19 +84,19 @@ class DemoProgram {
 public:
     // Starts zarvo-demo in its flapping mode on a free port; false when it does not listen.
     bool start() {
-        process_.setProgram(QStringLiteral(ZARVO_DEMO_PROGRAM));
-        process_.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
-                               QStringLiteral("--fault"), QStringLiteral("flapping")});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
+        m_process.setProgram(QStringLiteral(ZARVO_DEMO_PROGRAM));
+        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
+                                QStringLiteral("--fault"), QStringLiteral("flapping")});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
         const QByteArray prefix = "zarvo-demo listening on ";
-        while (process_.waitForReadyRead(10'000) || process_.canReadLine()) {
-            if (!process_.canReadLine()) {
+        while (m_process.waitForReadyRead(10'000) || m_process.canReadLine()) {
+            if (!m_process.canReadLine()) {
                 continue;
             }
-            const QByteArray line = process_.readLine().trimmed();
+            const QByteArray line = m_process.readLine().trimmed();
             if (line.startsWith(prefix)) {
-                baseUrl_ = line.mid(prefix.size()).toStdString();
+                m_baseUrl = line.mid(prefix.size()).toStdString();
                 return true;
             }
         }
@@ -104,35 +104,35 @@ public:
     }
 
     ~DemoProgram() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            process_.waitForFinished(10'000);
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(10'000);
         }
     }
 
-    const std::string& baseUrl() const { return baseUrl_; }
+    const std::string& baseUrl() const { return m_baseUrl; }
 
 private:
-    QProcess process_;
-    std::string baseUrl_;
+    QProcess m_process;
+    std::string m_baseUrl;
 };
 
 // Every check of the run; each failure is one line of the summary.
 class Checks {
 public:
     void expect(bool good, const std::string& what) {
-        if (!good && failures_.size() < kMaxReported) {
-            failures_.push_back(what);
+        if (!good && m_failures.size() < kMaxReported) {
+            m_failures.push_back(what);
         }
-        failed_ = failed_ || !good;
+        m_failed = m_failed || !good;
     }
-    bool passed() const { return !failed_; }
-    const std::vector<std::string>& failures() const { return failures_; }
+    bool passed() const { return !m_failed; }
+    const std::vector<std::string>& failures() const { return m_failures; }
 
 private:
     static constexpr std::size_t kMaxReported = 20;
-    std::vector<std::string> failures_;
-    bool failed_ = false;
+    std::vector<std::string> m_failures;
+    bool m_failed = false;
 };
 
 // The 2xx task lists the flapping service sends, by their number of tasks.
@@ -148,141 +148,142 @@ std::map<std::size_t, std::string> GoodTaskLists(const demo::DemoAccount& accoun
 class Soak {
 public:
     explicit Soak(int refreshes)
-        : refreshes_(refreshes),
-          config_(demo::DefaultDemoConfig()),
-          goodLists_(GoodTaskLists(config_.accounts[0])) {}
+        : m_refreshes(refreshes),
+          m_config(demo::DefaultDemoConfig()),
+          m_goodLists(GoodTaskLists(m_config.accounts[0])) {}
 
     int run() {
-        if (!service_.start()) {
+        if (!m_service.start()) {
             std::fprintf(stderr, "zarvo-soak: the demo service did not start\n");
             return 1;
         }
         prepareWorkDir();
         const auto begin = std::chrono::steady_clock::now();
         startDialog();
-        for (int refresh = 1; refresh <= refreshes_; ++refresh) {
+        for (int refresh = 1; refresh <= m_refreshes; ++refresh) {
             step(refresh);
-            if (refresh == std::min(kMemoryBaselineAt, refreshes_)) {
-                baselineMiB_ = ResidentMiB();
-                baselineFds_ = OpenDescriptors();
+            if (refresh == std::min(kMemoryBaselineAt, m_refreshes)) {
+                m_baselineMiB = ResidentMiB();
+                m_baselineFds = OpenDescriptors();
             } else if (refresh > kMemoryBaselineAt) {
                 const int fds = OpenDescriptors();
-                fewestFds_ = std::min(fewestFds_, fds);
-                mostFds_ = std::max(mostFds_, fds);
+                m_fewestFds = std::min(m_fewestFds, fds);
+                m_mostFds = std::max(m_mostFds, fds);
             }
         }
-        seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        endMiB_ = ResidentMiB();
-        endFds_ = OpenDescriptors();
+        m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        m_endMiB = ResidentMiB();
+        m_endFds = OpenDescriptors();
         checkEnd();
-        dialog_.reset();
+        m_dialog.reset();
         printSummary();
-        return checks_.passed() ? 0 : 1;
+        return m_checks.passed() ? 0 : 1;
     }
 
 private:
     void prepareWorkDir() {
         // Settings and the autostart entry stay inside the scratch folder too.
-        const fs::path config = workDir_.path() / "config";
+        const fs::path config = m_workDir.path() / "config";
         fs::create_directories(config);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        test::UseApiBase(service_.baseUrl());
+        test::UseApiBase(m_service.baseUrl());
         test::RememberAccount(test::kDemoAccount);
-        storedAccount_ = test::ReadFile(kCredentialFile);
+        m_storedAccount = test::ReadFile(kCredentialFile);
     }
 
     // The remembered account starts the monitoring at once, with the first (good) task list.
     void startDialog() {
-        boxes_.whileOpen([this](const test::ShownBox&) { onBoxOpen(); });
-        dialog_ = std::make_unique<CZarvoDlg>(AppSettings{.apiBase = service_.baseUrl()});
-        QObject::connect(&dialog_->session(), &MonitoringSession::taskListChanged,
+        m_boxes.whileOpen([this](const test::ShownBox&) { onBoxOpen(); });
+        m_dialog = std::make_unique<CZarvoDlg>(AppSettings{.apiBase = m_service.baseUrl()});
+        QObject::connect(&m_dialog->session(), &MonitoringSession::taskListChanged,
                          [this] { onTaskList(); });
-        QObject::connect(&dialog_->session(), &MonitoringSession::reportsRefreshed,
+        QObject::connect(&m_dialog->session(), &MonitoringSession::reportsRefreshed,
                          [this] { onReports(); });
-        dialog_->OnInitDialog();
-        zarvo::test::Settle(*dialog_);
+        m_dialog->OnInitDialog();
+        zarvo::test::Settle(*m_dialog);
         test::ProcessEvents(kEventRounds);
-        checks_.expect(dialog_->session().isMonitoring(),
-                       "the remembered account did not start monitoring");
+        m_checks.expect(m_dialog->session().isMonitoring(),
+                        "the remembered account did not start monitoring");
     }
 
     // One refresh as the timers would bring it: the task list, every tenth time the reports too,
     // then whatever was held back meanwhile.
     void step(int refresh) {
-        ticksInsideBoxFired_ = false;
-        reportsStep_ = refresh % kReportsEvery == 0;
-        dialog_->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
-        zarvo::test::Settle(*dialog_);
-        if (reportsStep_) {
-            dialog_->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
-            zarvo::test::Settle(*dialog_);
+        m_ticksInsideBoxFired = false;
+        m_reportsStep = refresh % kReportsEvery == 0;
+        m_dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+        zarvo::test::Settle(*m_dialog);
+        if (m_reportsStep) {
+            m_dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+            zarvo::test::Settle(*m_dialog);
         }
         test::ProcessEvents(kEventRounds);
-        ++states_[StateKind(*dialog_)];
+        ++m_states[StateKind(*m_dialog)];
         // Counted, not kept: the recorder would otherwise grow with the run.
-        boxCount_ += static_cast<int>(boxes_.boxes().size());
-        boxes_.clear();
+        m_boxCount += static_cast<int>(m_boxes.boxes().size());
+        m_boxes.clear();
         checkFiles(refresh);
     }
 
     // An alert box is open: a refresh is running. Timer ticks that come now must be held back;
     // on the refreshes with the reports, the first box delivers both ticks to see that they are.
     void onBoxOpen() {
-        ++openBoxes_;
-        if (reportsStep_ && !ticksInsideBoxFired_) {
-            ticksInsideBoxFired_ = true;
-            dialog_->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
-            dialog_->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+        ++m_openBoxes;
+        if (m_reportsStep && !m_ticksInsideBoxFired) {
+            m_ticksInsideBoxFired = true;
+            m_dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+            m_dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
         }
-        --openBoxes_;
+        --m_openBoxes;
     }
 
     void onTaskList() {
-        ++taskListChanges_;
-        if (openBoxes_ > 0 || insideSignal_) {
-            ++nestedRefreshes_;
+        ++m_taskListChanges;
+        if (m_openBoxes > 0 || m_insideSignal) {
+            ++m_nestedRefreshes;
         }
-        insideSignal_ = true;
-        lastGoodCount_ = dialog_->session().taskList().size();
-        reportsSinceList_ = false;
-        const auto expected = goodLists_.find(dialog_->session().taskList().size());
-        checks_.expect(
-            expected != goodLists_.end() && test::ReadFile(kTaskListFile) == expected->second,
-            "a task list of " + std::to_string(dialog_->session().taskList().size()) +
+        m_insideSignal = true;
+        m_lastGoodCount = m_dialog->session().taskList().size();
+        m_reportsSinceList = false;
+        const auto expected = m_goodLists.find(m_dialog->session().taskList().size());
+        m_checks.expect(
+            expected != m_goodLists.end() && test::ReadFile(kTaskListFile) == expected->second,
+            "a task list of " + std::to_string(m_dialog->session().taskList().size()) +
                 " tasks was read from a list.zv the service never sent as a 2xx body");
-        insideSignal_ = false;
+        m_insideSignal = false;
     }
 
     void onReports() {
-        ++reportsRefreshes_;
-        reportsSinceList_ = true;
-        if (openBoxes_ > 0) {
-            ++nestedRefreshes_;
+        ++m_reportsRefreshes;
+        m_reportsSinceList = true;
+        if (m_openBoxes > 0) {
+            ++m_nestedRefreshes;
         }
     }
 
     void checkFiles(int refresh) {
         const std::string at = " after refresh " + std::to_string(refresh);
-        checks_.expect(test::ReadFile(kCredentialFile) == storedAccount_, "user.ini changed" + at);
-        const auto expected = goodLists_.find(lastGoodCount_);
-        checks_.expect(
-            expected != goodLists_.end() && test::ReadFile(kTaskListFile) == expected->second,
+        m_checks.expect(test::ReadFile(kCredentialFile) == m_storedAccount,
+                        "user.ini changed" + at);
+        const auto expected = m_goodLists.find(m_lastGoodCount);
+        m_checks.expect(
+            expected != m_goodLists.end() && test::ReadFile(kTaskListFile) == expected->second,
             "list.zv is not the last good task list" + at);
     }
 
     // No staged file was left behind, and the reports are as the last good list left them.
     void checkEnd() {
-        checks_.expect(nestedRefreshes_ == 0,
-                       std::to_string(nestedRefreshes_) + " refreshes ran inside another");
-        checks_.expect(endMiB_ - baselineMiB_ <= kMaxGrowthMiB, "resident memory grew too much");
-        checks_.expect(
-            endFds_ == baselineFds_ && fewestFds_ >= baselineFds_ && mostFds_ <= baselineFds_,
+        m_checks.expect(m_nestedRefreshes == 0,
+                        std::to_string(m_nestedRefreshes) + " refreshes ran inside another");
+        m_checks.expect(m_endMiB - m_baselineMiB <= kMaxGrowthMiB, "resident memory grew too much");
+        m_checks.expect(
+            m_endFds == m_baselineFds && m_fewestFds >= m_baselineFds && m_mostFds <= m_baselineFds,
             "the number of open descriptors changed");
         checkReports();
-        for (const std::string& name : test::FolderEntries(workDir_.path())) {
+        for (const std::string& name : test::FolderEntries(m_workDir.path())) {
             const bool known = name == "config" || name == kCredentialFile ||
                                name == kTaskListFile || IsAccountReport(name);
-            checks_.expect(known, "unexpected file in the working directory: " + name);
+            m_checks.expect(known, "unexpected file in the working directory: " + name);
         }
     }
 
@@ -291,14 +292,14 @@ private:
     // were refreshed after the account's list. A good list without the account's tasks (the
     // large or the empty one) removes their reports.
     void checkReports() {
-        const bool listed = lastGoodCount_ == config_.accounts[0].tasks.size();
-        for (const demo::DemoTask& task : config_.accounts[0].tasks) {
+        const bool listed = m_lastGoodCount == m_config.accounts[0].tasks.size();
+        for (const demo::DemoTask& task : m_config.accounts[0].tasks) {
             const std::string file = task.id + ".zv";
             if (!listed) {
-                checks_.expect(!fs::exists(file),
-                               "report " + file + " stayed after its task left the list");
-            } else if (reportsSinceList_ || fs::exists(file)) {
-                checks_.expect(
+                m_checks.expect(!fs::exists(file),
+                                "report " + file + " stayed after its task left the list");
+            } else if (m_reportsSinceList || fs::exists(file)) {
+                m_checks.expect(
                     test::ReadFile(file) == demo::ReportDocument(task, kDemoReportRows, "UTF-8"),
                     "report " + file + " is not the service's report");
             }
@@ -306,7 +307,7 @@ private:
     }
 
     bool IsAccountReport(const std::string& name) const {
-        for (const demo::DemoTask& task : config_.accounts[0].tasks) {
+        for (const demo::DemoTask& task : m_config.accounts[0].tasks) {
             if (name == task.id + ".zv") {
                 return true;
             }
@@ -316,59 +317,59 @@ private:
 
     void printSummary() const {
         std::printf("zarvo-soak: %d refreshes (every %dth with the reports) in %.1f s\n",
-                    refreshes_, kReportsEvery, seconds_);
+                    m_refreshes, kReportsEvery, m_seconds);
         std::printf(
             "  resident memory: %.2f MiB after %d refreshes, %.2f MiB at the end "
             "(growth %.2f MiB, limit %.1f MiB)\n",
-            baselineMiB_, std::min(kMemoryBaselineAt, refreshes_), endMiB_, endMiB_ - baselineMiB_,
-            kMaxGrowthMiB);
-        std::printf("  open descriptors: %d after %d refreshes, %d at the end", baselineFds_,
-                    std::min(kMemoryBaselineAt, refreshes_), endFds_);
-        if (refreshes_ > kMemoryBaselineAt) {
-            std::printf(", %d to %d after each refresh in between", fewestFds_, mostFds_);
+            m_baselineMiB, std::min(kMemoryBaselineAt, m_refreshes), m_endMiB,
+            m_endMiB - m_baselineMiB, kMaxGrowthMiB);
+        std::printf("  open descriptors: %d after %d refreshes, %d at the end", m_baselineFds,
+                    std::min(kMemoryBaselineAt, m_refreshes), m_endFds);
+        if (m_refreshes > kMemoryBaselineAt) {
+            std::printf(", %d to %d after each refresh in between", m_fewestFds, m_mostFds);
         }
         std::printf("\n");
         std::printf("  task-list reads %d, reports refreshes %d, alert boxes %d, nested %d\n",
-                    taskListChanges_, reportsRefreshes_, boxCount_, nestedRefreshes_);
+                    m_taskListChanges, m_reportsRefreshes, m_boxCount, m_nestedRefreshes);
         std::printf("  state after each refresh:\n");
-        for (const auto& [state, count] : states_) {
+        for (const auto& [state, count] : m_states) {
             std::printf("    %5d  %s\n", count, state.c_str());
         }
-        for (const std::string& failure : checks_.failures()) {
+        for (const std::string& failure : m_checks.failures()) {
             std::printf("  FAILED: %s\n", failure.c_str());
         }
-        std::printf("%s\n", checks_.passed() ? "PASS" : "FAIL");
+        std::printf("%s\n", m_checks.passed() ? "PASS" : "FAIL");
     }
 
-    const int refreshes_;
-    demo::DemoConfig config_;
-    const std::map<std::size_t, std::string> goodLists_;
-    test::TempWorkDir workDir_;
-    DemoProgram service_;
-    test::BoxRecorder boxes_;
-    std::unique_ptr<CZarvoDlg> dialog_;
-    Checks checks_;
-    std::string storedAccount_;
+    const int m_refreshes;
+    demo::DemoConfig m_config;
+    const std::map<std::size_t, std::string> m_goodLists;
+    test::TempWorkDir m_workDir;
+    DemoProgram m_service;
+    test::BoxRecorder m_boxes;
+    std::unique_ptr<CZarvoDlg> m_dialog;
+    Checks m_checks;
+    std::string m_storedAccount;
 
-    bool ticksInsideBoxFired_ = false;
-    bool reportsStep_ = false;
-    bool insideSignal_ = false;
-    int openBoxes_ = 0;
-    int boxCount_ = 0;
-    int taskListChanges_ = 0;
-    int reportsRefreshes_ = 0;
-    int nestedRefreshes_ = 0;
-    std::size_t lastGoodCount_ = 0;
-    bool reportsSinceList_ = false;  // a reports refresh ended after the last good list
-    std::map<std::string, int> states_;
+    bool m_ticksInsideBoxFired = false;
+    bool m_reportsStep = false;
+    bool m_insideSignal = false;
+    int m_openBoxes = 0;
+    int m_boxCount = 0;
+    int m_taskListChanges = 0;
+    int m_reportsRefreshes = 0;
+    int m_nestedRefreshes = 0;
+    std::size_t m_lastGoodCount = 0;
+    bool m_reportsSinceList = false;  // a reports refresh ended after the last good list
+    std::map<std::string, int> m_states;
 
-    double baselineMiB_ = 0;
-    double endMiB_ = 0;
-    int baselineFds_ = 0;
-    int endFds_ = 0;
-    int fewestFds_ = std::numeric_limits<int>::max();
-    int mostFds_ = 0;
-    double seconds_ = 0;
+    double m_baselineMiB = 0;
+    double m_endMiB = 0;
+    int m_baselineFds = 0;
+    int m_endFds = 0;
+    int m_fewestFds = std::numeric_limits<int>::max();
+    int m_mostFds = 0;
+    double m_seconds = 0;
 };
 
 }  // namespace

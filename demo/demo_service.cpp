@@ -54,32 +54,32 @@ class StopSignal {
 public:
     void raise() {
         {
-            const std::lock_guard lock(mutex_);
-            raised_ = true;
+            const std::lock_guard lock(m_mutex);
+            m_raised = true;
         }
-        changed_.notify_all();
+        m_changed.notify_all();
     }
 
     bool raised() const {
-        const std::lock_guard lock(mutex_);
-        return raised_;
+        const std::lock_guard lock(m_mutex);
+        return m_raised;
     }
 
     // Sleeps for the duration unless the signal comes first; returns whether it came.
     bool waitFor(milliseconds duration) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, duration, [this] { return raised_; });
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, duration, [this] { return m_raised; });
     }
 
     void waitUntilRaised() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return raised_; });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_raised; });
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool raised_ = false;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_raised = false;
 };
 
 struct Reply {
@@ -220,12 +220,12 @@ void AllowReuseOfRecentlyClosedPort(socket_t socket) {
 class DemoService::Impl {
 public:
     explicit Impl(DemoConfig config)
-        : config_(WithNormalizedPrefix(std::move(config))),
-          generatedTasks_(GeneratedTasks(config_.largeTaskCount)),
-          flappingLargeTasks_(GeneratedTasks(kFlappingLargeTaskCount)),
-          fault_(config_.fault),
-          delayMs_(config_.delayMs),
-          trickleIntervalMs_(config_.trickleIntervalMs) {
+        : m_config(WithNormalizedPrefix(std::move(config))),
+          m_generatedTasks(GeneratedTasks(m_config.largeTaskCount)),
+          m_flappingLargeTasks(GeneratedTasks(kFlappingLargeTaskCount)),
+          m_fault(m_config.fault),
+          m_delayMs(m_config.delayMs),
+          m_trickleIntervalMs(m_config.trickleIntervalMs) {
         configureServer();
     }
 
@@ -235,58 +235,59 @@ public:
     Impl& operator=(const Impl&) = delete;
 
     bool start() {
-        const std::lock_guard lock(lifecycleMutex_);
-        if (listener_.joinable() || stopping_.raised()) {
+        const std::lock_guard lock(m_lifecycleMutex);
+        if (m_listener.joinable() || m_stopping.raised()) {
             return false;
         }
         const int boundPort = bindListeningSocket();
         if (boundPort <= 0) {
             return false;
         }
-        port_ = boundPort;
-        server_.widenListenBacklog();
-        listener_ = std::thread([this] {
-            server_.listen_after_bind();
-            listenerFinished_ = true;
+        m_port = boundPort;
+        m_server.widenListenBacklog();
+        m_listener = std::thread([this] {
+            m_server.listen_after_bind();
+            m_listenerFinished = true;
         });
         waitUntilAccepting();
         return true;
     }
 
     void stop() {
-        const std::lock_guard lock(lifecycleMutex_);
+        const std::lock_guard lock(m_lifecycleMutex);
         // Connections go first, so requests released below have nobody left to answer.
-        server_.closeAllConnections();
-        stopping_.raise();
-        server_.stop();
-        if (listener_.joinable()) {
-            listener_.join();
+        m_server.closeAllConnections();
+        m_stopping.raise();
+        m_server.stop();
+        if (m_listener.joinable()) {
+            m_listener.join();
         }
     }
 
-    int port() const { return port_; }
+    int port() const { return m_port; }
 
     std::string baseUrl() const {
-        return "http://" + std::string(kListenHost) + ":" + std::to_string(port_) + config_.prefix;
+        return "http://" + std::string(kListenHost) + ":" + std::to_string(m_port) +
+               m_config.prefix;
     }
 
-    void setFault(Fault fault) { fault_ = fault; }
+    void setFault(Fault fault) { m_fault = fault; }
 
     void setCannedAnswer(std::optional<CannedAnswer> answer) {
-        const std::lock_guard lock(cannedMutex_);
-        canned_ = std::move(answer);
+        const std::lock_guard lock(m_cannedMutex);
+        m_canned = std::move(answer);
     }
-    void setDelayMs(int ms) { delayMs_ = ms; }
-    void setTrickleIntervalMs(int ms) { trickleIntervalMs_ = ms; }
+    void setDelayMs(int ms) { m_delayMs = ms; }
+    void setTrickleIntervalMs(int ms) { m_trickleIntervalMs = ms; }
 
     std::size_t requestCount() const {
-        const std::lock_guard lock(pathsMutex_);
-        return requestedPaths_.size();
+        const std::lock_guard lock(m_pathsMutex);
+        return m_requestedPaths.size();
     }
 
     std::vector<std::string> requestedPaths() const {
-        const std::lock_guard lock(pathsMutex_);
-        return requestedPaths_;
+        const std::lock_guard lock(m_pathsMutex);
+        return m_requestedPaths;
     }
 
 private:
@@ -297,45 +298,45 @@ private:
 
     void configureServer() {
         // httplib owns the queue it gets from this factory.
-        server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-        server_.set_socket_options(AllowReuseOfRecentlyClosedPort);
-        server_.set_keep_alive_max_count(kRequestsPerConnection);
+        m_server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+        m_server.set_socket_options(AllowReuseOfRecentlyClosedPort);
+        m_server.set_keep_alive_max_count(kRequestsPerConnection);
         // Answers go out at once; otherwise a reused connection waits for the client's
         // delayed acknowledgement on every response.
-        server_.set_tcp_nodelay(true);
+        m_server.set_tcp_nodelay(true);
         // Every request is handled here, before httplib's pattern router: the router matches
         // decoded paths, which loses the difference between '/' and an encoded "%2F" in an id.
-        server_.set_pre_routing_handler(
+        m_server.set_pre_routing_handler(
             [this](const Request& req, Response& res) { return handle(req, res); });
-        server_.set_error_handler(FillEmptyErrorBody);
+        m_server.set_error_handler(FillEmptyErrorBody);
     }
 
     int bindListeningSocket() {
-        if (config_.port < 0 || config_.port > kMaxPort) {
+        if (m_config.port < 0 || m_config.port > kMaxPort) {
             return -1;
         }
-        if (config_.port == 0) {
-            return server_.bind_to_any_port(kListenHost);
+        if (m_config.port == 0) {
+            return m_server.bind_to_any_port(kListenHost);
         }
-        return server_.bind_to_port(kListenHost, config_.port) ? config_.port : -1;
+        return m_server.bind_to_port(kListenHost, m_config.port) ? m_config.port : -1;
     }
 
     // httplib's stop() has no effect until its accept loop runs, so start() waits for that.
     void waitUntilAccepting() const {
-        while (!server_.is_running() && !listenerFinished_) {
+        while (!m_server.is_running() && !m_listenerFinished) {
             std::this_thread::sleep_for(milliseconds(1));
         }
     }
 
     HandlerResponse handle(const Request& req, Response& res) {
         recordRequest(req);
-        const Fault fault = fault_;
+        const Fault fault = m_fault;
         if (fault == Fault::Silent) {
-            stopping_.waitUntilRaised();
+            m_stopping.waitUntilRaised();
             answerStopping(res);
             return HandlerResponse::Handled;
         }
-        if (const int delay = delayMs_; delay > 0 && stopping_.waitFor(milliseconds(delay))) {
+        if (const int delay = m_delayMs; delay > 0 && m_stopping.waitFor(milliseconds(delay))) {
             answerStopping(res);
             return HandlerResponse::Handled;
         }
@@ -350,18 +351,18 @@ private:
     }
 
     void recordRequest(const Request& req) {
-        const std::lock_guard lock(pathsMutex_);
-        requestedPaths_.emplace_back(PathOfTarget(req.target));
+        const std::lock_guard lock(m_pathsMutex);
+        m_requestedPaths.emplace_back(PathOfTarget(req.target));
     }
 
     std::optional<CannedAnswer> cannedAnswer() const {
-        const std::lock_guard lock(cannedMutex_);
-        return canned_;
+        const std::lock_guard lock(m_cannedMutex);
+        return m_canned;
     }
 
     void answer(const Request& req, Response& res, Fault fault) {
         if (const auto canned = cannedAnswer()) {
-            const auto route = MatchRoute(PathOfTarget(req.target), config_.prefix);
+            const auto route = MatchRoute(PathOfTarget(req.target), m_config.prefix);
             if (!canned->taskListOnly || (route && route->kind == Route::Kind::TaskList)) {
                 SetCanned(res, *canned);
                 return;
@@ -372,7 +373,7 @@ private:
             SetText(res, 405, "405 Method Not Allowed: only GET is supported");
             return;
         }
-        const auto route = MatchRoute(PathOfTarget(req.target), config_.prefix);
+        const auto route = MatchRoute(PathOfTarget(req.target), m_config.prefix);
         if (!route) {
             SetText(res, 404, "404 Not Found: no such page");
             return;
@@ -387,7 +388,7 @@ private:
             return;
         }
         if (fault == Fault::Reset) {
-            server_.resetConnectionFrom(req.remote_port);
+            m_server.resetConnectionFrom(req.remote_port);
             answerStopping(res);
             return;
         }
@@ -397,21 +398,21 @@ private:
     // The next phase of the flapping cycle. Phases that answer a task list still ask for the
     // account, so that a wrong password is refused as always.
     void answerFlapping(const Request& req, Response& res) {
-        const std::size_t request = flappingRequests_++;
+        const std::size_t request = m_flappingRequests++;
         const FlapPhase phase = kFlappingCycle[request % kFlappingCycle.size()];
         switch (phase) {
             case FlapPhase::ServerError:
                 SetText(res, 500, "500 Internal Server Error: the task list could not be read");
                 return;
             case FlapPhase::Reset:
-                server_.resetConnectionFrom(req.remote_port);
+                m_server.resetConnectionFrom(req.remote_port);
                 answerStopping(res);
                 return;
             case FlapPhase::Unauthorized:
                 SetUnauthorized(res);
                 return;
             case FlapPhase::Slow:
-                if (stopping_.waitFor(milliseconds(kFlappingSlowMs))) {
+                if (m_stopping.waitFor(milliseconds(kFlappingSlowMs))) {
                     answerStopping(res);
                     return;
                 }
@@ -433,7 +434,7 @@ private:
                 SetCutShortDocument(res, taskListOf(account), kUtf8XmlType);
                 return;
             case FlapPhase::LargeList:
-                SetDocument(res, TaskListDocument(flappingLargeTasks_, kUtf8), kUtf8XmlType);
+                SetDocument(res, TaskListDocument(m_flappingLargeTasks, kUtf8), kUtf8XmlType);
                 return;
             case FlapPhase::EmptyList:
                 SetDocument(res, TaskListDocument({}, kUtf8), kUtf8XmlType);
@@ -446,7 +447,7 @@ private:
 
     std::string taskListOf(const DemoAccount& account, std::string_view encoding = kUtf8) const {
         return TaskListDocument(tasksOf(account), encoding,
-                                config_.rawText ? TextBytes::Raw : TextBytes::Escaped);
+                                m_config.rawText ? TextBytes::Raw : TextBytes::Escaped);
     }
 
     void answerAuthenticated(const Route& route, const DemoAccount& account, Fault fault,
@@ -482,7 +483,7 @@ private:
         } else if (fault == Fault::CutShort) {
             SetCutShortDocument(res, std::move(reply.body), kUtf8XmlType);
         } else if (fault == Fault::Trickle) {
-            SetTrickledDocument(res, std::move(reply.body), trickleIntervalMs_, stopping_);
+            SetTrickledDocument(res, std::move(reply.body), m_trickleIntervalMs, m_stopping);
         } else if (fault == Fault::HugeHeader) {
             res.set_header("X-Padding", std::string(kHugeHeaderBytes, 'p'));
             SetDocument(res, reply.body, kUtf8XmlType);
@@ -513,7 +514,7 @@ private:
         if (task->brokenReport) {
             return {500, "500 Internal Server Error: the report could not be generated"};
         }
-        return {200, ReportDocument(*task, config_.reportRows, encoding)};
+        return {200, ReportDocument(*task, m_config.reportRows, encoding)};
     }
 
     const DemoAccount* authenticatedAccount(const Request& req) const {
@@ -524,77 +525,77 @@ private:
         const auto matches = [&](const DemoAccount& account) {
             return account.user == credentials->user && account.password == credentials->password;
         };
-        const auto account = std::ranges::find_if(config_.accounts, matches);
-        return account == config_.accounts.end() ? nullptr : &*account;
+        const auto account = std::ranges::find_if(m_config.accounts, matches);
+        return account == m_config.accounts.end() ? nullptr : &*account;
     }
 
     const std::vector<DemoTask>& tasksOf(const DemoAccount& account) const {
-        return config_.largeTaskCount > 0 ? generatedTasks_ : account.tasks;
+        return m_config.largeTaskCount > 0 ? m_generatedTasks : account.tasks;
     }
 
-    const DemoConfig config_;
-    const std::vector<DemoTask> generatedTasks_;
-    const std::vector<DemoTask> flappingLargeTasks_;
-    std::atomic<std::size_t> flappingRequests_{0};
-    std::atomic<Fault> fault_;
-    mutable std::mutex cannedMutex_;
-    std::optional<CannedAnswer> canned_;
-    std::atomic<int> delayMs_;
-    std::atomic<int> trickleIntervalMs_;
+    const DemoConfig m_config;
+    const std::vector<DemoTask> m_generatedTasks;
+    const std::vector<DemoTask> m_flappingLargeTasks;
+    std::atomic<std::size_t> m_flappingRequests{0};
+    std::atomic<Fault> m_fault;
+    mutable std::mutex m_cannedMutex;
+    std::optional<CannedAnswer> m_canned;
+    std::atomic<int> m_delayMs;
+    std::atomic<int> m_trickleIntervalMs;
 
-    mutable std::mutex pathsMutex_;
-    std::vector<std::string> requestedPaths_;
+    mutable std::mutex m_pathsMutex;
+    std::vector<std::string> m_requestedPaths;
 
-    StopSignal stopping_;
-    std::mutex lifecycleMutex_;
-    std::atomic<int> port_{0};
-    std::atomic<bool> listenerFinished_{false};
-    TrackingServer server_;
-    std::thread listener_;
+    StopSignal m_stopping;
+    std::mutex m_lifecycleMutex;
+    std::atomic<int> m_port{0};
+    std::atomic<bool> m_listenerFinished{false};
+    TrackingServer m_server;
+    std::thread m_listener;
 };
 
-DemoService::DemoService(DemoConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+DemoService::DemoService(DemoConfig config) : m_impl(std::make_unique<Impl>(std::move(config))) {}
 
 DemoService::~DemoService() = default;
 
 bool DemoService::start() {
-    return impl_->start();
+    return m_impl->start();
 }
 
 void DemoService::stop() {
-    impl_->stop();
+    m_impl->stop();
 }
 
 int DemoService::port() const {
-    return impl_->port();
+    return m_impl->port();
 }
 
 std::string DemoService::baseUrl() const {
-    return impl_->baseUrl();
+    return m_impl->baseUrl();
 }
 
 void DemoService::setFault(Fault f) {
-    impl_->setFault(f);
+    m_impl->setFault(f);
 }
 
 void DemoService::setCannedAnswer(std::optional<CannedAnswer> answer) {
-    impl_->setCannedAnswer(std::move(answer));
+    m_impl->setCannedAnswer(std::move(answer));
 }
 
 void DemoService::setDelayMs(int ms) {
-    impl_->setDelayMs(ms);
+    m_impl->setDelayMs(ms);
 }
 
 void DemoService::setTrickleIntervalMs(int ms) {
-    impl_->setTrickleIntervalMs(ms);
+    m_impl->setTrickleIntervalMs(ms);
 }
 
 std::size_t DemoService::requestCount() const {
-    return impl_->requestCount();
+    return m_impl->requestCount();
 }
 
 std::vector<std::string> DemoService::requestedPaths() const {
-    return impl_->requestedPaths();
+    return m_impl->requestedPaths();
 }
 
 std::size_t DemoService::requestCountFor(std::string_view pathSuffix) const {

@@ -52,34 +52,34 @@ void DescribeAddress(const sockaddr_storage& address, std::string& ip, int& port
 class ConnectionStream final : public httplib::Stream {
 public:
     ConnectionStream(socket_t socket, milliseconds readTimeout, milliseconds writeTimeout)
-        : socket_(socket), readTimeout_(readTimeout), writeTimeout_(writeTimeout) {}
+        : m_socket(socket), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout) {}
 
     // True when a request (or the end of the connection) arrives within the timeout.
     bool waitForRequest(milliseconds timeout) const {
-        return bufferedBytes() > 0 || WaitUntilReady(socket_, POLLIN, timeout);
+        return bufferedBytes() > 0 || WaitUntilReady(m_socket, POLLIN, timeout);
     }
 
     bool is_readable() const override {
-        return bufferedBytes() > 0 || WaitUntilReady(socket_, POLLIN, readTimeout_);
+        return bufferedBytes() > 0 || WaitUntilReady(m_socket, POLLIN, m_readTimeout);
     }
 
-    bool is_writable() const override { return WaitUntilReady(socket_, POLLOUT, writeTimeout_); }
+    bool is_writable() const override { return WaitUntilReady(m_socket, POLLOUT, m_writeTimeout); }
 
     ssize_t read(char* destination, size_t size) override {
         if (bufferedBytes() == 0) {
-            if (size >= buffer_.size()) {
+            if (size >= m_buffer.size()) {
                 return receive(destination, size);
             }
-            const ssize_t received = receive(buffer_.data(), buffer_.size());
+            const ssize_t received = receive(m_buffer.data(), m_buffer.size());
             if (received <= 0) {
                 return received;
             }
-            bufferBegin_ = 0;
-            bufferEnd_ = static_cast<std::size_t>(received);
+            m_bufferBegin = 0;
+            m_bufferEnd = static_cast<std::size_t>(received);
         }
         const std::size_t count = std::min(size, bufferedBytes());
-        std::memcpy(destination, buffer_.data() + bufferBegin_, count);
-        bufferBegin_ += count;
+        std::memcpy(destination, m_buffer.data() + m_bufferBegin, count);
+        m_bufferBegin += count;
         return static_cast<ssize_t>(count);
     }
 
@@ -90,7 +90,7 @@ public:
             if (!is_writable()) {
                 return -1;
             }
-            const ssize_t result = ::send(socket_, source + sent, size - sent, MSG_NOSIGNAL);
+            const ssize_t result = ::send(m_socket, source + sent, size - sent, MSG_NOSIGNAL);
             if (result < 0 && (errno == EINTR || errno == EAGAIN)) {
                 continue;
             }
@@ -106,7 +106,7 @@ public:
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
         sockaddr_storage address{};
         socklen_t length = sizeof(address);
-        if (::getpeername(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        if (::getpeername(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
             DescribeAddress(address, ip, port);
         }
     }
@@ -114,33 +114,33 @@ public:
     void get_local_ip_and_port(std::string& ip, int& port) const override {
         sockaddr_storage address{};
         socklen_t length = sizeof(address);
-        if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        if (::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
             DescribeAddress(address, ip, port);
         }
     }
 
-    socket_t socket() const override { return socket_; }
+    socket_t socket() const override { return m_socket; }
 
 private:
-    std::size_t bufferedBytes() const { return bufferEnd_ - bufferBegin_; }
+    std::size_t bufferedBytes() const { return m_bufferEnd - m_bufferBegin; }
 
     ssize_t receive(char* destination, std::size_t size) {
-        if (!WaitUntilReady(socket_, POLLIN, readTimeout_)) {
+        if (!WaitUntilReady(m_socket, POLLIN, m_readTimeout)) {
             return -1;
         }
         ssize_t result = 0;
         do {
-            result = ::recv(socket_, destination, size, 0);
+            result = ::recv(m_socket, destination, size, 0);
         } while (result < 0 && errno == EINTR);
         return result;
     }
 
-    socket_t socket_;
-    milliseconds readTimeout_;
-    milliseconds writeTimeout_;
-    std::array<char, 4096> buffer_{};
-    std::size_t bufferBegin_ = 0;
-    std::size_t bufferEnd_ = 0;
+    socket_t m_socket;
+    milliseconds m_readTimeout;
+    milliseconds m_writeTimeout;
+    std::array<char, 4096> m_buffer{};
+    std::size_t m_bufferBegin = 0;
+    std::size_t m_bufferEnd = 0;
 };
 
 // Holds a connection in the registry while it is served, then shuts it down and closes it.
@@ -149,48 +149,48 @@ private:
 class ConnectionLease {
 public:
     ConnectionLease(ConnectionRegistry& registry, socket_t socket)
-        : registry_(registry), socket_(socket) {
-        registry_.add(socket_);
+        : m_registry(registry), m_socket(socket) {
+        m_registry.add(m_socket);
     }
     ~ConnectionLease() {
-        registry_.remove(socket_);
-        ::shutdown(socket_, SHUT_RDWR);
-        ::close(socket_);
+        m_registry.remove(m_socket);
+        ::shutdown(m_socket, SHUT_RDWR);
+        ::close(m_socket);
     }
     ConnectionLease(const ConnectionLease&) = delete;
     ConnectionLease& operator=(const ConnectionLease&) = delete;
 
 private:
-    ConnectionRegistry& registry_;
-    socket_t socket_;
+    ConnectionRegistry& m_registry;
+    socket_t m_socket;
 };
 
 }  // namespace
 
 void ConnectionRegistry::add(socket_t socket) {
-    const std::lock_guard lock(mutex_);
-    if (closed_) {
+    const std::lock_guard lock(m_mutex);
+    if (m_closed) {
         ::shutdown(socket, SHUT_RDWR);
     }
-    open_.insert(socket);
+    m_open.insert(socket);
 }
 
 void ConnectionRegistry::remove(socket_t socket) {
-    const std::lock_guard lock(mutex_);
-    open_.erase(socket);
+    const std::lock_guard lock(m_mutex);
+    m_open.erase(socket);
 }
 
 void ConnectionRegistry::shutDownAll() {
-    const std::lock_guard lock(mutex_);
-    closed_ = true;
-    for (const socket_t socket : open_) {
+    const std::lock_guard lock(m_mutex);
+    m_closed = true;
+    for (const socket_t socket : m_open) {
         ::shutdown(socket, SHUT_RDWR);
     }
 }
 
 void ConnectionRegistry::resetPeer(int peerPort) {
-    const std::lock_guard lock(mutex_);
-    for (const socket_t socket : open_) {
+    const std::lock_guard lock(m_mutex);
+    for (const socket_t socket : m_open) {
         sockaddr_storage address{};
         socklen_t length = sizeof(address);
         if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -208,11 +208,11 @@ void ConnectionRegistry::resetPeer(int peerPort) {
 }
 
 void TrackingServer::resetConnectionFrom(int peerPort) {
-    connections_.resetPeer(peerPort);
+    m_connections.resetPeer(peerPort);
 }
 
 void TrackingServer::closeAllConnections() {
-    connections_.shutDownAll();
+    m_connections.shutDownAll();
 }
 
 void TrackingServer::widenListenBacklog() {
@@ -221,7 +221,7 @@ void TrackingServer::widenListenBacklog() {
 }
 
 bool TrackingServer::process_and_close_socket(socket_t socket) {
-    const ConnectionLease lease(connections_, socket);
+    const ConnectionLease lease(m_connections, socket);
     ConnectionStream stream(socket, ToMilliseconds(read_timeout_sec_, read_timeout_usec_),
                             ToMilliseconds(write_timeout_sec_, write_timeout_usec_));
     const milliseconds keepAliveTimeout = ToMilliseconds(keep_alive_timeout_sec_, 0);

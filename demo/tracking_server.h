@@ -21,9 +21,9 @@ public:
     void resetPeer(int peerPort);
 
 private:
-    std::mutex mutex_;
-    std::set<socket_t> open_;
-    bool closed_ = false;
+    std::mutex m_mutex;
+    std::set<socket_t> m_open;
+    bool m_closed = false;
 };
 
 // httplib::Server serves each accepted socket in process_and_close_socket; this server does
@@ -46,7 +46,7 @@ public:
 private:
     bool process_and_close_socket(socket_t socket) override;
 
-    ConnectionRegistry connections_;
+    ConnectionRegistry m_connections;
 };
 
 }  // namespace zarvo::demo

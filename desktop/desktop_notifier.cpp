@@ -108,13 +108,13 @@ QString EscapeBodyMarkup(const QString& text) {
 }
 
 DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), bus_(bus) {
-    if (!bus_.isConnected()) {
+    : QObject(parent), m_bus(bus) {
+    if (!m_bus.isConnected()) {
         return;
     }
-    watcher_ = new QDBusServiceWatcher(QString::fromUtf8(kService), bus_,
-                                       QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+    m_watcher = new QDBusServiceWatcher(QString::fromUtf8(kService), m_bus,
+                                        QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 ownerChanged(newOwner);
             });
@@ -125,27 +125,27 @@ DesktopNotifier::~DesktopNotifier() = default;
 
 NotificationRoute DesktopNotifier::show(const DesktopNotification& notification,
                                         QSystemTrayIcon* tray) {
-    return Route(bus_, notification, tray, [&] {
-        if (bodyMarkup_) {
-            SendNotify(bus_, notification, *bodyMarkup_, tray);
+    return Route(m_bus, notification, tray, [&] {
+        if (m_bodyMarkup) {
+            SendNotify(m_bus, notification, *m_bodyMarkup, tray);
             return;
         }
-        waiting_.push_back({.notification = notification, .tray = tray});
+        m_waiting.push_back({.notification = notification, .tray = tray});
         askCapabilities();
     });
 }
 
 void DesktopNotifier::ownerChanged(const QString& newOwner) {
-    ++owner_;
-    asking_ = false;
-    bodyMarkup_.reset();
+    ++m_owner;
+    m_asking = false;
+    m_bodyMarkup.reset();
     if (!newOwner.isEmpty()) {
         askCapabilities();
         return;
     }
     // The service went away before it could take what waits for it.
     std::vector<Waiting> waiting;
-    waiting.swap(waiting_);
+    waiting.swap(m_waiting);
     for (const Waiting& item : waiting) {
         ShowOnTray(item.notification, item.tray.data());
     }
@@ -153,22 +153,22 @@ void DesktopNotifier::ownerChanged(const QString& newOwner) {
 
 // Asks the current owner once; the answer comes back later.
 void DesktopNotifier::askCapabilities() {
-    if (asking_ || bodyMarkup_) {
+    if (m_asking || m_bodyMarkup) {
         return;
     }
-    asking_ = true;
-    const int owner = owner_;
+    m_asking = true;
+    const int owner = m_owner;
     auto* watcher = new QDBusPendingCallWatcher(
-        bus_.asyncCall(MethodCall("GetCapabilities"), kCapabilitiesTimeoutMs), this);
+        m_bus.asyncCall(MethodCall("GetCapabilities"), kCapabilitiesTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, owner] {
         watcher->deleteLater();
-        if (owner != owner_) {
+        if (owner != m_owner) {
             return;  // an earlier owner's answer
         }
         const QDBusPendingReply<QStringList> reply = *watcher;
-        if (reply.isError() && waiting_.empty() &&
+        if (reply.isError() && m_waiting.empty() &&
             reply.error().type() == QDBusError::ServiceUnknown) {
-            asking_ = false;  // nobody there yet: the next owner is asked when it comes
+            m_asking = false;  // nobody there yet: the next owner is asked when it comes
             return;
         }
         capabilitiesAnswered(reply.isError() ? QStringList() : reply.value());
@@ -176,11 +176,11 @@ void DesktopNotifier::askCapabilities() {
 }
 
 void DesktopNotifier::capabilitiesAnswered(const QStringList& capabilities) {
-    bodyMarkup_ = capabilities.contains(QStringLiteral("body-markup"));
+    m_bodyMarkup = capabilities.contains(QStringLiteral("body-markup"));
     std::vector<Waiting> waiting;
-    waiting.swap(waiting_);
+    waiting.swap(m_waiting);
     for (const Waiting& item : waiting) {
-        SendNotify(bus_, item.notification, *bodyMarkup_, item.tray.data());
+        SendNotify(m_bus, item.notification, *m_bodyMarkup, item.tray.data());
     }
 }
 

@@ -52,9 +52,9 @@ public:
     NotificationRoute show(const DesktopNotification& notification, QSystemTrayIcon* tray);
 
     // Whether the current owner reads bodies as markup; nothing while not yet known.
-    std::optional<bool> bodyMarkup() const { return bodyMarkup_; }
+    std::optional<bool> bodyMarkup() const { return m_bodyMarkup; }
     // Notifications wait for the service's capabilities.
-    bool hasWaiting() const { return !waiting_.empty(); }
+    bool hasWaiting() const { return !m_waiting.empty(); }
 
 private:
     struct Waiting {
@@ -66,12 +66,12 @@ private:
     void askCapabilities();
     void capabilitiesAnswered(const QStringList& capabilities);
 
-    QDBusConnection bus_;
-    QDBusServiceWatcher* watcher_ = nullptr;
-    int owner_ = 0;  // counts the owners seen, so an answer of an earlier one is dropped
-    bool asking_ = false;
-    std::optional<bool> bodyMarkup_;
-    std::vector<Waiting> waiting_;
+    QDBusConnection m_bus;
+    QDBusServiceWatcher* m_watcher = nullptr;
+    int m_owner = 0;  // counts the owners seen, so an answer of an earlier one is dropped
+    bool m_asking = false;
+    std::optional<bool> m_bodyMarkup;
+    std::vector<Waiting> m_waiting;
 };
 
 }  // namespace zarvo

@@ -168,16 +168,16 @@ bool PeerIsThisUser(qintptr fd) {
 }  // namespace
 
 UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (m_fd >= 0) {
+        ::close(m_fd);
     }
 }
 
-UniqueFd::UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+UniqueFd::UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     if (this != &other) {
-        UniqueFd old(std::exchange(fd_, std::exchange(other.fd_, -1)));
+        UniqueFd old(std::exchange(m_fd, std::exchange(other.m_fd, -1)));
     }
     return *this;
 }
@@ -190,44 +190,45 @@ QString InstanceGuardName(const std::filesystem::path& workingDirectory) {
 }
 
 SingleInstance::SingleInstance(const std::filesystem::path& workingDirectory, QObject* parent)
-    : QObject(parent), name_(InstanceGuardName(workingDirectory)) {
+    : QObject(parent), m_name(InstanceGuardName(workingDirectory)) {
     for (const FolderChoice& choice : GuardFolderChoices()) {
         QString whyNot;
-        folderFd_ = OpenPrivateFolder(choice, whyNot);
-        if (folderFd_) {
-            folder_ = choice.path;
+        m_folderFd = OpenPrivateFolder(choice, whyNot);
+        if (m_folderFd) {
+            m_folder = choice.path;
             break;
         }
-        problems_ << QStringLiteral("%1 is not used for the one-instance guard: %2.")
-                         .arg(PathText(choice.path), whyNot);
+        m_problems << QStringLiteral("%1 is not used for the one-instance guard: %2.")
+                          .arg(PathText(choice.path), whyNot);
     }
-    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptRequests);
+    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptRequests);
 }
 
 SingleInstance::~SingleInstance() {
-    server_.close();
-    if (lock_) {
+    m_server.close();
+    if (m_lock) {
         // Removed while still locked, so that no later start locks a file that is gone.
-        ::unlinkat(folderFd_.get(), (name_ + QStringLiteral(".lock")).toLatin1().constData(), 0);
+        ::unlinkat(m_folderFd.get(), (m_name + QStringLiteral(".lock")).toLatin1().constData(), 0);
     }
 }
 
 std::filesystem::path SingleInstance::lockFilePath() const {
-    return folder_.empty() ? folder_ : folder_ / (name_ + QStringLiteral(".lock")).toStdString();
+    return m_folder.empty() ? m_folder
+                            : m_folder / (m_name + QStringLiteral(".lock")).toStdString();
 }
 
 std::filesystem::path SingleInstance::socketPath() const {
-    return folder_.empty() ? folder_ : folder_ / name_.toStdString();
+    return m_folder.empty() ? m_folder : m_folder / m_name.toStdString();
 }
 
 // The entry `name` of the guard's folder, reached through the folder's descriptor: short
 // whatever the folder's own path, and always the folder that was checked.
 QString SingleInstance::throughFolder(const QString& name) const {
-    return QStringLiteral("/proc/self/fd/%1/%2").arg(folderFd_.get()).arg(name);
+    return QStringLiteral("/proc/self/fd/%1/%2").arg(m_folderFd.get()).arg(name);
 }
 
 SingleInstance::Claim SingleInstance::claim() {
-    if (!folderFd_) {
+    if (!m_folderFd) {
         return Claim::Unguarded;
     }
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
@@ -243,26 +244,26 @@ SingleInstance::Claim SingleInstance::claim() {
                 break;
         }
     }
-    problems_ << QStringLiteral("The lock file %1 cannot be taken.").arg(PathText(lockFilePath()));
+    m_problems << QStringLiteral("The lock file %1 cannot be taken.").arg(PathText(lockFilePath()));
     return Claim::Unguarded;
 }
 
 // One try at the lock file. A file of another user (only root could have put one into our
 // folder) or anything but a plain file is never honoured: it is removed and made anew.
 SingleInstance::LockTry SingleInstance::lockOnce() {
-    const QByteArray name = (name_ + QStringLiteral(".lock")).toLatin1();
+    const QByteArray name = (m_name + QStringLiteral(".lock")).toLatin1();
     struct stat status {};
-    if (::fstatat(folderFd_.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (::fstatat(m_folderFd.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
         !IsOwnPlainFile(status)) {
-        problems_ << QStringLiteral("A lock file that is not this user's was removed: %1.")
-                         .arg(PathText(lockFilePath()));
-        ::unlinkat(folderFd_.get(), name.constData(), 0);
+        m_problems << QStringLiteral("A lock file that is not this user's was removed: %1.")
+                          .arg(PathText(lockFilePath()));
+        ::unlinkat(m_folderFd.get(), name.constData(), 0);
     }
-    UniqueFd lock(::openat(folderFd_.get(), name.constData(),
+    UniqueFd lock(::openat(m_folderFd.get(), name.constData(),
                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (!lock) {
-        problems_ << QStringLiteral("The lock file %1 cannot be made: %2.")
-                         .arg(PathText(lockFilePath()), SystemError(errno));
+        m_problems << QStringLiteral("The lock file %1 cannot be made: %2.")
+                          .arg(PathText(lockFilePath()), SystemError(errno));
         return LockTry::Failed;
     }
     if (::fstat(lock.get(), &status) != 0 || !IsOwnPlainFile(status)) {
@@ -271,35 +272,35 @@ SingleInstance::LockTry SingleInstance::lockOnce() {
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
         return errno == EWOULDBLOCK ? LockTry::HeldByAnother : LockTry::Again;
     }
-    if (!StillNamed(lock.get(), folderFd_.get(), name.constData())) {
+    if (!StillNamed(lock.get(), m_folderFd.get(), name.constData())) {
         return LockTry::Again;
     }
-    lock_ = std::move(lock);
+    m_lock = std::move(lock);
     return LockTry::Locked;
 }
 
 void SingleInstance::listen() {
     // Whoever held the lock before is gone, so a socket of that name is stale (or not ours).
-    ::unlinkat(folderFd_.get(), name_.toLatin1().constData(), 0);
-    if (!server_.listen(throughFolder(name_))) {
-        problems_
-            << QStringLiteral("Later starts cannot reach this one: %1.").arg(server_.errorString());
+    ::unlinkat(m_folderFd.get(), m_name.toLatin1().constData(), 0);
+    if (!m_server.listen(throughFolder(m_name))) {
+        m_problems << QStringLiteral("Later starts cannot reach this one: %1.")
+                          .arg(m_server.errorString());
     }
 }
 
 SingleInstance::HandOver SingleInstance::handOver(const QStringList& arguments,
                                                   std::chrono::milliseconds timeout) const {
     const QDeadlineTimer deadline(timeout);
-    const QByteArray socketName = name_.toLatin1();
+    const QByteArray socketName = m_name.toLatin1();
     QLocalSocket socket;
     // Retries while the holder of the lock has not started listening yet.
     for (;;) {
-        const SocketFile file = InspectSocketFile(folderFd_.get(), socketName.constData());
+        const SocketFile file = InspectSocketFile(m_folderFd.get(), socketName.constData());
         if (file == SocketFile::Foreign) {
             return HandOver::NotOurs;
         }
         if (file == SocketFile::Ours) {
-            socket.connectToServer(throughFolder(name_));
+            socket.connectToServer(throughFolder(m_name));
             if (socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) {
                 break;
             }
@@ -354,7 +355,7 @@ std::optional<int> SingleInstance::claimOrHandOver(const QStringList& arguments,
                 break;
         }
     }
-    for (const QString& line : problems_ + QStringList{outcome}) {
+    for (const QString& line : m_problems + QStringList{outcome}) {
         if (!line.isEmpty()) {
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         }
@@ -363,7 +364,7 @@ std::optional<int> SingleInstance::claimOrHandOver(const QStringList& arguments,
 }
 
 void SingleInstance::acceptRequests() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // Only the user's own processes may hand arguments over.

@@ -29,18 +29,18 @@ QString InstanceGuardName(const std::filesystem::path& workingDirectory);
 class UniqueFd {
 public:
     UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
+    explicit UniqueFd(int fd) : m_fd(fd) {}
     ~UniqueFd();
     UniqueFd(UniqueFd&& other) noexcept;
     UniqueFd& operator=(UniqueFd&& other) noexcept;
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
 
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
 
 private:
-    int fd_ = -1;
+    int m_fd = -1;
 };
 
 // The guard of one working directory: a lock file, locked by the process holding the guard
@@ -81,10 +81,10 @@ public:
                                        std::chrono::milliseconds timeout);
 
     // Why the guard is not where it would be, one line each (refused folders, foreign files).
-    const QStringList& problems() const { return problems_; }
+    const QStringList& problems() const { return m_problems; }
 
     // The guard's folder, lock file and socket; empty when no folder could be had.
-    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& folder() const { return m_folder; }
     std::filesystem::path lockFilePath() const;
     std::filesystem::path socketPath() const;
 
@@ -100,12 +100,12 @@ private:
     void acceptRequests();
     void readRequest(QLocalSocket& socket);
 
-    QString name_;
-    QStringList problems_;
-    std::filesystem::path folder_;
-    UniqueFd folderFd_;
-    UniqueFd lock_;
-    QLocalServer server_;
+    QString m_name;
+    QStringList m_problems;
+    std::filesystem::path m_folder;
+    UniqueFd m_folderFd;
+    UniqueFd m_lock;
+    QLocalServer m_server;
 };
 
 // Shows `window` in front, as it was before it was hidden or minimized.

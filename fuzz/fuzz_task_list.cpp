@@ -21,14 +21,14 @@ public:
     void alert(const std::string& message) override {
         Check(zarvo::TaskNameOfAlert(message).has_value(),
               "an alert text is not framed by the alert's fixed parts");
-        ++alertsOfTask_;
+        ++m_alertsOfTask;
         ++alerts;
         events.push_back(message);
     }
     void taskRead(zarvo::task record, zarvo::TaskImage image) override {
-        Check((image == zarvo::kImageFailed) == (alertsOfTask_ > 0),
+        Check((image == zarvo::kImageFailed) == (m_alertsOfTask > 0),
               "a task's image does not match whether it raised an alert");
-        alertsOfTask_ = 0;
+        m_alertsOfTask = 0;
         ++tasks;
         events.push_back(std::to_string(image) + '\n' + record.name + '\n' + record.id);
     }
@@ -37,7 +37,7 @@ public:
     std::vector<std::string> events;  // alerts and tasks, in the order reported
 
 private:
-    std::size_t alertsOfTask_ = 0;
+    std::size_t m_alertsOfTask = 0;
 };
 
 std::size_t ElementChildren(pugi::xml_node node) {

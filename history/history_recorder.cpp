@@ -28,16 +28,16 @@ EventKind KindOf(ServiceFault fault) {
 }
 
 Recorder::AccountState& Recorder::account(const std::string& name) {
-    if (const auto found = accounts_.find(name); found != accounts_.end()) {
+    if (const auto found = m_accounts.find(name); found != m_accounts.end()) {
         return found->second;
     }
     // What the last run left. A database that cannot be read now starts from nothing.
-    AccountState& state = accounts_[name];
+    AccountState& state = m_accounts[name];
     KnownAccount known;
-    if (!store_.loadAccount(name, known).ok()) {
+    if (!m_store.loadAccount(name, known).ok()) {
         return state;
     }
-    keysGeneration_ = store_.keysGeneration();
+    m_keysGeneration = m_store.keysGeneration();
     state.tasks.reserve(known.tasks.size());
     for (KnownTask& task : known.tasks) {
         state.tasks.emplace(std::move(task.taskId), TaskState{.name = std::move(task.name),
@@ -50,11 +50,11 @@ Recorder::AccountState& Recorder::account(const std::string& name) {
 }
 
 void Recorder::forgetKeysIfStale() {
-    if (keysGeneration_ == store_.keysGeneration()) {
+    if (m_keysGeneration == m_store.keysGeneration()) {
         return;
     }
-    keysGeneration_ = store_.keysGeneration();
-    for (auto& [name, state] : accounts_) {
+    m_keysGeneration = m_store.keysGeneration();
+    for (auto& [name, state] : m_accounts) {
         for (auto& [id, task] : state.tasks) {
             task.subjectKey = 0;
         }
@@ -62,8 +62,8 @@ void Recorder::forgetKeysIfStale() {
 }
 
 Status Recorder::commit(Batch& batch) {
-    Status status = store_.commit(batch);
-    lastRowCount_ = status.ok() ? static_cast<int>(batch.writes.size()) : 0;
+    Status status = m_store.commit(batch);
+    m_lastRowCount = status.ok() ? static_cast<int>(batch.writes.size()) : 0;
     return status;
 }
 
@@ -71,7 +71,7 @@ Status Recorder::recordTaskList(const std::string& accountName, const std::vecto
                                 Seconds time) {
     AccountState& state = account(accountName);
     forgetKeysIfStale();
-    const std::uint64_t refresh = ++refreshes_;
+    const std::uint64_t refresh = ++m_refreshes;
     Batch batch{.time = time};
     batch.writes.reserve(tasks.size() + 1);
     const bool serviceRecovers = state.serviceFailure.has_value();
@@ -179,7 +179,7 @@ Status Recorder::recordServiceFailure(const std::string& accountName, ServiceFau
     AccountState& state = account(accountName);
     const EventKind kind = KindOf(fault);
     if (state.serviceFailure == kind) {
-        lastRowCount_ = 0;
+        m_lastRowCount = 0;
         return Status::Ok();
     }
     const Seconds since = state.serviceFailure ? state.serviceFailingSince : time;
@@ -196,7 +196,7 @@ Status Recorder::recordServiceFailure(const std::string& accountName, ServiceFau
 
 Status Recorder::recordServiceRecovered(const std::string& accountName, Seconds time) {
     AccountState& state = account(accountName);
-    lastRowCount_ = 0;
+    m_lastRowCount = 0;
     if (!state.serviceFailure) {
         return Status::Ok();
     }

@@ -27,7 +27,7 @@ EventKind KindOf(ServiceFault fault);
 class Recorder {
 public:
     // Writes into `store`, which must outlive the recorder.
-    explicit Recorder(Store& store) : store_(store) {}
+    explicit Recorder(Store& store) : m_store(store) {}
 
     // A good task list: 新增 and 移除 for tasks that came and went, 异常 and 恢复 for tasks whose
     // state changed, and 服务恢复 when the service was failing. A task id listed twice counts
@@ -44,7 +44,7 @@ public:
     Status recordStopped(const std::string& account, Seconds time);
 
     // How many rows the last call wrote.
-    int lastRowCount() const { return lastRowCount_; }
+    int lastRowCount() const { return m_lastRowCount; }
 
     // Every call writes its rows in one transaction, and the snapshot in memory moves on only
     // when they were written: after a refresh whose rows were lost (a locked or full database)
@@ -67,11 +67,11 @@ private:
     Status commit(Batch& batch);
     void forgetKeysIfStale();
 
-    Store& store_;
-    std::map<std::string, AccountState> accounts_;
-    std::uint64_t keysGeneration_ = 0;
-    std::uint64_t refreshes_ = 0;
-    int lastRowCount_ = 0;
+    Store& m_store;
+    std::map<std::string, AccountState> m_accounts;
+    std::uint64_t m_keysGeneration = 0;
+    std::uint64_t m_refreshes = 0;
+    int m_lastRowCount = 0;
 };
 
 }  // namespace zarvo::history

@@ -77,7 +77,7 @@ Status Rollback(sqlite3* db, Status why) {
 }  // namespace
 
 Store::Store(std::filesystem::path file, StoreOptions options, Connection db)
-    : file_(std::move(file)), options_(options), db_(std::move(db)) {}
+    : m_file(std::move(file)), m_options(options), m_db(std::move(db)) {}
 
 Store::~Store() = default;
 
@@ -168,17 +168,18 @@ Status Store::prepare() {
     };
     for (const Prepared& item : {
              Prepared{
-                 findSubject_,
+                 m_findSubject,
                  "SELECT key FROM subjects WHERE account = ?1 AND task_id IS ?2 AND name = ?3"},
-             Prepared{insertSubject_,
+             Prepared{m_insertSubject,
                       "INSERT INTO subjects(account, task_id, name) VALUES (?1, ?2, ?3)"},
-             Prepared{insertEvent_,
+             Prepared{m_insertEvent,
                       "INSERT INTO events(time, subject, kind, since) VALUES (?1, ?2, ?3, ?4)"},
-             Prepared{latestOfKind_,
+             Prepared{m_latestOfKind,
                       "SELECT time, id, since FROM events WHERE subject = ?1 AND kind = ?2 "
                       "ORDER BY time DESC, id DESC LIMIT 1"},
          }) {
-        if (Status status = Statement::Prepare(db_.get(), item.sql, item.statement); !status.ok()) {
+        if (Status status = Statement::Prepare(m_db.get(), item.sql, item.statement);
+            !status.ok()) {
             return status;
         }
     }
@@ -186,30 +187,30 @@ Status Store::prepare() {
 }
 
 Status Store::subjectKey(const SubjectRef& subject, std::int64_t& key) {
-    findSubject_.bind(1, subject.account);
+    m_findSubject.bind(1, subject.account);
     if (subject.taskId) {
-        findSubject_.bind(2, *subject.taskId);
+        m_findSubject.bind(2, *subject.taskId);
     }
-    findSubject_.bind(3, subject.name);
-    const int result = findSubject_.step();
+    m_findSubject.bind(3, subject.name);
+    const int result = m_findSubject.step();
     if (result == SQLITE_ROW) {
-        key = findSubject_.integer(0);
-        findSubject_.reset();
+        key = m_findSubject.integer(0);
+        m_findSubject.reset();
         return Status::Ok();
     }
-    findSubject_.reset();
+    m_findSubject.reset();
     if (result != SQLITE_DONE) {
-        return StatusOf(result, db_.get());
+        return StatusOf(result, m_db.get());
     }
-    insertSubject_.bind(1, subject.account);
+    m_insertSubject.bind(1, subject.account);
     if (subject.taskId) {
-        insertSubject_.bind(2, *subject.taskId);
+        m_insertSubject.bind(2, *subject.taskId);
     }
-    insertSubject_.bind(3, subject.name);
-    if (const int inserted = insertSubject_.run(); inserted != SQLITE_DONE) {
-        return StatusOf(inserted, db_.get());
+    m_insertSubject.bind(3, subject.name);
+    if (const int inserted = m_insertSubject.run(); inserted != SQLITE_DONE) {
+        return StatusOf(inserted, m_db.get());
     }
-    key = sqlite3_last_insert_rowid(db_.get());
+    key = sqlite3_last_insert_rowid(m_db.get());
     return Status::Ok();
 }
 
@@ -219,11 +220,11 @@ Status Store::writeOne(Write& write, Seconds time) {
             return status;
         }
     }
-    insertEvent_.bind(1, time);
-    insertEvent_.bind(2, write.subjectKey);
-    insertEvent_.bind(3, static_cast<std::int64_t>(write.event));
-    insertEvent_.bind(4, write.since);
-    return StatusOf(insertEvent_.run(), db_.get());
+    m_insertEvent.bind(1, time);
+    m_insertEvent.bind(2, write.subjectKey);
+    m_insertEvent.bind(3, static_cast<std::int64_t>(write.event));
+    m_insertEvent.bind(4, write.since);
+    return StatusOf(m_insertEvent.run(), m_db.get());
 }
 
 Status Store::writeAll(Batch& batch) {
@@ -240,25 +241,25 @@ Status Store::commit(Batch& batch) {
         return Status::Ok();
     }
     // IMMEDIATE takes the write lock at once, so a busy database fails here, before any work.
-    if (Status begun = Execute(db_.get(), "BEGIN IMMEDIATE"); !begun.ok()) {
+    if (Status begun = Execute(m_db.get(), "BEGIN IMMEDIATE"); !begun.ok()) {
         return begun;
     }
     Status status = writeAll(batch);
     if (status.ok()) {
-        status = Execute(db_.get(), "COMMIT");
+        status = Execute(m_db.get(), "COMMIT");
     }
     if (!status.ok()) {
-        ++keysGeneration_;  // subjects made in this transaction are gone
-        return Rollback(db_.get(), status);
+        ++m_keysGeneration;  // subjects made in this transaction are gone
+        return Rollback(m_db.get(), status);
     }
     return status;
 }
 
 Status Store::prune(Seconds now) {
-    const Seconds cutoff = now - static_cast<Seconds>(options_.retentionDays) * kSecondsPerDay;
+    const Seconds cutoff = now - static_cast<Seconds>(m_options.retentionDays) * kSecondsPerDay;
     Statement anyOlder;
     Status status =
-        Statement::Prepare(db_.get(), "SELECT 1 FROM events WHERE time < ?1 LIMIT 1", anyOlder);
+        Statement::Prepare(m_db.get(), "SELECT 1 FROM events WHERE time < ?1 LIMIT 1", anyOlder);
     if (!status.ok()) {
         return status;
     }
@@ -266,23 +267,23 @@ Status Store::prune(Seconds now) {
     const int result = anyOlder.step();
     anyOlder.reset();
     if (result != SQLITE_ROW) {
-        return StatusOf(result, db_.get());  // nothing to prune: the usual start-up
+        return StatusOf(result, m_db.get());  // nothing to prune: the usual start-up
     }
-    if (status = Execute(db_.get(), "BEGIN IMMEDIATE"); !status.ok()) {
+    if (status = Execute(m_db.get(), "BEGIN IMMEDIATE"); !status.ok()) {
         return status;
     }
     status = pruneRows(cutoff);
     if (status.ok()) {
-        status = Execute(db_.get(), "COMMIT");
+        status = Execute(m_db.get(), "COMMIT");
     }
-    ++keysGeneration_;
-    return status.ok() ? status : Rollback(db_.get(), status);
+    ++m_keysGeneration;
+    return status.ok() ? status : Rollback(m_db.get(), status);
 }
 
 Status Store::pruneRows(Seconds cutoff) {
     Statement accounts;
     Status status =
-        Statement::Prepare(db_.get(), "SELECT DISTINCT account FROM subjects", accounts);
+        Statement::Prepare(m_db.get(), "SELECT DISTINCT account FROM subjects", accounts);
     if (!status.ok()) {
         return status;
     }
@@ -292,7 +293,7 @@ Status Store::pruneRows(Seconds cutoff) {
         names.push_back(accounts.text(0));
     }
     if (result != SQLITE_DONE) {
-        return StatusOf(result, db_.get());
+        return StatusOf(result, m_db.get());
     }
     for (const std::string& account : names) {
         if (status = keepStates(account); !status.ok()) {
@@ -301,10 +302,10 @@ Status Store::pruneRows(Seconds cutoff) {
     }
     Statement deleteEvents;
     Statement deleteSubjects;
-    status = Statement::Prepare(db_.get(), "DELETE FROM events WHERE time < ?1", deleteEvents);
+    status = Statement::Prepare(m_db.get(), "DELETE FROM events WHERE time < ?1", deleteEvents);
     if (status.ok()) {
         status =
-            Statement::Prepare(db_.get(),
+            Statement::Prepare(m_db.get(),
                                "DELETE FROM subjects WHERE present = 0 AND open_kind IS NULL "
                                "AND NOT EXISTS (SELECT 1 FROM events WHERE subject = subjects.key)",
                                deleteSubjects);
@@ -317,7 +318,7 @@ Status Store::pruneRows(Seconds cutoff) {
     if (result == SQLITE_DONE) {
         result = deleteSubjects.run();
     }
-    return StatusOf(result, db_.get());
+    return StatusOf(result, m_db.get());
 }
 
 // Writes each task's state as the rows tell it now beside its subject, before rows go.
@@ -327,13 +328,13 @@ Status Store::keepStates(const std::string& account) {
     Statement clear;
     Statement keep;
     if (status.ok()) {
-        status = Statement::Prepare(db_.get(),
+        status = Statement::Prepare(m_db.get(),
                                     "UPDATE subjects SET present = 0, open_kind = NULL, "
                                     "open_since = NULL WHERE account = ?1",
                                     clear);
     }
     if (status.ok()) {
-        status = Statement::Prepare(db_.get(),
+        status = Statement::Prepare(m_db.get(),
                                     "UPDATE subjects SET present = ?2, open_kind = ?3, "
                                     "open_since = ?4 WHERE key = ?1",
                                     keep);
@@ -362,14 +363,14 @@ Status Store::keepStates(const std::string& account) {
         keep.bind(4, known.serviceFailingSince);
         result = keep.run();
     }
-    return StatusOf(result, db_.get());
+    return StatusOf(result, m_db.get());
 }
 
 Status Store::loadAccount(const std::string& account, KnownAccount& out) {
     out = {};
     Statement subjects;
     Status status = Statement::Prepare(
-        db_.get(),
+        m_db.get(),
         "SELECT key, task_id, name, present, open_kind, open_since FROM subjects "
         "WHERE account = ?1 ORDER BY key",
         subjects);
@@ -381,18 +382,18 @@ Status Store::loadAccount(const std::string& account, KnownAccount& out) {
                          std::optional<Latest>& found) {
         found.reset();
         for (const EventKind kind : kinds) {
-            latestOfKind_.bind(1, subject);
-            latestOfKind_.bind(2, static_cast<std::int64_t>(kind));
-            const int result = latestOfKind_.step();
+            m_latestOfKind.bind(1, subject);
+            m_latestOfKind.bind(2, static_cast<std::int64_t>(kind));
+            const int result = m_latestOfKind.step();
             if (result == SQLITE_ROW) {
-                KeepNewer(found, Latest{.time = latestOfKind_.integer(0),
-                                        .id = latestOfKind_.integer(1),
+                KeepNewer(found, Latest{.time = m_latestOfKind.integer(0),
+                                        .id = m_latestOfKind.integer(1),
                                         .kind = kind,
-                                        .since = latestOfKind_.optionalInteger(2)});
+                                        .since = m_latestOfKind.optionalInteger(2)});
             }
-            latestOfKind_.reset();
+            m_latestOfKind.reset();
             if (result != SQLITE_ROW && result != SQLITE_DONE) {
-                return StatusOf(result, db_.get());
+                return StatusOf(result, m_db.get());
             }
         }
         return Status::Ok();
@@ -467,7 +468,7 @@ Status Store::loadAccount(const std::string& account, KnownAccount& out) {
         }
     }
     if (result != SQLITE_DONE) {
-        return StatusOf(result, db_.get());
+        return StatusOf(result, m_db.get());
     }
 
     for (auto& [taskId, rows] : tasks) {
@@ -515,7 +516,7 @@ Status Store::readEvents(Statement& query, std::vector<Event>& out) {
              .taskName = query.text(6),
              .since = query.optionalInteger(3)});
     }
-    return StatusOf(result, db_.get());
+    return StatusOf(result, m_db.get());
 }
 
 Status Store::page(const EventFilter& filter, std::optional<PageCursor> after, int limit,
@@ -523,7 +524,7 @@ Status Store::page(const EventFilter& filter, std::optional<PageCursor> after, i
     const std::string sql =
         FilteredSql(kSelectEvents, filter) + kOlderThan + kNewestFirst + " LIMIT ?4";
     Statement query;
-    if (Status status = Statement::Prepare(db_.get(), sql, query); !status.ok()) {
+    if (Status status = Statement::Prepare(m_db.get(), sql, query); !status.ok()) {
         return status;
     }
     constexpr auto kNewest = std::numeric_limits<std::int64_t>::max();
@@ -537,7 +538,7 @@ Status Store::page(const EventFilter& filter, std::optional<PageCursor> after, i
 Status Store::newerThan(const EventFilter& filter, std::int64_t afterId, std::vector<Event>& out) {
     const std::string sql = FilteredSql(kSelectEvents, filter) + kNewerThanId + kNewestFirst;
     Statement query;
-    if (Status status = Statement::Prepare(db_.get(), sql, query); !status.ok()) {
+    if (Status status = Statement::Prepare(m_db.get(), sql, query); !status.ok()) {
         return status;
     }
     query.bind(3, afterId);
@@ -547,7 +548,7 @@ Status Store::newerThan(const EventFilter& filter, std::int64_t afterId, std::ve
 
 Status Store::count(const EventFilter& filter, std::int64_t& out) {
     Statement query;
-    if (Status status = Statement::Prepare(db_.get(), FilteredSql(kCountEvents, filter), query);
+    if (Status status = Statement::Prepare(m_db.get(), FilteredSql(kCountEvents, filter), query);
         !status.ok()) {
         return status;
     }
@@ -556,7 +557,7 @@ Status Store::count(const EventFilter& filter, std::int64_t& out) {
     if (result == SQLITE_ROW) {
         out = query.integer(0);
     }
-    return StatusOf(result, db_.get());
+    return StatusOf(result, m_db.get());
 }
 
 Status Store::outages(const std::string& taskId, Seconds from, Seconds to,
@@ -565,7 +566,7 @@ Status Store::outages(const std::string& taskId, Seconds from, Seconds to,
     // failure to the next recovery or removal.
     Statement query;
     Status status =
-        Statement::Prepare(db_.get(),
+        Statement::Prepare(m_db.get(),
                            "SELECT e.time, e.kind FROM events e "
                            "WHERE e.subject IN (SELECT key FROM subjects WHERE task_id = ?1) "
                            "AND e.kind IN (1, 2, 4) ORDER BY e.time, e.id",
@@ -600,15 +601,15 @@ Status Store::outages(const std::string& taskId, Seconds from, Seconds to,
     if (open) {
         keep(openSince, std::nullopt);
     }
-    return StatusOf(result, db_.get());
+    return StatusOf(result, m_db.get());
 }
 
 Status Store::tasks(std::vector<TaskName>& out) {
     // The newest subject of a task first: the first name of each id, its latest, wins.
     Statement query;
     Status status = Statement::Prepare(
-        db_.get(), "SELECT task_id, name FROM subjects WHERE task_id IS NOT NULL ORDER BY key DESC",
-        query);
+        m_db.get(),
+        "SELECT task_id, name FROM subjects WHERE task_id IS NOT NULL ORDER BY key DESC", query);
     if (!status.ok()) {
         return status;
     }
@@ -623,12 +624,12 @@ Status Store::tasks(std::vector<TaskName>& out) {
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const TaskName& a, const TaskName& b) { return a.name < b.name; });
-    return StatusOf(result, db_.get());
+    return StatusOf(result, m_db.get());
 }
 
 Status Store::integrityCheck(std::string& out) {
     Statement query;
-    if (Status status = Statement::Prepare(db_.get(), "PRAGMA integrity_check", query);
+    if (Status status = Statement::Prepare(m_db.get(), "PRAGMA integrity_check", query);
         !status.ok()) {
         return status;
     }
@@ -637,7 +638,7 @@ Status Store::integrityCheck(std::string& out) {
     while ((result = query.step()) == SQLITE_ROW) {
         out += (out.empty() ? "" : "\n") + query.text(0);
     }
-    return StatusOf(result, db_.get());
+    return StatusOf(result, m_db.get());
 }
 
 }  // namespace zarvo::history

@@ -106,13 +106,13 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return m_file; }
 
     // Writes the batch in one transaction: all of it or nothing.
     Status commit(Batch& batch);
     // Changes whenever subject keys handed out before may have gone (a pruning, a rollback):
     // callers that keep keys forget them then.
-    std::uint64_t keysGeneration() const { return keysGeneration_; }
+    std::uint64_t keysGeneration() const { return m_keysGeneration; }
     // Deletes the rows older than the retention, and subjects nothing refers to any more. What
     // the deleted rows told of each task's state is kept beside its subject first.
     Status prune(Seconds now);
@@ -135,7 +135,7 @@ public:
     // PRAGMA integrity_check: "ok" for a sound file.
     Status integrityCheck(std::string& out);
 
-    sqlite3* connection() const { return db_.get(); }
+    sqlite3* connection() const { return m_db.get(); }
 
 private:
     Store(std::filesystem::path file, StoreOptions options, Connection db);
@@ -149,14 +149,14 @@ private:
     Status pruneRows(Seconds cutoff);
     Status readEvents(Statement& query, std::vector<Event>& out);
 
-    std::filesystem::path file_;
-    StoreOptions options_;
-    Connection db_;
-    std::uint64_t keysGeneration_ = 0;
-    Statement findSubject_;
-    Statement insertSubject_;
-    Statement insertEvent_;
-    Statement latestOfKind_;
+    std::filesystem::path m_file;
+    StoreOptions m_options;
+    Connection m_db;
+    std::uint64_t m_keysGeneration = 0;
+    Statement m_findSubject;
+    Statement m_insertSubject;
+    Statement m_insertEvent;
+    Statement m_latestOfKind;
 };
 
 }  // namespace zarvo::history

@@ -35,7 +35,7 @@ Status Statement::Prepare(sqlite3* db, std::string_view sql, Statement& out) {
     sqlite3_stmt* raw = nullptr;
     const int result = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
                                           SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
-    out.handle_.reset(raw);
+    out.m_handle.reset(raw);
     return StatusOf(result, db);
 }
 

@@ -45,7 +45,7 @@ public:
     // Prepares fixed SQL text; the text never carries data, only placeholders.
     static Status Prepare(sqlite3* db, std::string_view sql, Statement& out);
 
-    explicit operator bool() const { return handle_ != nullptr; }
+    explicit operator bool() const { return m_handle != nullptr; }
 
     void bind(int index, std::int64_t value);
     void bind(int index, std::string_view text);
@@ -65,13 +65,13 @@ public:
     std::string text(int column) const;
     bool isNull(int column) const;
 
-    sqlite3_stmt* get() const { return handle_.get(); }
+    sqlite3_stmt* get() const { return m_handle.get(); }
 
 private:
     struct Finalizer {
         void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
     };
-    std::unique_ptr<sqlite3_stmt, Finalizer> handle_;
+    std::unique_ptr<sqlite3_stmt, Finalizer> m_handle;
 };
 
 // Runs SQL text without results (pragmas, schema, transaction control).

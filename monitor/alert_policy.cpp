@@ -9,11 +9,11 @@ std::string AlertHistory::KeyOf(const task& record) {
 }
 
 bool AlertHistory::knownFailing(const std::string& account, const task& record) const {
-    return account == account_ && failing_.contains(KeyOf(record));
+    return account == m_account && m_failing.contains(KeyOf(record));
 }
 
 bool AlertHistory::shouldAlert(const std::string& account, const task& record) const {
-    return !onlyOnChange_ || !knownFailing(account, record);
+    return !m_onlyOnChange || !knownFailing(account, record);
 }
 
 int CountMuted(const std::vector<task>& failing, const MutedTask& muted) {
@@ -32,17 +32,17 @@ RefreshAlerts AlertHistory::completeRefresh(const std::string& account,
         }
         nowFailing.insert(KeyOf(record));
     }
-    if (onlyOnChange_ && account == account_) {
+    if (m_onlyOnChange && account == m_account) {
         // Only a task still listed has recovered; one that is gone from the list has not.
         for (const task& record : tasks) {
             const std::string key = KeyOf(record);
-            if (failing_.contains(key) && !nowFailing.contains(key)) {
+            if (m_failing.contains(key) && !nowFailing.contains(key)) {
                 alerts.recovered.push_back(record.name);
             }
         }
     }
-    account_ = account;
-    failing_ = std::move(nowFailing);
+    m_account = account;
+    m_failing = std::move(nowFailing);
     return alerts;
 }
 

@@ -33,10 +33,10 @@ int CountMuted(const std::vector<task>& failing, const MutedTask& muted);
 // known by its id, or by its name where it has no id.
 class AlertHistory {
 public:
-    explicit AlertHistory(bool onlyOnChange = false) : onlyOnChange_(onlyOnChange) {}
+    explicit AlertHistory(bool onlyOnChange = false) : m_onlyOnChange(onlyOnChange) {}
 
-    void setOnlyOnChange(bool onlyOnChange) { onlyOnChange_ = onlyOnChange; }
-    bool onlyOnChange() const { return onlyOnChange_; }
+    void setOnlyOnChange(bool onlyOnChange) { m_onlyOnChange = onlyOnChange; }
+    bool onlyOnChange() const { return m_onlyOnChange; }
 
     // Whether the failing `record` of `account` is to be alerted about at this refresh: always,
     // or with OnlyOnChange when it was not failing at the previous good refresh (or is new).
@@ -53,9 +53,9 @@ private:
     static std::string KeyOf(const task& record);
     bool knownFailing(const std::string& account, const task& record) const;
 
-    bool onlyOnChange_;
-    std::string account_;
-    std::set<std::string> failing_;  // keys of the tasks failing at the previous good refresh
+    bool m_onlyOnChange;
+    std::string m_account;
+    std::set<std::string> m_failing;  // keys of the tasks failing at the previous good refresh
 };
 
 // "A、B、C" for up to kNotificationNames names, then " 等 N 个" with N the total.

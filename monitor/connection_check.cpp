@@ -25,39 +25,39 @@ public:
             ((error ? std::filesystem::path("/tmp") : folder) / "zarvo-connection-XXXXXX").string();
         const int fd = ::mkstemp(pattern.data());
         if (fd < 0) {
-            error_ = std::generic_category().message(errno);
+            m_error = std::generic_category().message(errno);
             return;
         }
         ::close(fd);
-        path_ = pattern;
+        m_path = pattern;
     }
     ~TemporaryFile() {
-        if (!path_.empty()) {
+        if (!m_path.empty()) {
             std::error_code ignored;
-            std::filesystem::remove(path_, ignored);
+            std::filesystem::remove(m_path, ignored);
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return m_path; }
     // Why it could not be created.
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return m_error; }
 
 private:
-    std::string path_;
-    std::string error_;
+    std::string m_path;
+    std::string m_error;
 };
 
 // Counts the tasks of a task list; alerts are of no interest here.
 class TaskCounter : public TaskListSink {
 public:
     void alert(const std::string&) override {}
-    void taskRead(task, TaskImage) override { ++count_; }
-    int count() const { return count_; }
+    void taskRead(task, TaskImage) override { ++m_count; }
+    int count() const { return m_count; }
 
 private:
-    int count_ = 0;
+    int m_count = 0;
 };
 
 }  // namespace

@@ -245,68 +245,68 @@ class ParallelFetch {
 public:
     ParallelFetch(const std::vector<FetchJob>& jobs, const std::string& userName,
                   const std::string& password, const FetchOptions& options)
-        : jobs_(jobs),
-          userName_(userName),
-          password_(password),
-          options_(options),
-          results_(jobs.size()),
-          multi_(curl_multi_init()) {}
+        : m_jobs(jobs),
+          m_userName(userName),
+          m_password(password),
+          m_options(options),
+          m_results(jobs.size()),
+          m_multi(curl_multi_init()) {}
 
     std::vector<FetchResult> run(int maxParallel) {
-        if (!multi_) {
-            results_.assign(jobs_.size(), FetchResult{.curlCode = CURLE_FAILED_INIT});
-            return results_;
+        if (!m_multi) {
+            m_results.assign(m_jobs.size(), FetchResult{.curlCode = CURLE_FAILED_INIT});
+            return m_results;
         }
-        curl_multi_setopt(multi_.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, long{maxParallel});
+        curl_multi_setopt(m_multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, long{maxParallel});
         // A stop request wakes the wait below at once.
-        const std::stop_callback wake(options_.stop, [this] { curl_multi_wakeup(multi_.get()); });
+        const std::stop_callback wake(m_options.stop, [this] { curl_multi_wakeup(m_multi.get()); });
         std::size_t next = 0;
-        while (next < jobs_.size() || !active_.empty()) {
-            if (options_.stop.stop_requested()) {
+        while (next < m_jobs.size() || !m_active.empty()) {
+            if (m_options.stop.stop_requested()) {
                 abortFrom(next);
                 break;
             }
             while (canStart(next, maxParallel)) {
                 startJob(next++);
             }
-            if (active_.empty()) {
+            if (m_active.empty()) {
                 continue;
             }
             int running = 0;
-            curl_multi_perform(multi_.get(), &running);
+            curl_multi_perform(m_multi.get(), &running);
             collectFinished();
             if (canStart(next, maxParallel)) {
                 continue;  // start the next transfer at once instead of waiting for an answer
             }
             if (running > 0) {
-                curl_multi_poll(multi_.get(), nullptr, 0, 100, nullptr);
+                curl_multi_poll(m_multi.get(), nullptr, 0, 100, nullptr);
             }
         }
-        return results_;
+        return m_results;
     }
 
 private:
     // Ends the running transfers and gives every job not yet ended the aborted result; the
     // staged files go away with their transfers.
     void abortFrom(std::size_t next) {
-        for (auto& [handle, active] : active_) {
-            curl_multi_remove_handle(multi_.get(), handle);
-            results_[active.index] = AbortedResult();
+        for (auto& [handle, active] : m_active) {
+            curl_multi_remove_handle(m_multi.get(), handle);
+            m_results[active.index] = AbortedResult();
         }
-        active_.clear();
-        for (; next < jobs_.size(); ++next) {
-            results_[next] = AbortedResult();
+        m_active.clear();
+        for (; next < m_jobs.size(); ++next) {
+            m_results[next] = AbortedResult();
         }
     }
 
     // A job starts when a slot is free and no running transfer writes the same file: the later
     // job waits and its answer wins, as with one fetch after another.
     bool canStart(std::size_t index, int maxParallel) const {
-        if (index >= jobs_.size() || active_.size() >= static_cast<std::size_t>(maxParallel)) {
+        if (index >= m_jobs.size() || m_active.size() >= static_cast<std::size_t>(maxParallel)) {
             return false;
         }
-        for (const auto& [handle, active] : active_) {
-            if (jobs_[active.index].fileName == jobs_[index].fileName) {
+        for (const auto& [handle, active] : m_active) {
+            if (m_jobs[active.index].fileName == m_jobs[index].fileName) {
                 return false;
             }
         }
@@ -314,35 +314,35 @@ private:
     }
 
     void startJob(std::size_t index) {
-        auto prepared = PrepareTransfer(jobs_[index], userName_, password_, options_);
+        auto prepared = PrepareTransfer(m_jobs[index], m_userName, m_password, m_options);
         if (auto* failure = std::get_if<FetchResult>(&prepared)) {
-            results_[index] = *failure;
+            m_results[index] = *failure;
             return;
         }
         auto transfer = std::get<std::unique_ptr<Transfer>>(std::move(prepared));
         CURL* key = transfer->handle.get();
-        curl_multi_add_handle(multi_.get(), key);
-        active_.emplace(key, Active{.index = index, .transfer = std::move(transfer)});
+        curl_multi_add_handle(m_multi.get(), key);
+        m_active.emplace(key, Active{.index = index, .transfer = std::move(transfer)});
     }
 
     void collectFinished() {
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+        while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &left)) {
             if (message->msg != CURLMSG_DONE) {
                 continue;
             }
-            auto found = active_.find(message->easy_handle);
-            if (found == active_.end()) {
+            auto found = m_active.find(message->easy_handle);
+            if (found == m_active.end()) {
                 continue;
             }
-            curl_multi_remove_handle(multi_.get(), message->easy_handle);
+            curl_multi_remove_handle(m_multi.get(), message->easy_handle);
             Active& active = found->second;
             // A transfer that ends while a stop is requested stores nothing either.
-            results_[active.index] = options_.stop.stop_requested()
-                                         ? AbortedResult()
-                                         : FinishTransfer(*active.transfer, message->data.result,
-                                                          options_.totalTimeoutMs);
-            active_.erase(found);
+            m_results[active.index] = m_options.stop.stop_requested()
+                                          ? AbortedResult()
+                                          : FinishTransfer(*active.transfer, message->data.result,
+                                                           m_options.totalTimeoutMs);
+            m_active.erase(found);
         }
     }
 
@@ -351,13 +351,13 @@ private:
         std::unique_ptr<Transfer> transfer;
     };
 
-    const std::vector<FetchJob>& jobs_;
-    const std::string& userName_;
-    const std::string& password_;
-    const FetchOptions& options_;
-    std::vector<FetchResult> results_;
-    MultiHandle multi_;
-    std::map<CURL*, Active> active_;
+    const std::vector<FetchJob>& m_jobs;
+    const std::string& m_userName;
+    const std::string& m_password;
+    const FetchOptions& m_options;
+    std::vector<FetchResult> m_results;
+    MultiHandle m_multi;
+    std::map<CURL*, Active> m_active;
 };
 
 }  // namespace

@@ -9,38 +9,39 @@
 namespace zarvo {
 
 void MonitoringState::stopped() {
-    const Clock::duration staleAfter = staleAfter_;
+    const Clock::duration staleAfter = m_staleAfter;
     *this = MonitoringState{};
-    staleAfter_ = staleAfter;
+    m_staleAfter = staleAfter;
 }
 
 void MonitoringState::started() {
     stopped();
-    running_ = true;
+    m_running = true;
 }
 
 void MonitoringState::refreshSucceeded(int taskCount, int failingCount, Clock::time_point now,
                                        int mutedCount) {
-    running_ = true;
-    hasGoodList_ = true;
-    taskCount_ = taskCount;
-    failingCount_ = failingCount;
+    m_running = true;
+    m_hasGoodList = true;
+    m_taskCount = taskCount;
+    m_failingCount = failingCount;
     setMutedCount(mutedCount);
-    goodAt_ = now;
-    failure_.reset();
+    m_goodAt = now;
+    m_failure.reset();
 }
 
 void MonitoringState::setMutedCount(int mutedCount) {
-    mutedCount_ = std::clamp(mutedCount, 0, failingCount_);
+    m_mutedCount = std::clamp(mutedCount, 0, m_failingCount);
 }
 
 void MonitoringState::refreshFailed(FetchOutcome outcome, long status, bool showingData,
                                     Clock::time_point now, bool oversized) {
-    running_ = true;
-    const Clock::time_point since = failure_ ? failure_->since : now;
-    failure_ = Failure{.answer = {.httpStatus = status, .outcome = outcome, .oversized = oversized},
-                       .since = since,
-                       .showingData = showingData && hasGoodList_};
+    m_running = true;
+    const Clock::time_point since = m_failure ? m_failure->since : now;
+    m_failure =
+        Failure{.answer = {.httpStatus = status, .outcome = outcome, .oversized = oversized},
+                .since = since,
+                .showingData = showingData && m_hasGoodList};
 }
 
 std::string MonitoringState::text(Clock::time_point now) const {
@@ -48,60 +49,60 @@ std::string MonitoringState::text(Clock::time_point now) const {
 }
 
 TrText MonitoringState::describe(Clock::time_point now) const {
-    if (!running_ || (!failure_ && !hasGoodList_)) {
+    if (!m_running || (!m_failure && !m_hasGoodList)) {
         return ZARVO_TR("MonitoringState", "未开始监控");
     }
-    if (failure_) {
+    if (m_failure) {
         return failureText();
     }
     return goodText(now);
 }
 
 TrText MonitoringState::failureText() const {
-    TrText what = DescribeFetchFailure(failure_->answer, FailureWording::Line);
-    if (failure_->showingData) {
+    TrText what = DescribeFetchFailure(m_failure->answer, FailureWording::Line);
+    if (m_failure->showingData) {
         return ZARVO_TR("MonitoringState", "%1（自 %2 起，显示 %3 的数据）")
             .arg(std::move(what))
-            .arg(LocalClockText(failure_->since))
-            .arg(LocalClockText(goodAt_));
+            .arg(LocalClockText(m_failure->since))
+            .arg(LocalClockText(m_goodAt));
     }
     return ZARVO_TR("MonitoringState", "%1（自 %2 起）")
         .arg(std::move(what))
-        .arg(LocalClockText(failure_->since));
+        .arg(LocalClockText(m_failure->since));
 }
 
 // The last refresh was good; once its list is stale the text says when it was read.
 TrText MonitoringState::goodText(Clock::time_point now) const {
-    const bool stale = staleAfter_ > Clock::duration::zero() && now - goodAt_ > staleAfter_;
-    const std::string readAt = LocalClockText(goodAt_);
-    if (failingCount_ == 0) {
+    const bool stale = m_staleAfter > Clock::duration::zero() && now - m_goodAt > m_staleAfter;
+    const std::string readAt = LocalClockText(m_goodAt);
+    if (m_failingCount == 0) {
         return stale ? ZARVO_TR_N("MonitoringState", "全部正常（%n 个监控项目，显示 %1 的数据）")
-                           .counting(taskCount_)
+                           .counting(m_taskCount)
                            .arg(readAt)
                      : ZARVO_TR_N("MonitoringState", "全部正常（%n 个监控项目）")
-                           .counting(taskCount_);
+                           .counting(m_taskCount);
     }
-    if (mutedCount_ > 0 && stale) {
+    if (m_mutedCount > 0 && stale) {
         return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（%1 个已静音，显示 %2 的数据）")
-            .counting(failingCount_)
-            .arg(mutedCount_)
+            .counting(m_failingCount)
+            .arg(m_mutedCount)
             .arg(readAt);
     }
-    if (mutedCount_ > 0) {
+    if (m_mutedCount > 0) {
         return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（%1 个已静音）")
-            .counting(failingCount_)
-            .arg(mutedCount_);
+            .counting(m_failingCount)
+            .arg(m_mutedCount);
     }
     if (stale) {
         return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（显示 %1 的数据）")
-            .counting(failingCount_)
+            .counting(m_failingCount)
             .arg(readAt);
     }
-    return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常").counting(failingCount_);
+    return ZARVO_TR_N("MonitoringState", "%n 个监控项目异常").counting(m_failingCount);
 }
 
 TrayLook MonitoringState::trayLook() const {
-    if (!running_ || !lastRefreshGood()) {
+    if (!m_running || !lastRefreshGood()) {
         return TrayLook::Grey;
     }
     return badgeCount() > 0 ? TrayLook::Failing : TrayLook::Normal;

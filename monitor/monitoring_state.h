@@ -40,15 +40,15 @@ public:
                        bool oversized = false);
     // A task list read longer ago than `age` is no longer called fresh: the text then says when
     // it was read. Zero (the default) never does. Kept through stopped() and started().
-    void setStaleAfter(Clock::duration age) { staleAfter_ = age; }
+    void setStaleAfter(Clock::duration age) { m_staleAfter = age; }
 
-    bool running() const { return running_; }
-    bool lastRefreshGood() const { return failure_ == std::nullopt && hasGoodList_; }
-    int taskCount() const { return taskCount_; }
-    int failingCount() const { return failingCount_; }
-    int mutedCount() const { return mutedCount_; }
+    bool running() const { return m_running; }
+    bool lastRefreshGood() const { return m_failure == std::nullopt && m_hasGoodList; }
+    int taskCount() const { return m_taskCount; }
+    int failingCount() const { return m_failingCount; }
+    int mutedCount() const { return m_mutedCount; }
     // What the tray badge counts: the failing tasks that are not muted.
-    int badgeCount() const { return failingCount_ - mutedCount_; }
+    int badgeCount() const { return m_failingCount - m_mutedCount; }
 
     // The state in words at `now`, e.g. "全部正常（12 个监控项目）",
     // "2 个监控项目异常（1 个已静音）", "全部正常（12 个监控项目，显示 10:30 的数据）" once the
@@ -70,14 +70,14 @@ private:
     TrText failureText() const;
     TrText goodText(Clock::time_point now) const;
 
-    bool running_ = false;
-    bool hasGoodList_ = false;
-    int taskCount_ = 0;
-    int failingCount_ = 0;
-    int mutedCount_ = 0;        // of the failing tasks
-    Clock::time_point goodAt_;  // when the task list on show was read
-    std::optional<Failure> failure_;
-    Clock::duration staleAfter_ = Clock::duration::zero();
+    bool m_running = false;
+    bool m_hasGoodList = false;
+    int m_taskCount = 0;
+    int m_failingCount = 0;
+    int m_mutedCount = 0;        // of the failing tasks
+    Clock::time_point m_goodAt;  // when the task list on show was read
+    std::optional<Failure> m_failure;
+    Clock::duration m_staleAfter = Clock::duration::zero();
 };
 
 // What the user is told when a start of the monitoring ended with `answer` instead of a task

@@ -42,7 +42,7 @@ bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
 class PlainScanner {
 public:
     explicit PlainScanner(std::string_view bytes)
-        : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+        : m_at(bytes.data()), m_end(bytes.data() + bytes.size()) {}
 
     std::optional<PlainTaskList> document() {
         if (startsWith("<?xml") && !declaration()) {
@@ -59,7 +59,7 @@ public:
             return std::nullopt;
         }
         skipSpace();
-        if (at_ != end_) {
+        if (m_at != m_end) {
             return std::nullopt;
         }
         return list;
@@ -67,53 +67,53 @@ public:
 
 private:
     bool startsWith(std::string_view prefix) const {
-        return static_cast<std::size_t>(end_ - at_) >= prefix.size() &&
-               std::memcmp(at_, prefix.data(), prefix.size()) == 0;
+        return static_cast<std::size_t>(m_end - m_at) >= prefix.size() &&
+               std::memcmp(m_at, prefix.data(), prefix.size()) == 0;
     }
 
     void skipSpace() {
-        while (at_ != end_ && IsSpace(*at_)) {
-            ++at_;
+        while (m_at != m_end && IsSpace(*m_at)) {
+            ++m_at;
         }
     }
 
     std::string_view name() {
-        const char* start = at_;
-        if (at_ == end_ || !IsNameStart(*at_)) {
+        const char* start = m_at;
+        if (m_at == m_end || !IsNameStart(*m_at)) {
             return {};
         }
-        while (++at_ != end_ && IsNameChar(*at_)) {
+        while (++m_at != m_end && IsNameChar(*m_at)) {
         }
-        return {start, static_cast<std::size_t>(at_ - start)};
+        return {start, static_cast<std::size_t>(m_at - start)};
     }
 
     // `<?xml` with version, encoding and standalone pseudo-attributes of plain values, each
     // after one space, in double or single quotes; an encoding only when it is UTF-8.
     bool declaration() {
-        at_ += 5;
-        if (at_ == end_ || *at_ != ' ') {
+        m_at += 5;
+        if (m_at == m_end || *m_at != ' ') {
             return false;
         }
-        while (at_ != end_ && *at_ == ' ') {
-            ++at_;
+        while (m_at != m_end && *m_at == ' ') {
+            ++m_at;
             const std::string_view attribute = name();
             if (attribute != "version" && attribute != "encoding" && attribute != "standalone") {
                 return false;
             }
-            if (end_ - at_ < 2 || at_[0] != '=' || (at_[1] != '"' && at_[1] != '\'')) {
+            if (m_end - m_at < 2 || m_at[0] != '=' || (m_at[1] != '"' && m_at[1] != '\'')) {
                 return false;
             }
-            const char quote = at_[1];
-            at_ += 2;
-            const char* value = at_;
-            while (at_ != end_ && (IsNameChar(*at_) || *at_ == ':')) {
-                ++at_;
+            const char quote = m_at[1];
+            m_at += 2;
+            const char* value = m_at;
+            while (m_at != m_end && (IsNameChar(*m_at) || *m_at == ':')) {
+                ++m_at;
             }
-            const std::string_view text(value, static_cast<std::size_t>(at_ - value));
-            if (at_ == end_ || *at_ != quote || text.empty()) {
+            const std::string_view text(value, static_cast<std::size_t>(m_at - value));
+            if (m_at == m_end || *m_at != quote || text.empty()) {
                 return false;
             }
-            ++at_;
+            ++m_at;
             if (attribute == "encoding" && !EqualsIgnoringAsciiCase(text, "utf-8") &&
                 !EqualsIgnoringAsciiCase(text, "utf8")) {
                 return false;
@@ -122,27 +122,27 @@ private:
         if (!startsWith("?>")) {
             return false;
         }
-        at_ += 2;
+        m_at += 2;
         return true;
     }
 
     // `<name>` or `<name/>`.
     bool openTag(std::string_view& tagName, bool& empty) {
-        if (at_ == end_ || *at_ != '<') {
+        if (m_at == m_end || *m_at != '<') {
             return false;
         }
-        ++at_;
+        ++m_at;
         tagName = name();
-        if (tagName.empty() || at_ == end_) {
+        if (tagName.empty() || m_at == m_end) {
             return false;
         }
-        if (*at_ == '>') {
-            ++at_;
+        if (*m_at == '>') {
+            ++m_at;
             empty = false;
             return true;
         }
         if (startsWith("/>")) {
-            at_ += 2;
+            m_at += 2;
             empty = true;
             return true;
         }
@@ -154,12 +154,12 @@ private:
         if (!startsWith("</")) {
             return false;
         }
-        at_ += 2;
-        if (!startsWith(tagName) || static_cast<std::size_t>(end_ - at_) <= tagName.size() ||
-            at_[tagName.size()] != '>') {
+        m_at += 2;
+        if (!startsWith(tagName) || static_cast<std::size_t>(m_end - m_at) <= tagName.size() ||
+            m_at[tagName.size()] != '>') {
             return false;
         }
-        at_ += tagName.size() + 1;
+        m_at += tagName.size() + 1;
         return true;
     }
 
@@ -167,9 +167,9 @@ private:
     // (both of which pugixml converts) and no zero byte; empty where it is white space alone,
     // which pugixml drops.
     bool text(std::string_view& out) {
-        const char* start = at_;
-        const auto* less =
-            static_cast<const char*>(std::memchr(at_, '<', static_cast<std::size_t>(end_ - at_)));
+        const char* start = m_at;
+        const auto* less = static_cast<const char*>(
+            std::memchr(m_at, '<', static_cast<std::size_t>(m_end - m_at)));
         if (!less) {
             return false;
         }
@@ -180,7 +180,7 @@ private:
             }
             onlySpace = onlySpace && IsSpace(*c);
         }
-        at_ = less;
+        m_at = less;
         out = onlySpace ? std::string_view() : std::string_view(start, less - start);
         return true;
     }
@@ -230,8 +230,8 @@ private:
         return true;
     }
 
-    const char* at_;
-    const char* end_;
+    const char* m_at;
+    const char* m_end;
 };
 
 }  // namespace

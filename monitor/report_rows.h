@@ -24,15 +24,15 @@ public:
     // no such row or column.
     bool setItemText(std::size_t row, int column, std::string text);
 
-    void deleteAllItems() { rows_.clear(); }
+    void deleteAllItems() { m_rows.clear(); }
 
-    std::size_t size() const { return rows_.size(); }
-    bool empty() const { return rows_.empty(); }
-    const Row& row(std::size_t index) const { return rows_[index]; }
-    const std::vector<Row>& rows() const { return rows_; }
+    std::size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    const Row& row(std::size_t index) const { return m_rows[index]; }
+    const std::vector<Row>& rows() const { return m_rows; }
 
 private:
-    std::vector<Row> rows_;
+    std::vector<Row> m_rows;
 };
 
 }  // namespace zarvo

@@ -4,13 +4,13 @@ namespace zarvo {
 
 bool ResumeDetector::observe(WallClock::time_point wall, MonotonicClock::time_point monotonic) {
     bool resumed = false;
-    if (lastWall_ && lastMonotonic_) {
-        const auto wallStep = wall - *lastWall_;
-        const auto monotonicStep = monotonic - *lastMonotonic_;
-        resumed = wallStep - monotonicStep > tolerance_;
+    if (m_lastWall && m_lastMonotonic) {
+        const auto wallStep = wall - *m_lastWall;
+        const auto monotonicStep = monotonic - *m_lastMonotonic;
+        resumed = wallStep - monotonicStep > m_tolerance;
     }
-    lastWall_ = wall;
-    lastMonotonic_ = monotonic;
+    m_lastWall = wall;
+    m_lastMonotonic = monotonic;
     return resumed;
 }
 

@@ -13,7 +13,7 @@ public:
     using MonotonicClock = std::chrono::steady_clock;
 
     explicit ResumeDetector(std::chrono::milliseconds tolerance = std::chrono::seconds(30))
-        : tolerance_(tolerance) {}
+        : m_tolerance(tolerance) {}
 
     // Takes one reading of both clocks. True when, since the previous reading, the wall clock
     // went ahead of the monotonic clock by more than the tolerance. A wall clock set back, or
@@ -21,9 +21,9 @@ public:
     bool observe(WallClock::time_point wall, MonotonicClock::time_point monotonic);
 
 private:
-    std::chrono::milliseconds tolerance_;
-    std::optional<WallClock::time_point> lastWall_;
-    std::optional<MonotonicClock::time_point> lastMonotonic_;
+    std::chrono::milliseconds m_tolerance;
+    std::optional<WallClock::time_point> m_lastWall;
+    std::optional<MonotonicClock::time_point> m_lastMonotonic;
 };
 
 }  // namespace zarvo

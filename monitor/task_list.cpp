@@ -157,7 +157,7 @@ struct TaskListDocument::Content {
     std::unique_ptr<XmlDocument> dom;  // where the document is not of the plain shape
 };
 
-TaskListDocument::TaskListDocument() : content_(std::make_unique<Content>()) {}
+TaskListDocument::TaskListDocument() : m_content(std::make_unique<Content>()) {}
 TaskListDocument::~TaskListDocument() = default;
 
 std::unique_ptr<TaskListDocument> TaskListDocument::Load(const std::string& fileName) {
@@ -166,7 +166,7 @@ std::unique_ptr<TaskListDocument> TaskListDocument::Load(const std::string& file
         return nullptr;
     }
     std::unique_ptr<TaskListDocument> document(new TaskListDocument);
-    Content& content = *document->content_;
+    Content& content = *document->m_content;
     content.bytes = std::move(*bytes);
     content.plain = ReadPlainTaskList(content.bytes.view());
     if (!content.plain) {
@@ -179,10 +179,10 @@ std::unique_ptr<TaskListDocument> TaskListDocument::Load(const std::string& file
 }
 
 void TaskListDocument::read(TaskListSink& sink) const {
-    if (content_->plain) {
-        ReadPlainTasks(*content_->plain, sink);
+    if (m_content->plain) {
+        ReadPlainTasks(*m_content->plain, sink);
     } else {
-        ReadTaskList(content_->dom.get(), sink);
+        ReadTaskList(m_content->dom.get(), sink);
     }
 }
 

@@ -69,7 +69,7 @@ public:
 private:
     TaskListDocument();
     struct Content;
-    std::unique_ptr<Content> content_;
+    std::unique_ptr<Content> m_content;
 };
 
 // Reads the task-list document in `fileName`. Returns 1 when the file holds no XML document

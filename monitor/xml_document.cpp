@@ -93,19 +93,19 @@ std::string IconvName(const std::string& encoding) {
 
 class Iconv {
 public:
-    Iconv(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    Iconv(const char* to, const char* from) : m_handle(iconv_open(to, from)) {}
     ~Iconv() {
         if (valid()) {
-            iconv_close(handle_);
+            iconv_close(m_handle);
         }
     }
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
-    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return handle_; }
+    bool valid() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return m_handle; }
 
 private:
-    iconv_t handle_;
+    iconv_t m_handle;
 };
 
 bool ConvertToUtf8(const std::string& from, std::string& bytes) {
@@ -257,10 +257,10 @@ std::unique_ptr<XmlDocument> XmlDocument::ParseInPlace(std::unique_ptr<char[]> b
         // any document may end with, keeps every byte of the document in view.
         bytes[size++] = '\n';
     }
-    document->buffer_ = std::move(bytes);
-    const pugi::xml_parse_result result = document->document_.load_buffer_inplace(
-        document->buffer_.get(), size, ParseFlags(layout), encoding);
-    if (!IsWholeDocument(result, document->document_)) {
+    document->m_buffer = std::move(bytes);
+    const pugi::xml_parse_result result = document->m_document.load_buffer_inplace(
+        document->m_buffer.get(), size, ParseFlags(layout), encoding);
+    if (!IsWholeDocument(result, document->m_document)) {
         return nullptr;
     }
     return document;

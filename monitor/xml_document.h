@@ -43,7 +43,7 @@ public:
     static std::unique_ptr<XmlDocument> Parse(DocumentBytes bytes,
                                               XmlTextLayout layout = XmlTextLayout::TextNodes);
 
-    pugi::xml_node root() const { return document_.document_element(); }
+    pugi::xml_node root() const { return m_document.document_element(); }
 
 private:
     XmlDocument() = default;
@@ -53,8 +53,8 @@ private:
                                                      std::size_t length, bool converted,
                                                      XmlTextLayout layout);
 
-    std::unique_ptr<char[]> buffer_;  // the document's strings live in it
-    pugi::xml_document document_;
+    std::unique_ptr<char[]> m_buffer;  // the document's strings live in it
+    pugi::xml_document m_document;
 };
 
 // The text of a node and of all its descendants (text and CDATA sections, and text kept in

@@ -61,38 +61,38 @@ std::filesystem::path HistoryFilePath() {
 }
 
 HistoryFeed::HistoryFeed(std::filesystem::path file, int retentionDays, QObject* parent)
-    : QObject(parent), file_(std::move(file)), retentionDays_(retentionDays) {
+    : QObject(parent), m_file(std::move(file)), m_retentionDays(retentionDays) {
     open(ToSeconds(Clock::now()));
-    pruneTimer_.setInterval(kPruneInterval);
-    connect(&pruneTimer_, &QTimer::timeout, this, [this] { prune(); });
-    pruneTimer_.start();
+    m_pruneTimer.setInterval(kPruneInterval);
+    connect(&m_pruneTimer, &QTimer::timeout, this, [this] { prune(); });
+    m_pruneTimer.start();
 }
 
 HistoryFeed::~HistoryFeed() = default;
 
 void HistoryFeed::open(history::Seconds now) {
-    recorder_.reset();
+    m_recorder.reset();
     history::Store::Opened opened = history::Store::Open(
-        file_, {.retentionDays = retentionDays_, .busyTimeout = kBusyTimeout}, now);
-    store_ = std::move(opened.store);
-    if (store_) {
-        recorder_ = std::make_unique<history::Recorder>(*store_);
+        m_file, {.retentionDays = m_retentionDays, .busyTimeout = kBusyTimeout}, now);
+    m_store = std::move(opened.store);
+    if (m_store) {
+        m_recorder = std::make_unique<history::Recorder>(*m_store);
     }
-    if (opened.movedAside && store_) {
+    if (opened.movedAside && m_store) {
         reportMovedAside(opened.status, *opened.movedAside);
         return;
     }
     // A pruning that met a lock is tried again tomorrow.
-    if (opened.status.code != history::StatusCode::Busy || !store_) {
+    if (opened.status.code != history::StatusCode::Busy || !m_store) {
         handle(opened.status, now);
     }
 }
 
 bool HistoryFeed::ensureOpen(history::Seconds now) {
-    if (!store_) {
+    if (!m_store) {
         open(now);
     }
-    return recorder_ != nullptr;
+    return m_recorder != nullptr;
 }
 
 template <typename Record>
@@ -102,9 +102,9 @@ void HistoryFeed::record(Clock::time_point at, Record&& write) noexcept {
         if (!ensureOpen(now)) {
             return;
         }
-        const history::Status status = write(*recorder_, now);
+        const history::Status status = write(*m_recorder, now);
         handle(status, now);
-        if (status.ok() && recorder_ && recorder_->lastRowCount() > 0) {
+        if (status.ok() && m_recorder && m_recorder->lastRowCount() > 0) {
             emit rowsAdded();
         }
     } catch (const std::exception& error) {
@@ -118,19 +118,19 @@ void HistoryFeed::handle(const history::Status& status, history::Seconds now) {
         setStatus({});
         return;
     }
-    if (status.code == history::StatusCode::Corrupt && store_) {
+    if (status.code == history::StatusCode::Corrupt && m_store) {
         // Damage found in a file in use: it goes aside and a new history begins.
-        recorder_.reset();
-        store_.reset();
-        const auto aside = history::Store::MoveAside(file_, now);
+        m_recorder.reset();
+        m_store.reset();
+        const auto aside = history::Store::MoveAside(m_file, now);
         open(now);
-        if (aside && store_) {
+        if (aside && m_store) {
             reportMovedAside(status, *aside);
             return;
         }
     }
-    const QString text = Unavailable(status, file_);
-    if (text != statusText_) {
+    const QString text = Unavailable(status, m_file);
+    if (text != m_statusText) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     }
     setStatus(text);
@@ -145,8 +145,8 @@ void HistoryFeed::reportMovedAside(const history::Status& why, const std::filesy
 }
 
 void HistoryFeed::setStatus(QString text) {
-    if (text != statusText_) {
-        statusText_ = std::move(text);
+    if (text != m_statusText) {
+        m_statusText = std::move(text);
         emit statusChanged();
     }
 }
@@ -187,8 +187,8 @@ void HistoryFeed::recordStopped(const std::string& account, Clock::time_point at
 
 void HistoryFeed::prune(Clock::time_point at) noexcept {
     try {
-        if (store_) {
-            const history::Status status = store_->prune(ToSeconds(at));
+        if (m_store) {
+            const history::Status status = m_store->prune(ToSeconds(at));
             if (status.code != history::StatusCode::Busy) {
                 handle(status, ToSeconds(at));
             }

@@ -49,10 +49,10 @@ public:
     void prune(Clock::time_point at = Clock::now()) noexcept;
 
     // The database to read, or null while the history is unavailable.
-    history::Store* store() const { return store_.get(); }
+    history::Store* store() const { return m_store.get(); }
     // Empty while the history works; otherwise what went wrong, e.g.
     // "事件记录不可用：数据库被另一个程序锁定（database is locked）".
-    const QString& statusText() const { return statusText_; }
+    const QString& statusText() const { return m_statusText; }
 
 signals:
     // Rows were written: the history window shows them.
@@ -69,12 +69,12 @@ private:
     void reportMovedAside(const history::Status& why, const std::filesystem::path& aside);
     void setStatus(QString text);
 
-    std::filesystem::path file_;
-    int retentionDays_;
-    std::unique_ptr<history::Store> store_;
-    std::unique_ptr<history::Recorder> recorder_;
-    QTimer pruneTimer_;
-    QString statusText_;
+    std::filesystem::path m_file;
+    int m_retentionDays;
+    std::unique_ptr<history::Store> m_store;
+    std::unique_ptr<history::Recorder> m_recorder;
+    QTimer m_pruneTimer;
+    QString m_statusText;
 };
 
 }  // namespace zarvo

@@ -55,58 +55,58 @@ public:
     TaskListReader(std::vector<task>& tasks, MonitoringView& view, const AlertHistory& history,
                    std::string account, bool showsBoxes, MutedTask muted,
                    std::function<bool()> runLasts)
-        : tasks_(tasks),
-          view_(view),
-          history_(history),
-          account_(std::move(account)),
-          showsBoxes_(showsBoxes),
-          muted_(std::move(muted)),
-          runLasts_(std::move(runLasts)) {}
+        : m_tasks(tasks),
+          m_view(view),
+          m_history(history),
+          m_account(std::move(account)),
+          m_showsBoxes(showsBoxes),
+          m_muted(std::move(muted)),
+          m_runLasts(std::move(runLasts)) {}
 
     void alert(const std::string& message) override {
         // Once a box was answered by a stop or the exit, the rest of the boxes stay away.
-        if (!showsBoxes_ || !runLasts_()) {
+        if (!m_showsBoxes || !m_runLasts()) {
             return;
         }
-        if (history_.onlyOnChange() || muted_) {
-            heldBack_.push_back(message);
+        if (m_history.onlyOnChange() || m_muted) {
+            m_heldBack.push_back(message);
             return;
         }
-        view_.showAlertBox(message);
+        m_view.showAlertBox(message);
     }
 
     void taskRead(task record, TaskImage image) override {
         if (image == kImageFailed) {
-            failing_.push_back(record);
-            if (!heldBack_.empty() && history_.shouldAlert(account_, record) &&
-                !(muted_ && muted_(record))) {
-                for (const std::string& message : heldBack_) {
-                    if (runLasts_()) {
-                        view_.showAlertBox(message);
+            m_failing.push_back(record);
+            if (!m_heldBack.empty() && m_history.shouldAlert(m_account, record) &&
+                !(m_muted && m_muted(record))) {
+                for (const std::string& message : m_heldBack) {
+                    if (m_runLasts()) {
+                        m_view.showAlertBox(message);
                     }
                 }
             }
         }
-        heldBack_.clear();
-        failingFlags_.push_back(image == kImageFailed);
-        tasks_.push_back(std::move(record));
-        view_.addTaskItem(tasks_.back(), image);
+        m_heldBack.clear();
+        m_failingFlags.push_back(image == kImageFailed);
+        m_tasks.push_back(std::move(record));
+        m_view.addTaskItem(m_tasks.back(), image);
     }
 
-    std::vector<task> takeFailing() { return std::move(failing_); }
-    std::vector<bool> takeFailingFlags() { return std::move(failingFlags_); }
+    std::vector<task> takeFailing() { return std::move(m_failing); }
+    std::vector<bool> takeFailingFlags() { return std::move(m_failingFlags); }
 
 private:
-    std::vector<task>& tasks_;
-    MonitoringView& view_;
-    const AlertHistory& history_;
-    const std::string account_;
-    const bool showsBoxes_;
-    const MutedTask muted_;
-    const std::function<bool()> runLasts_;
-    std::vector<task> failing_;
-    std::vector<bool> failingFlags_;     // one per task read, in document order
-    std::vector<std::string> heldBack_;  // alerts of the task being read
+    std::vector<task>& m_tasks;
+    MonitoringView& m_view;
+    const AlertHistory& m_history;
+    const std::string m_account;
+    const bool m_showsBoxes;
+    const MutedTask m_muted;
+    const std::function<bool()> m_runLasts;
+    std::vector<task> m_failing;
+    std::vector<bool> m_failingFlags;     // one per task read, in document order
+    std::vector<std::string> m_heldBack;  // alerts of the task being read
 };
 
 }  // namespace

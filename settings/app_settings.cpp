@@ -184,12 +184,12 @@ class SettingsReader {
 public:
     SettingsReader(const SettingsFile& ini, const std::filesystem::path& file,
                    std::ostream& diagnostics)
-        : ini_(ini), file_(file), diagnostics_(diagnostics) {}
+        : m_ini(ini), m_file(file), m_diagnostics(diagnostics) {}
 
     // Sets `target` from the key when present and `parse` accepts it.
     template <typename Value, typename Parse>
     void read(Key key, Value& target, Parse parse, std::string_view expected) {
-        const char* raw = ini_.GetValue(key.section, key.name, nullptr);
+        const char* raw = m_ini.GetValue(key.section, key.name, nullptr);
         if (!raw) {
             return;
         }
@@ -198,8 +198,8 @@ public:
             target = *value;
             return;
         }
-        diagnostics_ << file_.string() << ": [" << key.section << "] " << key.name << "=\"" << text
-                     << "\" is not " << expected << "; the default is used\n";
+        m_diagnostics << m_file.string() << ": [" << key.section << "] " << key.name << "=\""
+                      << text << "\" is not " << expected << "; the default is used\n";
     }
 
     // Sets `target` from the key when it is a whole number of `unit` from `min` to `max`.
@@ -212,9 +212,9 @@ public:
     }
 
 private:
-    const SettingsFile& ini_;
-    const std::filesystem::path& file_;
-    std::ostream& diagnostics_;
+    const SettingsFile& m_ini;
+    const std::filesystem::path& m_file;
+    std::ostream& m_diagnostics;
 };
 
 std::optional<std::string> ParseApiBase(const std::string& text) {

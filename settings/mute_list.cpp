@@ -101,20 +101,20 @@ std::filesystem::path DefaultMuteFile() {
     return UserStateHome() / "zarvo" / "muted.ini";
 }
 
-MuteList::MuteList(Now now) : now_(std::move(now)) {}
+MuteList::MuteList(Now now) : m_now(std::move(now)) {}
 
 MuteList MuteList::Load(std::filesystem::path file, Now now) {
     MuteList list(std::move(now));
-    list.file_ = std::move(file);
+    list.m_file = std::move(file);
     MuteFile ini;
-    switch (LoadIniFile(list.file_, ini)) {
+    switch (LoadIniFile(list.m_file, ini)) {
         case IniLoad::Missing:
             break;
         case IniLoad::Unreadable:
-            std::cerr << "zarvo: cannot read " << list.file_.string() << "; no task is muted\n";
+            std::cerr << "zarvo: cannot read " << list.m_file.string() << "; no task is muted\n";
             break;
         case IniLoad::Loaded:
-            list.mutes_ = EntriesOf(ini);
+            list.m_mutes = EntriesOf(ini);
             break;
     }
     return list;
@@ -131,7 +131,7 @@ bool MuteList::muteUntilRecovery(const std::string& account, const std::string& 
 }
 
 bool MuteList::set(const std::string& account, const std::string& id, const Mute& mute) {
-    const auto [entry, added] = mutes_[account].try_emplace(id, mute);
+    const auto [entry, added] = m_mutes[account].try_emplace(id, mute);
     if (added) {
         return true;
     }
@@ -143,12 +143,12 @@ bool MuteList::set(const std::string& account, const std::string& id, const Mute
 }
 
 bool MuteList::unmute(const std::string& account, const std::string& id) {
-    const auto found = mutes_.find(account);
-    if (found == mutes_.end() || found->second.erase(id) == 0) {
+    const auto found = m_mutes.find(account);
+    if (found == m_mutes.end() || found->second.erase(id) == 0) {
         return false;
     }
     if (found->second.empty()) {
-        mutes_.erase(found);
+        m_mutes.erase(found);
     }
     return true;
 }
@@ -164,8 +164,8 @@ bool MuteList::running(const Mute& mute) const {
 
 std::optional<MuteList::Mute> MuteList::muteOf(const std::string& account,
                                                const std::string& id) const {
-    const auto tasks = mutes_.find(account);
-    if (tasks == mutes_.end()) {
+    const auto tasks = m_mutes.find(account);
+    if (tasks == m_mutes.end()) {
         return std::nullopt;
     }
     const auto found = tasks->second.find(id);
@@ -176,12 +176,12 @@ std::optional<MuteList::Mute> MuteList::muteOf(const std::string& account,
 }
 
 bool MuteList::hasMutes(const std::string& account) const {
-    return mutes_.contains(account);
+    return m_mutes.contains(account);
 }
 
 std::optional<MuteList::Clock::time_point> MuteList::nextEnd() const {
     std::optional<Clock::time_point> next;
-    for (const auto& [account, tasks] : mutes_) {
+    for (const auto& [account, tasks] : m_mutes) {
         for (const auto& [id, mute] : tasks) {
             if (mute.until && running(mute) && (!next || *mute.until < *next)) {
                 next = mute.until;
@@ -192,12 +192,12 @@ std::optional<MuteList::Clock::time_point> MuteList::nextEnd() const {
 }
 
 bool MuteList::save() {
-    if (file_.empty()) {
+    if (m_file.empty()) {
         return false;
     }
-    CreatePrivateFolders(file_.parent_path());
-    if (!WritePrivateFileAtomically(file_, Serialise(mutes_, now()))) {
-        std::cerr << "zarvo: cannot write " << file_.string() << '\n';
+    CreatePrivateFolders(m_file.parent_path());
+    if (!WritePrivateFileAtomically(m_file, Serialise(m_mutes, now()))) {
+        std::cerr << "zarvo: cannot write " << m_file.string() << '\n';
         return false;
     }
     return true;

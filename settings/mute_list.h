@@ -52,14 +52,14 @@ public:
     bool hasMutes(const std::string& account) const;
     // The earliest end of a timed mute still running, if any.
     std::optional<Clock::time_point> nextEnd() const;
-    Clock::time_point now() const { return now_(); }
+    Clock::time_point now() const { return m_now(); }
 
     // Replaces the file (atomically, mode 0600) with the mutes still running; expired ones are
     // dropped. Without a file, or when it cannot be written (one line on standard error),
     // returns false.
     bool save();
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return m_file; }
 
     // The file's text for `mutes` at `now`: expired mutes, and accounts or ids the format
     // cannot carry, are left out.
@@ -72,9 +72,9 @@ private:
     bool set(const std::string& account, const std::string& id, const Mute& mute);
     bool running(const Mute& mute) const;
 
-    std::filesystem::path file_;
-    Now now_;
-    Entries mutes_;  // account -> task id -> mute
+    std::filesystem::path m_file;
+    Now m_now;
+    Entries m_mutes;  // account -> task id -> mute
 };
 
 }  // namespace zarvo

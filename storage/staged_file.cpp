@@ -52,24 +52,24 @@ std::size_t RemoveStagingLeftovers(const std::filesystem::path& folder) {
     return removed;
 }
 
-StagedFile::StagedFile(const std::filesystem::path& target, mode_t mode) : target_(target) {
+StagedFile::StagedFile(const std::filesystem::path& target, mode_t mode) : m_target(target) {
     std::string pattern =
         (FolderOf(target) / (std::string(kStagingPrefix) + target.filename().string() + "." +
                              std::string(kRandomPartBytes, 'X')))
             .string();
-    descriptor_ = ::mkostemp(pattern.data(), O_CLOEXEC);  // created with mode 0600
-    if (descriptor_ < 0) {
-        error_ = ErrorText(errno);
+    m_descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);  // created with mode 0600
+    if (m_descriptor < 0) {
+        m_error = ErrorText(errno);
         return;
     }
-    temporary_ = pattern;
-    if (mode != 0600 && ::fchmod(descriptor_, mode) != 0) {
+    m_temporary = pattern;
+    if (mode != 0600 && ::fchmod(m_descriptor, mode) != 0) {
         fail();
     }
 }
 
 StagedFile::~StagedFile() {
-    if (!committed_) {
+    if (!m_committed) {
         discard();
     }
 }
@@ -79,7 +79,7 @@ bool StagedFile::write(std::string_view data) {
         return false;
     }
     while (!data.empty()) {
-        const ssize_t written = ::write(descriptor_, data.data(), data.size());
+        const ssize_t written = ::write(m_descriptor, data.data(), data.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -95,37 +95,37 @@ bool StagedFile::commit() {
     if (!isOpen()) {
         return false;
     }
-    if (::fsync(descriptor_) != 0) {
+    if (::fsync(m_descriptor) != 0) {
         return fail();
     }
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
+    const int descriptor = m_descriptor;
+    m_descriptor = -1;
     if (::close(descriptor) != 0) {
         return fail();
     }
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
         return fail();
     }
-    committed_ = true;
-    FlushFolder(FolderOf(target_));
+    m_committed = true;
+    FlushFolder(FolderOf(m_target));
     return true;
 }
 
 // Records the failure of the step that just failed and drops the temporary.
 bool StagedFile::fail() {
-    error_ = ErrorText(errno);
+    m_error = ErrorText(errno);
     discard();
     return false;
 }
 
 void StagedFile::discard() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-        descriptor_ = -1;
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
     }
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
     }
 }
 

@@ -33,10 +33,10 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    bool isOpen() const { return descriptor_ >= 0; }
+    bool isOpen() const { return m_descriptor >= 0; }
     // Why the last step failed, in words (the system's text for the error); empty while none did.
-    const std::string& error() const { return error_; }
-    const std::filesystem::path& temporaryPath() const { return temporary_; }
+    const std::string& error() const { return m_error; }
+    const std::filesystem::path& temporaryPath() const { return m_temporary; }
 
     // Appends `data`; false, with error(), when not all of it could be written.
     bool write(std::string_view data);
@@ -49,11 +49,11 @@ private:
     bool fail();
     void discard();
 
-    std::filesystem::path target_;
-    std::filesystem::path temporary_;
-    int descriptor_ = -1;
-    std::string error_;
-    bool committed_ = false;
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    int m_descriptor = -1;
+    std::string m_error;
+    bool m_committed = false;
 };
 
 }  // namespace zarvo

@@ -47,48 +47,48 @@ class AlertsTest : public ::testing::Test {
 protected:
     // Starts the notification service on the private bus.
     void startService() {
-        recorder_ = std::make_unique<NotificationRecorder>(bus_.address(),
-                                                           workDir_.path() / "received.jsonl");
+        m_recorder = std::make_unique<NotificationRecorder>(m_bus.address(),
+                                                            m_workDir.path() / "received.jsonl");
     }
 
     // A dialog with `style`, whose account is "acct".
     void makeDialog(AlertStyle style, bool onlyOnChange = false) {
-        dialog_ = std::make_unique<CZarvoDlg>(
+        m_dialog = std::make_unique<CZarvoDlg>(
             AppSettings{.alertStyle = style, .alertOnlyOnChange = onlyOnChange});
-        dialog_->session().setAccount("acct", dialog_->session().password());
+        m_dialog->session().setAccount("acct", m_dialog->session().password());
     }
 
     // One refresh from `document`, the way the timer's refresh reads it.
     int refresh(const std::string& document) {
         WriteFile(kTaskListFile, document);
-        dialog_->EmptyTaskTree();
-        dialog_->InitTaskTree();
-        const int result = dialog_->session().ParseTaskList();
+        m_dialog->EmptyTaskTree();
+        m_dialog->InitTaskTree();
+        const int result = m_dialog->session().ParseTaskList();
         // The notification goes out once the service has told its capabilities.
-        for (int i = 0; i < 5000 && dialog_->hasWaitingNotifications(); ++i) {
+        for (int i = 0; i < 5000 && m_dialog->hasWaitingNotifications(); ++i) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return result;
     }
 
-    std::vector<std::string> bodies() const { return recorder_->bodies(); }
+    std::vector<std::string> bodies() const { return m_recorder->bodies(); }
 
-    TempWorkDir workDir_;
-    BoxRecorder boxes_;
-    PrivateSessionBus bus_{workDir_.path() / "bus"};
-    ScopedEnv busAddress_{"DBUS_SESSION_BUS_ADDRESS", bus_.address()};
-    std::unique_ptr<NotificationRecorder> recorder_;
-    std::unique_ptr<CZarvoDlg> dialog_;
+    TempWorkDir m_workDir;
+    BoxRecorder m_boxes;
+    PrivateSessionBus m_bus{m_workDir.path() / "bus"};
+    ScopedEnv m_busAddress{"DBUS_SESSION_BUS_ADDRESS", m_bus.address()};
+    std::unique_ptr<NotificationRecorder> m_recorder;
+    std::unique_ptr<CZarvoDlg> m_dialog;
 };
 
 TEST_F(AlertsTest, BoxStyleShowsOneBoxPerFailingTaskAndNoNotification) {
     startService();
     makeDialog(AlertStyle::Box);
     ASSERT_EQ(refresh(TaskList("ABCD", "BD")), 0);
-    EXPECT_THAT(boxes_.texts(), ElementsAre(Alert("B"), Alert("D")));
-    EXPECT_EQ(boxes_.boxes()[0].caption, "Zarvo 提示！");
-    EXPECT_THAT(recorder_->received(), IsEmpty());
+    EXPECT_THAT(m_boxes.texts(), ElementsAre(Alert("B"), Alert("D")));
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Zarvo 提示！");
+    EXPECT_THAT(m_recorder->received(), IsEmpty());
 }
 
 TEST_F(AlertsTest, NotificationStyleSendsOneNotificationPerRefreshInsteadOfBoxes) {
@@ -96,8 +96,8 @@ TEST_F(AlertsTest, NotificationStyleSendsOneNotificationPerRefreshInsteadOfBoxes
     makeDialog(AlertStyle::Notification);
     ASSERT_EQ(refresh(TaskList("ABCD", "BD")), 0);
     ASSERT_EQ(refresh(TaskList("ABCD", "BD")), 0);
-    EXPECT_THAT(boxes_.texts(), IsEmpty());
-    const std::vector<QJsonObject> received = recorder_->received();
+    EXPECT_THAT(m_boxes.texts(), IsEmpty());
+    const std::vector<QJsonObject> received = m_recorder->received();
     ASSERT_EQ(received.size(), 2u);
     const QJsonObject& first = received.front();
     EXPECT_EQ(first["summary"].toString().toStdString(), "Zarvo 提示！");
@@ -124,14 +124,14 @@ TEST_F(AlertsTest, NothingFailingSendsNothing) {
     makeDialog(AlertStyle::Both);
     ASSERT_EQ(refresh(TaskList("ABC", "")), 0);
     EXPECT_THAT(bodies(), IsEmpty());
-    EXPECT_THAT(boxes_.texts(), IsEmpty());
+    EXPECT_THAT(m_boxes.texts(), IsEmpty());
 }
 
 TEST_F(AlertsTest, BothStyleShowsBoxesAndSendsTheNotification) {
     startService();
     makeDialog(AlertStyle::Both);
     ASSERT_EQ(refresh(TaskList("ABC", "AC")), 0);
-    EXPECT_THAT(boxes_.texts(), ElementsAre(Alert("A"), Alert("C")));
+    EXPECT_THAT(m_boxes.texts(), ElementsAre(Alert("A"), Alert("C")));
     EXPECT_THAT(bodies(), ElementsAre("A、C"));
 }
 
@@ -142,7 +142,7 @@ TEST_F(AlertsTest, OnlyOnChangeNotifiesNewFailuresAndRecoveriesAcrossThreeRefres
     ASSERT_EQ(refresh(TaskList("ABCD", "BC")), 0);  // C new, A recovered, B still failing
     ASSERT_EQ(refresh(TaskList("ABCD", "BC")), 0);  // no change: no notification
     EXPECT_THAT(bodies(), ElementsAre("A、B", "C\n已恢复：A"));
-    EXPECT_THAT(boxes_.texts(), IsEmpty());
+    EXPECT_THAT(m_boxes.texts(), IsEmpty());
 }
 
 TEST_F(AlertsTest, OnlyOnChangeWithBoxesShowsABoxOnlyForNewFailures) {
@@ -151,7 +151,7 @@ TEST_F(AlertsTest, OnlyOnChangeWithBoxesShowsABoxOnlyForNewFailures) {
     ASSERT_EQ(refresh(TaskList("ABCD", "BC")), 0);
     ASSERT_EQ(refresh(TaskList("ABCD", "BC")), 0);
     ASSERT_EQ(refresh(TaskList("ABCDE", "BCE")), 0);  // a new task that fails alerts
-    EXPECT_THAT(boxes_.texts(), ElementsAre(Alert("A"), Alert("B"), Alert("C"), Alert("E")));
+    EXPECT_THAT(m_boxes.texts(), ElementsAre(Alert("A"), Alert("B"), Alert("C"), Alert("E")));
 }
 
 TEST_F(AlertsTest, OnlyOnChangeComparesWithTheLastGoodRefreshOnly) {
@@ -168,27 +168,27 @@ TEST_F(AlertsTest, WithoutOnlyOnChangeEveryRefreshAlertsAgain) {
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(refresh(TaskList("AB", "B")), 0);
     }
-    EXPECT_THAT(boxes_.texts(), ElementsAre(Alert("B"), Alert("B"), Alert("B")));
+    EXPECT_THAT(m_boxes.texts(), ElementsAre(Alert("B"), Alert("B"), Alert("B")));
 }
 
 TEST_F(AlertsTest, NoNotificationServiceFallsBackToBoxesWithoutATray) {
     // The bus runs but nobody owns the notification name; the offscreen platform has no tray.
     makeDialog(AlertStyle::Notification);
     ASSERT_EQ(refresh(TaskList("ABC", "AC")), 0);
-    EXPECT_THAT(boxes_.texts(), ElementsAre(Alert("A"), Alert("C")));
+    EXPECT_THAT(m_boxes.texts(), ElementsAre(Alert("A"), Alert("C")));
 }
 
 TEST_F(AlertsTest, NoBusAtAllFallsBackToBoxes) {
-    busAddress_.set("unix:path=" + (workDir_.path() / "no-bus-here").string());
+    m_busAddress.set("unix:path=" + (m_workDir.path() / "no-bus-here").string());
     makeDialog(AlertStyle::Notification);
     ASSERT_EQ(refresh(TaskList("AB", "B")), 0);
-    EXPECT_THAT(boxes_.texts(), ElementsAre(Alert("B")));
+    EXPECT_THAT(m_boxes.texts(), ElementsAre(Alert("B")));
 }
 
 TEST_F(AlertsTest, BothStyleWithoutServiceShowsEachBoxOnce) {
     makeDialog(AlertStyle::Both);
     ASSERT_EQ(refresh(TaskList("AB", "B")), 0);
-    EXPECT_THAT(boxes_.texts(), ElementsAre(Alert("B")));
+    EXPECT_THAT(m_boxes.texts(), ElementsAre(Alert("B")));
 }
 
 // The whole way: the demo service's task list fetched at start, with the settings applied.

@@ -48,12 +48,12 @@ protected:
     std::unique_ptr<NotificationRecorder> startService(NotificationServiceKind kind,
                                                        const char* recordName = "received") {
         return std::make_unique<NotificationRecorder>(
-            bus_.address(), workDir_.path() / (std::string(recordName) + ".jsonl"), kind);
+            m_bus.address(), m_workDir.path() / (std::string(recordName) + ".jsonl"), kind);
     }
 
-    TempWorkDir workDir_;
-    PrivateSessionBus bus_{workDir_.path() / "bus"};
-    ScopedEnv busAddress_{"DBUS_SESSION_BUS_ADDRESS", bus_.address()};
+    TempWorkDir m_workDir;
+    PrivateSessionBus m_bus{m_workDir.path() / "bus"};
+    ScopedEnv m_busAddress{"DBUS_SESSION_BUS_ADDRESS", m_bus.address()};
 };
 
 TEST(EscapeBodyMarkupTest, EscapesOnlyTheThreeMarkupCharacters) {

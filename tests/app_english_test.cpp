@@ -248,7 +248,7 @@ class ShownTexts {
 public:
     void add(const QString& where, const QString& text) {
         if (!text.isEmpty()) {
-            texts_.push_back({where, text});
+            m_texts.push_back({where, text});
         }
     }
 
@@ -268,7 +268,7 @@ public:
     // The texts with a Han character, once the allowed names are taken out.
     std::vector<std::string> chinese(const std::vector<QString>& allowed) const {
         std::vector<std::string> found;
-        for (const auto& [where, text] : texts_) {
+        for (const auto& [where, text] : m_texts) {
             QString rest = text;
             for (const QString& name : allowed) {
                 rest.remove(name);
@@ -280,7 +280,7 @@ public:
         return found;
     }
 
-    std::size_t size() const { return texts_.size(); }
+    std::size_t size() const { return m_texts.size(); }
 
 private:
     void addAction(const QString& where, const QAction& action) {
@@ -340,7 +340,7 @@ private:
         }
     }
 
-    std::vector<std::pair<QString, QString>> texts_;
+    std::vector<std::pair<QString, QString>> m_texts;
 };
 
 // The main window in English against the demo service, monitoring the demo account.
@@ -361,8 +361,8 @@ protected:
         return names;
     }
 
-    ScopedEnv language_{"LANGUAGE", "en_US:en"};
-    ScopedEnv configHome_{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnv m_language{"LANGUAGE", "en_US:en"};
+    ScopedEnv m_configHome{"XDG_CONFIG_HOME", std::nullopt};
     Translations translations{*QCoreApplication::instance(), EnvironmentWantsEnglish()};
     TempWorkDir historyFolder;
     HistoryFeed history{historyFolder.path() / "history.db", 30};

@@ -61,15 +61,15 @@ public:
     explicit SandboxHarness(demo::DemoConfig config = demo::DefaultDemoConfig(),
                             bool rememberedAccount = false,
                             std::optional<demo::CannedAnswer> canned = std::nullopt)
-        : configHome_("XDG_CONFIG_HOME", (sandbox_.path() / "config").string()),
+        : m_configHome("XDG_CONFIG_HOME", (m_sandbox.path() / "config").string()),
           service(std::move(config)) {
-        fs::create_directories(sandbox_.path() / "config");
-        fs::create_directories(sandbox_.path() / "work");
-        WriteFile(sandbox_.path() / "neighbour.txt", "left alone\n");
-        fs::current_path(sandbox_.path() / "work");
+        fs::create_directories(m_sandbox.path() / "config");
+        fs::create_directories(m_sandbox.path() / "work");
+        WriteFile(m_sandbox.path() / "neighbour.txt", "left alone\n");
+        fs::current_path(m_sandbox.path() / "work");
         StartDemoService(service);
         service.setCannedAnswer(std::move(canned));
-        outside_ = TreeOf(sandbox_.path(), "work");
+        m_outside = TreeOf(m_sandbox.path(), "work");
         if (rememberedAccount) {
             RememberAccount();
         }
@@ -89,11 +89,11 @@ public:
 
     // Nothing outside work/ was written, created or removed.
     void expectNothingWrittenOutside() const {
-        EXPECT_EQ(TreeOf(sandbox_.path(), "work"), outside_);
+        EXPECT_EQ(TreeOf(m_sandbox.path(), "work"), m_outside);
     }
 
     std::map<std::string, std::string> workTree() const {
-        return TreeOf(sandbox_.path() / "work", "");
+        return TreeOf(m_sandbox.path() / "work", "");
     }
 
     std::vector<std::string> taskItems() const { return TaskItemBytes(*TaskTree(*dialog)); }
@@ -103,9 +103,9 @@ public:
     std::string stateText() const { return test::MaskClockTimes(dialog->session().state().text()); }
 
 private:
-    TempWorkDir sandbox_;
-    ScopedEnv configHome_;
-    std::map<std::string, std::string> outside_;
+    TempWorkDir m_sandbox;
+    ScopedEnv m_configHome;
+    std::map<std::string, std::string> m_outside;
 
 public:
     BoxRecorder boxes;

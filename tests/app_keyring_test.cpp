@@ -88,20 +88,20 @@ protected:
     }
 
     std::optional<std::string> secret() const {
-        return test::LookUpSecret(bus_.address(), h.service.baseUrl(), "demo");
+        return test::LookUpSecret(m_bus.address(), h.service.baseUrl(), "demo");
     }
 
     DialogHarness h;
-    PrivateSessionBus bus_{h.workDir.path() / "bus"};
-    ScopedEnv busAddress_{"DBUS_SESSION_BUS_ADDRESS", bus_.address()};
+    PrivateSessionBus m_bus{h.workDir.path() / "bus"};
+    ScopedEnv m_busAddress{"DBUS_SESSION_BUS_ADDRESS", m_bus.address()};
     // Off KDE, QtKeychain goes to the Secret Service.
-    ScopedEnv desktop_{"XDG_CURRENT_DESKTOP", std::nullopt};
-    ScopedEnv kdeSession_{"KDE_SESSION_VERSION", std::nullopt};
+    ScopedEnv m_desktop{"XDG_CURRENT_DESKTOP", std::nullopt};
+    ScopedEnv m_kdeSession{"KDE_SESSION_VERSION", std::nullopt};
 };
 
 class RunningKeyringTest : public KeyringTest {
 protected:
-    KeyringDaemon keyring_{bus_.address(), h.workDir.path() / "keyring"};
+    KeyringDaemon m_keyring{m_bus.address(), h.workDir.path() / "keyring"};
 };
 
 TEST_F(RunningKeyringTest, PasswordGoesToTheKeyringAndTheNextRunStartsWithIt) {

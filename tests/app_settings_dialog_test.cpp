@@ -40,8 +40,8 @@ using ::testing::IsEmpty;
 class SettingsDialogTest : public ::testing::Test {
 protected:
     SettingsDialogTest() {
-        configHome_.set((h.workDir.path() / "config").string());
-        unreachable_.apiBase = "http://127.0.0.1:9";
+        m_configHome.set((h.workDir.path() / "config").string());
+        m_unreachable.apiBase = "http://127.0.0.1:9";
     }
 
     std::filesystem::path settingsFile() const {
@@ -85,8 +85,8 @@ protected:
     }
 
     DialogHarness h;
-    ScopedEnv configHome_{"XDG_CONFIG_HOME", std::nullopt};
-    AppSettings unreachable_;
+    ScopedEnv m_configHome{"XDG_CONFIG_HOME", std::nullopt};
+    AppSettings m_unreachable;
 };
 
 TEST_F(SettingsDialogTest, FieldsShowTheSettingsAndAreNamedForAssistiveTechnology) {
@@ -204,7 +204,7 @@ TEST_F(SettingsDialogTest, OkKeepsTheScrambleKeyOfTheRememberedPassword) {
 
 // A window pointed nowhere is pointed at the demo service from the dialog alone and logs in.
 TEST_F(SettingsDialogTest, NewAddressIsUsedFromTheNextTransferOn) {
-    h.dialog->session().applySettings(unreachable_);
+    h.dialog->session().applySettings(m_unreachable);
     h.typeAccount("demo", "demo123");
     h.dialog->OnBnClickedStart();
     Settle(*h.dialog);

@@ -312,12 +312,12 @@ TEST_F(ShellTest, AboutBoxOpensFreshFromTheContextMenu) {
 
 class AutoRunTest : public ShellTest {
 protected:
-    ScopedEnv configHome_{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnv m_configHome{"XDG_CONFIG_HOME", std::nullopt};
 };
 
 TEST_F(AutoRunTest, WritesTheEntryForTheRunningProgramAndSaysSo) {
     const auto config = h.workDir.path() / "config";
-    configHome_.set(config.string());
+    m_configHome.set(config.string());
     for (int click = 0; click < 2; ++click) {
         h.dialog->OnBnClickedAutoRun();
     }
@@ -336,7 +336,7 @@ TEST_F(AutoRunTest, WritesTheEntryForTheRunningProgramAndSaysSo) {
 
 // The copy started at logon must find the same user.ini, so it starts where this one runs.
 TEST_F(AutoRunTest, EntryStartsInTheWorkingDirectoryOfTheClick) {
-    configHome_.set((h.workDir.path() / "config").string());
+    m_configHome.set((h.workDir.path() / "config").string());
     std::filesystem::create_directories("account folder");
     std::filesystem::current_path("account folder");
     h.dialog->OnBnClickedAutoRun();
@@ -350,7 +350,7 @@ TEST_F(AutoRunTest, EntryStartsInTheWorkingDirectoryOfTheClick) {
 
 TEST_F(AutoRunTest, FolderThatCannotBeWrittenGivesTheFailureMessage) {
     WriteFile("blocker", "a file where the configuration folder should be");
-    configHome_.set((h.workDir.path() / "blocker").string());
+    m_configHome.set((h.workDir.path() / "blocker").string());
     h.dialog->OnBnClickedAutoRun();
     EXPECT_THAT(h.boxes.texts(), ElementsAre("添加失败，可能是权限问题！"));
 }

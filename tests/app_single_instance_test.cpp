@@ -274,17 +274,17 @@ TEST(InstanceGuardNameTest, EveryPathToTheSameFolderSharesTheGuard) {
 class TestUser {
 public:
     explicit TestUser(const std::string& role)
-        : name_("zarvo-" + role + "-" + std::to_string(::getpid())) {
+        : m_name("zarvo-" + role + "-" + std::to_string(::getpid())) {
         if (::getuid() != 0) {
             return;
         }
-        made_ = QProcess::execute(QStringLiteral("useradd"),
-                                  {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
-                                   QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
-                                   QString::fromStdString(name_)}) == 0;
-        if (const passwd* entry = made_ ? ::getpwnam(name_.c_str()) : nullptr) {
-            uid_ = entry->pw_uid;
-            gid_ = entry->pw_gid;
+        m_made = QProcess::execute(QStringLiteral("useradd"),
+                                   {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
+                                    QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
+                                    QString::fromStdString(m_name)}) == 0;
+        if (const passwd* entry = m_made ? ::getpwnam(m_name.c_str()) : nullptr) {
+            m_uid = entry->pw_uid;
+            m_gid = entry->pw_gid;
         }
         if (made()) {
             removeLeftovers();  // of an earlier user with the same uid or name
@@ -294,20 +294,20 @@ public:
         if (made()) {
             removeLeftovers();
         }
-        if (made_) {
-            QProcess::execute(QStringLiteral("userdel"), {QString::fromStdString(name_)});
+        if (m_made) {
+            QProcess::execute(QStringLiteral("userdel"), {QString::fromStdString(m_name)});
         }
     }
     TestUser(const TestUser&) = delete;
     TestUser& operator=(const TestUser&) = delete;
 
-    bool made() const { return made_ && uid_ != 0; }
-    uid_t uid() const { return uid_; }
-    gid_t gid() const { return gid_; }
+    bool made() const { return m_made && m_uid != 0; }
+    uid_t uid() const { return m_uid; }
+    gid_t gid() const { return m_gid; }
     // Where Zarvo run by this user keeps its guard when there is no runtime folder.
-    std::filesystem::path guardFolder() const { return "/tmp/zarvo-" + std::to_string(uid_); }
+    std::filesystem::path guardFolder() const { return "/tmp/zarvo-" + std::to_string(m_uid); }
     void own(const std::filesystem::path& path) const {
-        ASSERT_EQ(::lchown(path.c_str(), uid_, gid_), 0) << path;
+        ASSERT_EQ(::lchown(path.c_str(), m_uid, m_gid), 0) << path;
     }
     void ownTree(const std::filesystem::path& folder) const {
         own(folder);
@@ -321,13 +321,13 @@ private:
     void removeLeftovers() const {
         std::error_code ignored;
         std::filesystem::remove_all(guardFolder(), ignored);
-        std::filesystem::remove_all("/tmp/runtime-" + name_, ignored);
+        std::filesystem::remove_all("/tmp/runtime-" + m_name, ignored);
     }
 
-    std::string name_;
-    bool made_ = false;
-    uid_t uid_ = 0;
-    gid_t gid_ = 0;
+    std::string m_name;
+    bool m_made = false;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
 };
 
 // Becomes `uid`; for a child process between fork and exec.
@@ -422,43 +422,43 @@ class Squatter {
 public:
     Squatter(const TestUser& user, const std::vector<std::filesystem::path>& sockets) {
         for (const std::filesystem::path& socket : sockets) {
-            sockets_.push_back(socket.string());
-            locks_.push_back(socket.string() + ".lock");
+            m_sockets.push_back(socket.string());
+            m_locks.push_back(socket.string() + ".lock");
         }
         std::array<int, 2> report{};
         std::array<int, 2> stop{};
         if (::pipe2(report.data(), O_CLOEXEC) != 0 || ::pipe2(stop.data(), O_CLOEXEC) != 0) {
             return;
         }
-        pid_ = ::fork();
-        if (pid_ == 0) {
+        m_pid = ::fork();
+        if (m_pid == 0) {
             ::close(report[0]);
             ::close(stop[1]);
-            Squat(user, sockets_, locks_, stop[0], report[1]);
+            Squat(user, m_sockets, m_locks, stop[0], report[1]);
         }
-        report_ = UniqueFd(report[0]);
-        stop_ = UniqueFd(stop[1]);
+        m_report = UniqueFd(report[0]);
+        m_stop = UniqueFd(stop[1]);
         ::close(report[1]);
         ::close(stop[0]);
         char ready = 0;
-        listening_ = pid_ > 0 && ::read(report_.get(), &ready, 1) == 1 && ready == 'R';
+        m_listening = m_pid > 0 && ::read(m_report.get(), &ready, 1) == 1 && ready == 'R';
     }
     ~Squatter() { stop(); }
     Squatter(const Squatter&) = delete;
     Squatter& operator=(const Squatter&) = delete;
 
-    bool listening() const { return listening_; }
+    bool listening() const { return m_listening; }
 
     // Ends the squatter; the bytes it was sent, when it could tell.
     std::optional<std::uint64_t> stop() {
-        if (pid_ <= 0) {
+        if (m_pid <= 0) {
             return std::nullopt;
         }
-        stop_ = UniqueFd();
+        m_stop = UniqueFd();
         std::uint64_t received = 0;
-        const bool reported = ::read(report_.get(), &received, sizeof received) == sizeof received;
-        ::waitpid(std::exchange(pid_, -1), nullptr, 0);
-        for (const std::vector<std::string>* files : {&sockets_, &locks_}) {
+        const bool reported = ::read(m_report.get(), &received, sizeof received) == sizeof received;
+        ::waitpid(std::exchange(m_pid, -1), nullptr, 0);
+        for (const std::vector<std::string>* files : {&m_sockets, &m_locks}) {
             for (const std::string& file : *files) {
                 ::unlink(file.c_str());
             }
@@ -467,12 +467,12 @@ public:
     }
 
 private:
-    std::vector<std::string> sockets_;
-    std::vector<std::string> locks_;
-    pid_t pid_ = -1;
-    UniqueFd report_;
-    UniqueFd stop_;
-    bool listening_ = false;
+    std::vector<std::string> m_sockets;
+    std::vector<std::string> m_locks;
+    pid_t m_pid = -1;
+    UniqueFd m_report;
+    UniqueFd m_stop;
+    bool m_listening = false;
 };
 
 // Zarvo run by the victim, in a working folder of the victim's, with the squatter about.

@@ -449,16 +449,16 @@ class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
         std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        const rlimit limit{.rlim_cur = bytes, .rlim_max = previous_.rlim_max};
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        const rlimit limit{.rlim_cur = bytes, .rlim_max = m_previous.rlim_max};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
-    rlimit previous_{};
+    rlimit m_previous{};
 };
 
 TEST(HistoryStore, AFullDiskFailsTheRefreshAndTheNextOneWritesAgain) {

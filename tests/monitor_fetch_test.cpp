@@ -555,37 +555,37 @@ namespace {
 class TrickleServer {
 public:
     TrickleServer(std::string body, std::chrono::milliseconds interval, std::size_t stopAfter)
-        : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        : m_listener(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof(address);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(m_listener, 1) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             ADD_FAILURE() << "cannot listen";
         }
-        port_ = ntohs(address.sin_port);
-        thread_ =
+        m_port = ntohs(address.sin_port);
+        m_thread =
             std::jthread([this, body = std::move(body), interval, stopAfter](std::stop_token stop) {
                 serve(stop, body, interval, stopAfter);
             });
     }
     ~TrickleServer() {
-        thread_.request_stop();
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
+        m_thread.request_stop();
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
     }
     TrickleServer(const TrickleServer&) = delete;
     TrickleServer& operator=(const TrickleServer&) = delete;
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/list.xml"; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/list.xml"; }
 
 private:
     void serve(std::stop_token stop, const std::string& body, std::chrono::milliseconds interval,
                std::size_t stopAfter) {
-        const int connection = ::accept(listener_, nullptr, nullptr);
+        const int connection = ::accept(m_listener, nullptr, nullptr);
         if (connection < 0) {
             return;
         }
@@ -609,9 +609,9 @@ private:
         ::close(connection);
     }
 
-    int listener_;
-    int port_ = 0;
-    std::jthread thread_;
+    int m_listener;
+    int m_port = 0;
+    std::jthread m_thread;
 };
 
 // A transfer ends when nothing has arrived for the stall time, however long a slow but moving

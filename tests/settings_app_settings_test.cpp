@@ -58,7 +58,7 @@ void PrintTo(const KeyCase& given, std::ostream* out) {
 
 class SettingsKeyTest : public testing::TestWithParam<KeyCase> {
 protected:
-    test::TempWorkDir workDir_;
+    test::TempWorkDir m_workDir;
 };
 
 TEST_P(SettingsKeyTest, ReadsTheKeyOrFallsBackToItsDefault) {
@@ -202,14 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SettingsFileTest : public testing::Test {
 protected:
-    test::TempWorkDir workDir_;
+    test::TempWorkDir m_workDir;
 };
 
 TEST_F(SettingsFileTest, MissingFileMeansTheDefaultsSilently) {
-    const Loaded loaded = Load(workDir_.path() / "nowhere" / "zarvo.conf");
+    const Loaded loaded = Load(m_workDir.path() / "nowhere" / "zarvo.conf");
     EXPECT_EQ(loaded.settings, AppSettings{});
     EXPECT_THAT(loaded.diagnostics, testing::IsEmpty());
-    EXPECT_FALSE(std::filesystem::exists(workDir_.path() / "nowhere"));
+    EXPECT_FALSE(std::filesystem::exists(m_workDir.path() / "nowhere"));
 }
 
 TEST_F(SettingsFileTest, DefaultsKeepTodaysBehaviour) {
@@ -245,11 +245,11 @@ TEST_F(SettingsFileTest, EnvironmentOverridesTheFilesAddress) {
 
 // What the program starts with: its file, then the two environment settings.
 TEST_F(SettingsFileTest, SettingsInForceTakeTheFileAndTheEnvironment) {
-    test::ScopedEnv configHome("XDG_CONFIG_HOME", workDir_.path().string());
+    test::ScopedEnv configHome("XDG_CONFIG_HOME", m_workDir.path().string());
     test::ScopedEnv address("ZARVO_API_BASE", "http://env.example:9");
     test::ScopedEnv key("ZARVO_SCRAMBLE_KEY", "0x1234");
-    std::filesystem::create_directory(workDir_.path() / "zarvo");
-    WriteFile(workDir_.path() / "zarvo" / "zarvo.conf", "[Refresh]\nTaskListMinutes=3\n");
+    std::filesystem::create_directory(m_workDir.path() / "zarvo");
+    WriteFile(m_workDir.path() / "zarvo" / "zarvo.conf", "[Refresh]\nTaskListMinutes=3\n");
     EXPECT_EQ(LoadAppSettings(),
               (AppSettings{
                   .apiBase = "http://env.example:9", .taskListMinutes = 3, .scrambleKey = 0x1234}));
@@ -274,7 +274,7 @@ TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
                             .timeoutSeconds = 30,
                             .historyDays = 90,
                             .passwordStore = PasswordStore::Keyring};
-    const auto file = workDir_.path() / "new folder" / "zarvo.conf";
+    const auto file = m_workDir.path() / "new folder" / "zarvo.conf";
     ASSERT_TRUE(SaveAppSettings(file, saved));
     const Loaded loaded = Load(file);
     EXPECT_EQ(loaded.settings, saved);
@@ -310,18 +310,18 @@ TEST_F(SettingsFileTest, SavingReplacesTheFileInOneStep) {
     seen << reader.rdbuf();
     EXPECT_EQ(seen.str(), "[Service]\nApiBase=http://old.example\n");
     EXPECT_EQ(Load("zarvo.conf").settings.apiBase, "http://new.example");
-    EXPECT_EQ(test::FolderEntries(workDir_.path()), std::vector<std::string>{"zarvo.conf"});
+    EXPECT_EQ(test::FolderEntries(m_workDir.path()), std::vector<std::string>{"zarvo.conf"});
 }
 
 TEST_F(SettingsFileTest, FailedSaveLeavesEverythingAsItWas) {
     WriteFile("blocker", "a file where the folder should be");
-    EXPECT_FALSE(SaveAppSettings(workDir_.path() / "blocker" / "zarvo.conf", AppSettings{}));
+    EXPECT_FALSE(SaveAppSettings(m_workDir.path() / "blocker" / "zarvo.conf", AppSettings{}));
     EXPECT_EQ(ReadFile("blocker"), "a file where the folder should be");
     // An old file that cannot be read is not overwritten, as its content would be lost.
     std::filesystem::create_directories("zarvo.conf/inside");
     EXPECT_FALSE(SaveAppSettings("zarvo.conf", AppSettings{}));
     EXPECT_TRUE(std::filesystem::is_directory("zarvo.conf/inside"));
-    EXPECT_EQ(test::FolderEntries(workDir_.path()),
+    EXPECT_EQ(test::FolderEntries(m_workDir.path()),
               (std::vector<std::string>{"blocker", "zarvo.conf"}));
 }
 

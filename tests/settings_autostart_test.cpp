@@ -60,7 +60,7 @@ void PrintTo(const FolderCase& given, std::ostream* out) {
 
 class AutostartFolderTest : public testing::TestWithParam<FolderCase> {
 protected:
-    test::ScopedEnv home_{"HOME", "/home/someone"};
+    test::ScopedEnv m_home{"HOME", "/home/someone"};
 };
 
 TEST_P(AutostartFolderTest, IsTheUsersConfigFolderFollowedByAutostart) {
@@ -175,15 +175,15 @@ INSTANTIATE_TEST_SUITE_P(Folders, AutostartPathTest,
 // Registration into an autostart folder under the test's own working directory.
 class RegisterAutostartTest : public testing::Test {
 protected:
-    RegisterAutostartTest() : configHome_(std::nullopt) {
-        configHome_.set((workDir_.path() / "config").string());
+    RegisterAutostartTest() : m_configHome(std::nullopt) {
+        m_configHome.set((m_workDir.path() / "config").string());
     }
 
-    std::filesystem::path Folder() const { return workDir_.path() / "config" / "autostart"; }
+    std::filesystem::path Folder() const { return m_workDir.path() / "config" / "autostart"; }
     std::filesystem::path Entry() const { return Folder() / "ZVShortCut.desktop"; }
 
-    test::TempWorkDir workDir_;
-    ScopedConfigHome configHome_;
+    test::TempWorkDir m_workDir;
+    ScopedConfigHome m_configHome;
 };
 
 TEST_F(RegisterAutostartTest, CreatesTheFolderAndWritesTheEntry) {
@@ -202,16 +202,16 @@ TEST_F(RegisterAutostartTest, CreatesTheFolderAndWritesTheEntry) {
 }
 
 TEST_F(RegisterAutostartTest, DefaultsToTheConfigFolderInTheHomeFolder) {
-    configHome_.set(std::nullopt);
-    const test::ScopedEnv home("HOME", (workDir_.path() / "home").string());
+    m_configHome.set(std::nullopt);
+    const test::ScopedEnv home("HOME", (m_workDir.path() / "home").string());
     ASSERT_TRUE(RegisterAutostart("/usr/bin/Zarvo", "/srv/zarvo"));
-    EXPECT_EQ(ReadFile(workDir_.path() / "home" / ".config" / "autostart" / "ZVShortCut.desktop"),
+    EXPECT_EQ(ReadFile(m_workDir.path() / "home" / ".config" / "autostart" / "ZVShortCut.desktop"),
               AutostartEntry("/usr/bin/Zarvo", "/srv/zarvo"));
 }
 
 TEST_F(RegisterAutostartTest, CreatesMissingParentFoldersToo) {
-    const std::filesystem::path deep = workDir_.path() / "a" / "b c" / "config";
-    configHome_.set(deep.string());
+    const std::filesystem::path deep = m_workDir.path() / "a" / "b c" / "config";
+    m_configHome.set(deep.string());
     ASSERT_TRUE(RegisterAutostart("/usr/bin/Zarvo", "/srv/zarvo"));
     EXPECT_EQ(ReadFile(deep / "autostart" / "ZVShortCut.desktop"),
               AutostartEntry("/usr/bin/Zarvo", "/srv/zarvo"));
@@ -259,10 +259,10 @@ TEST_F(RegisterAutostartTest, UnregisterFailsWhereTheEntryCannotBeRemoved) {
 
 TEST_F(RegisterAutostartTest, FailsWhenTheFolderCannotBeCreated) {
     // A file where a folder should be blocks creating it, even for root.
-    WriteFile(workDir_.path() / "blocker", "not a folder");
-    configHome_.set((workDir_.path() / "blocker").string());
+    WriteFile(m_workDir.path() / "blocker", "not a folder");
+    m_configHome.set((m_workDir.path() / "blocker").string());
     EXPECT_FALSE(RegisterAutostart("/usr/bin/Zarvo", "/srv/zarvo"));
-    EXPECT_EQ(ReadFile(workDir_.path() / "blocker"), "not a folder");
+    EXPECT_EQ(ReadFile(m_workDir.path() / "blocker"), "not a folder");
 }
 
 TEST_F(RegisterAutostartTest, FailsWhenTheAutostartFolderIsAFile) {

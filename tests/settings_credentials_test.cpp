@@ -49,19 +49,19 @@ unsigned Permissions(const std::filesystem::path& file) {
 // Each test runs in a fresh working directory.
 class CredentialStoreTest : public testing::Test {
 protected:
-    const std::filesystem::path file_ = kCredentialFile;
+    const std::filesystem::path m_file = kCredentialFile;
 
 private:
-    test::TempWorkDir workDir_;
+    test::TempWorkDir m_workDir;
 };
 
 TEST_F(CredentialStoreTest, MissingFileGivesAnEmptyAccount) {
-    const StoredAccount account = LoadAccount(file_);
+    const StoredAccount account = LoadAccount(m_file);
     EXPECT_EQ(account.userName, "");
     EXPECT_EQ(account.password, "");
     EXPECT_EQ(account.flag, 0);
-    EXPECT_EQ(LoadStoredUserName(file_), "");
-    EXPECT_FALSE(std::filesystem::exists(file_)) << "reading must not create the file";
+    EXPECT_EQ(LoadStoredUserName(m_file), "");
+    EXPECT_FALSE(std::filesystem::exists(m_file)) << "reading must not create the file";
 }
 
 TEST_F(CredentialStoreTest, FolderOrFifoInPlaceOfTheFileGivesAnEmptyAccount) {
@@ -80,22 +80,23 @@ TEST_F(CredentialStoreTest, FolderOrFifoInPlaceOfTheFileGivesAnEmptyAccount) {
 }
 
 TEST_F(CredentialStoreTest, SaveWritesTheThreeKeysInOrderWithoutBlanksAroundEquals) {
-    ASSERT_TRUE(SaveAccount(file_, "alice", "secret"));
+    ASSERT_TRUE(SaveAccount(m_file, "alice", "secret"));
     const std::vector<std::string> expected = {
         "[UserInfo]",
         "UserName=alice",
         "UserPass=" + EncryptString("secret", kDefaultScrambleKey),
         "Flag=1",
     };
-    EXPECT_EQ(NonEmptyLines(ReadFile(file_)), expected);
+    EXPECT_EQ(NonEmptyLines(ReadFile(m_file)), expected);
 }
 
 TEST_F(CredentialStoreTest, SaveAndLoadUseTheKeyTheyAreGiven) {
-    ASSERT_TRUE(SaveAccount(file_, "alice", "secret", 0x1234));
+    ASSERT_TRUE(SaveAccount(m_file, "alice", "secret", 0x1234));
     EXPECT_EQ(
-        CountLinesStartingWith(ReadFile(file_), "UserPass=" + EncryptString("secret", 0x1234)), 1u);
-    EXPECT_EQ(LoadAccount(file_, 0x1234).password, "secret");
-    EXPECT_NE(LoadAccount(file_).password, "secret");
+        CountLinesStartingWith(ReadFile(m_file), "UserPass=" + EncryptString("secret", 0x1234)),
+        1u);
+    EXPECT_EQ(LoadAccount(m_file, 0x1234).password, "secret");
+    EXPECT_NE(LoadAccount(m_file).password, "secret");
 }
 
 // Files as a user or an older version may have left them.
@@ -116,12 +117,12 @@ class CredentialFileTest : public CredentialStoreTest,
 
 TEST_P(CredentialFileTest, LoadsWhatTheFileSays) {
     const HandWritten& given = GetParam();
-    WriteFile(file_, given.content);
-    const StoredAccount account = LoadAccount(file_);
+    WriteFile(m_file, given.content);
+    const StoredAccount account = LoadAccount(m_file);
     EXPECT_EQ(account.userName, given.userName);
     EXPECT_EQ(account.password, given.password);
     EXPECT_EQ(account.flag, given.flag);
-    EXPECT_EQ(LoadStoredUserName(file_), given.userName);
+    EXPECT_EQ(LoadStoredUserName(m_file), given.userName);
 }
 
 const std::string kBobPass = EncryptString("hunter2", kDefaultScrambleKey);
@@ -168,12 +169,12 @@ TEST_F(CredentialStoreTest, LongValuesInAHandWrittenFileAreReadWhole) {
             name += static_cast<char>('a' + k % 26);
             password += static_cast<char>('0' + k % 10);
         }
-        WriteFile(file_, "[UserInfo]\nUserName=" + name + "\nUserPass=" +
-                             EncryptString(password, kDefaultScrambleKey) + "\nFlag=1\n");
-        const StoredAccount account = LoadAccount(file_);
+        WriteFile(m_file, "[UserInfo]\nUserName=" + name + "\nUserPass=" +
+                              EncryptString(password, kDefaultScrambleKey) + "\nFlag=1\n");
+        const StoredAccount account = LoadAccount(m_file);
         EXPECT_EQ(account.userName, name) << length;
         EXPECT_EQ(account.password, password) << length;
-        EXPECT_EQ(LoadStoredUserName(file_), name) << length;
+        EXPECT_EQ(LoadStoredUserName(m_file), name) << length;
     }
 }
 
@@ -192,12 +193,12 @@ class CredentialRoundTripTest : public CredentialStoreTest,
 
 TEST_P(CredentialRoundTripTest, SavedAccountReadsBackExactly) {
     const Account& given = GetParam();
-    ASSERT_TRUE(SaveAccount(file_, given.userName, given.password));
-    const StoredAccount account = LoadAccount(file_);
+    ASSERT_TRUE(SaveAccount(m_file, given.userName, given.password));
+    const StoredAccount account = LoadAccount(m_file);
     EXPECT_EQ(account.userName, given.userName);
     EXPECT_EQ(account.password, given.password);
     EXPECT_EQ(account.flag, 1);
-    EXPECT_EQ(LoadStoredUserName(file_), given.userName);
+    EXPECT_EQ(LoadStoredUserName(m_file), given.userName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,58 +213,58 @@ INSTANTIATE_TEST_SUITE_P(
                     Account{"bob", "Zebra"}, Account{"bob", std::string(5, 'Z')}));
 
 TEST_F(CredentialStoreTest, ZeroByteInTheScrambledPasswordIsKept) {
-    ASSERT_TRUE(SaveAccount(file_, "bob", "Zebra"));
+    ASSERT_TRUE(SaveAccount(m_file, "bob", "Zebra"));
     const std::string stored = EncryptString("Zebra", kDefaultScrambleKey);
     ASSERT_TRUE(stored.starts_with("AA"));
-    EXPECT_EQ(CountLinesStartingWith(ReadFile(file_), "UserPass=" + stored), 1u);
-    EXPECT_EQ(LoadAccount(file_).password, "Zebra");
+    EXPECT_EQ(CountLinesStartingWith(ReadFile(m_file), "UserPass=" + stored), 1u);
+    EXPECT_EQ(LoadAccount(m_file).password, "Zebra");
 }
 
 TEST_F(CredentialStoreTest, EmptyPasswordIsWrittenAsAnEmptyValue) {
-    ASSERT_TRUE(SaveAccount(file_, "bob", ""));
-    const std::vector<std::string> lines = test::SplitLines(ReadFile(file_));
+    ASSERT_TRUE(SaveAccount(m_file, "bob", ""));
+    const std::vector<std::string> lines = test::SplitLines(ReadFile(m_file));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "UserPass="), lines.end());
-    EXPECT_EQ(LoadAccount(file_).password, "");
+    EXPECT_EQ(LoadAccount(m_file).password, "");
 }
 
 TEST_F(CredentialStoreTest, NewFileIsPrivateToItsOwner) {
-    ASSERT_TRUE(SaveAccount(file_, "alice", "secret"));
-    EXPECT_EQ(Permissions(file_), 0600u);
+    ASSERT_TRUE(SaveAccount(m_file, "alice", "secret"));
+    EXPECT_EQ(Permissions(m_file), 0600u);
 }
 
 TEST_F(CredentialStoreTest, ReadableFileIsRewrittenAsPrivate) {
     for (const unsigned mode : {0644u, 0666u, 0777u}) {
-        WriteFile(file_, "[UserInfo]\nUserName=old\n");
-        ASSERT_EQ(::chmod(file_.c_str(), mode), 0);
-        ASSERT_EQ(Permissions(file_), mode);
-        ASSERT_TRUE(SaveAccount(file_, "alice", "secret"));
-        EXPECT_EQ(Permissions(file_), 0600u) << std::oct << mode;
-        EXPECT_EQ(LoadStoredUserName(file_), "alice");
+        WriteFile(m_file, "[UserInfo]\nUserName=old\n");
+        ASSERT_EQ(::chmod(m_file.c_str(), mode), 0);
+        ASSERT_EQ(Permissions(m_file), mode);
+        ASSERT_TRUE(SaveAccount(m_file, "alice", "secret"));
+        EXPECT_EQ(Permissions(m_file), 0600u) << std::oct << mode;
+        EXPECT_EQ(LoadStoredUserName(m_file), "alice");
     }
 }
 
 TEST_F(CredentialStoreTest, KeepsWhatElseTheFileHolds) {
-    WriteFile(file_,
+    WriteFile(m_file,
               "[Window]\nLeft=10\nTop=20\n\n[UserInfo]\nUserName=old\nRemember=yes\nFlag=0\n"
               "\n[Proxy]\nHost=proxy.example\n");
-    ASSERT_TRUE(SaveAccount(file_, "alice", "secret"));
-    const std::string text = ReadFile(file_);
+    ASSERT_TRUE(SaveAccount(m_file, "alice", "secret"));
+    const std::string text = ReadFile(m_file);
     for (const std::string line : {"[Window]", "Left=10", "Top=20", "Remember=yes", "[Proxy]",
                                    "Host=proxy.example", "UserName=alice", "Flag=1"}) {
         EXPECT_EQ(CountLinesStartingWith(text, line), 1u) << line << " in\n" << text;
     }
     EXPECT_EQ(CountLinesStartingWith(text, "UserName="), 1u) << text;
     EXPECT_EQ(CountLinesStartingWith(text, "Flag="), 1u) << text;
-    const StoredAccount account = LoadAccount(file_);
+    const StoredAccount account = LoadAccount(m_file);
     EXPECT_EQ(account.userName, "alice");
     EXPECT_EQ(account.password, "secret");
     EXPECT_EQ(account.flag, 1);
 }
 
 TEST_F(CredentialStoreTest, SavingOverAHandWrittenLowerCaseFileKeepsOneOfEachKey) {
-    WriteFile(file_, "[userinfo]\nusername=old\nuserpass=XXYY\nflag=0\n");
-    ASSERT_TRUE(SaveAccount(file_, "alice", "secret"));
-    const std::string text = ReadFile(file_);
+    WriteFile(m_file, "[userinfo]\nusername=old\nuserpass=XXYY\nflag=0\n");
+    ASSERT_TRUE(SaveAccount(m_file, "alice", "secret"));
+    const std::string text = ReadFile(m_file);
     for (const std::string key : {"username=", "userpass=", "flag=", "[userinfo]"}) {
         std::size_t count = 0;
         for (std::string line : test::SplitLines(text)) {
@@ -273,58 +274,58 @@ TEST_F(CredentialStoreTest, SavingOverAHandWrittenLowerCaseFileKeepsOneOfEachKey
         }
         EXPECT_EQ(count, 1u) << key << " in\n" << text;
     }
-    const StoredAccount account = LoadAccount(file_);
+    const StoredAccount account = LoadAccount(m_file);
     EXPECT_EQ(account.userName, "alice");
     EXPECT_EQ(account.password, "secret");
     EXPECT_EQ(account.flag, 1);
 }
 
 TEST_F(CredentialStoreTest, SecondSaveReplacesTheValues) {
-    ASSERT_TRUE(SaveAccount(file_, "alice", "a much longer first password"));
-    ASSERT_TRUE(SaveAccount(file_, "bob", "short"));
-    const std::string text = ReadFile(file_);
+    ASSERT_TRUE(SaveAccount(m_file, "alice", "a much longer first password"));
+    ASSERT_TRUE(SaveAccount(m_file, "bob", "short"));
+    const std::string text = ReadFile(m_file);
     EXPECT_EQ(CountLinesStartingWith(text, "UserName="), 1u) << text;
     EXPECT_EQ(CountLinesStartingWith(text, "UserPass="), 1u) << text;
     EXPECT_EQ(CountLinesStartingWith(text, "Flag="), 1u) << text;
     EXPECT_EQ(CountLinesStartingWith(text, "[UserInfo]"), 1u) << text;
-    const StoredAccount account = LoadAccount(file_);
+    const StoredAccount account = LoadAccount(m_file);
     EXPECT_EQ(account.userName, "bob");
     EXPECT_EQ(account.password, "short");
 }
 
 TEST_F(CredentialStoreTest, UserNameWithALineBreakIsNotStoredAndCannotForgeKeys) {
-    ASSERT_TRUE(SaveAccount(file_, "alice", "pw"));
-    const std::string before = ReadFile(file_);
+    ASSERT_TRUE(SaveAccount(m_file, "alice", "pw"));
+    const std::string before = ReadFile(m_file);
     for (const std::string name : {"eve\nFlag=0", "eve\r\n[Other]", "\n"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(SaveAccount(file_, name, "pw"));
-        EXPECT_EQ(ReadFile(file_), before);
+        EXPECT_FALSE(SaveAccount(m_file, name, "pw"));
+        EXPECT_EQ(ReadFile(m_file), before);
     }
 }
 
 TEST_F(CredentialStoreTest, SuccessfulSavesLeaveNoTemporaryFilesBehind) {
-    ASSERT_TRUE(SaveAccount(file_, "alice", "one"));
-    ASSERT_TRUE(SaveAccount(file_, "alice", "two"));
-    ASSERT_TRUE(SaveAccount(std::filesystem::current_path() / file_, "alice", "three"));
+    ASSERT_TRUE(SaveAccount(m_file, "alice", "one"));
+    ASSERT_TRUE(SaveAccount(m_file, "alice", "two"));
+    ASSERT_TRUE(SaveAccount(std::filesystem::current_path() / m_file, "alice", "three"));
     EXPECT_EQ(test::FolderEntries("."), std::vector<std::string>{kCredentialFile});
 }
 
 TEST_F(CredentialStoreTest, NameOnlySaveTakesTheStoredPasswordOutAndKeepsTheRest) {
-    WriteFile(file_, "[Window]\nLeft=10\n[UserInfo]\nUserName=old\nuserpass=XXYY\nFlag=0\n");
-    ASSERT_TRUE(SaveAccountName(file_, "alice"));
-    const std::string text = ReadFile(file_);
+    WriteFile(m_file, "[Window]\nLeft=10\n[UserInfo]\nUserName=old\nuserpass=XXYY\nFlag=0\n");
+    ASSERT_TRUE(SaveAccountName(m_file, "alice"));
+    const std::string text = ReadFile(m_file);
     EXPECT_EQ(NonEmptyLines(text), (std::vector<std::string>{"[Window]", "Left=10", "[UserInfo]",
                                                              "UserName=alice", "Flag=1"}));
-    EXPECT_EQ(Permissions(file_), 0600u);
-    const StoredAccount account = LoadAccount(file_);
+    EXPECT_EQ(Permissions(m_file), 0600u);
+    const StoredAccount account = LoadAccount(m_file);
     EXPECT_EQ(account.userName, "alice");
     EXPECT_EQ(account.password, "");
     EXPECT_EQ(account.flag, 1);
     // A later save with the password in the file brings the key back.
-    ASSERT_TRUE(SaveAccount(file_, "alice", "secret"));
-    EXPECT_EQ(LoadAccount(file_).password, "secret");
-    EXPECT_FALSE(SaveAccountName(file_, "eve\nUserPass=AA"));
-    EXPECT_EQ(LoadAccount(file_).password, "secret");
+    ASSERT_TRUE(SaveAccount(m_file, "alice", "secret"));
+    EXPECT_EQ(LoadAccount(m_file).password, "secret");
+    EXPECT_FALSE(SaveAccountName(m_file, "eve\nUserPass=AA"));
+    EXPECT_EQ(LoadAccount(m_file).password, "secret");
 }
 
 TEST_F(CredentialStoreTest, SaveIntoAMissingFolderFails) {
@@ -354,11 +355,11 @@ TEST_F(CredentialStoreTest, FailedSaveLeavesThePreviousFileAsItWas) {
 
 TEST_F(CredentialStoreTest, FailedRenameOverAFolderLeavesNoTemporaryFile) {
     // A folder where the file should be: the temporary file is written but cannot replace it.
-    std::filesystem::create_directory(file_);
-    WriteFile(file_ / "inside", "kept");
-    EXPECT_FALSE(SaveAccount(file_, "alice", "secret"));
-    EXPECT_TRUE(std::filesystem::is_directory(file_));
-    EXPECT_EQ(ReadFile(file_ / "inside"), "kept");
+    std::filesystem::create_directory(m_file);
+    WriteFile(m_file / "inside", "kept");
+    EXPECT_FALSE(SaveAccount(m_file, "alice", "secret"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_file));
+    EXPECT_EQ(ReadFile(m_file / "inside"), "kept");
     EXPECT_EQ(test::FolderEntries("."), std::vector<std::string>{kCredentialFile});
 }
 

@@ -26,15 +26,15 @@ DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetricsF metrics(font);
     static const QString kLetters =
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    baseX_ = metrics.horizontalAdvance(kLetters) / kLetters.size();
-    baseY_ = metrics.height();
+    m_baseX = metrics.horizontalAdvance(kLetters) / kLetters.size();
+    m_baseY = metrics.height();
 }
 
 QRect DialogUnits::toPixels(int x, int y, int width, int height) const {
-    return {static_cast<int>(std::lround(x * baseX_ / 4)),
-            static_cast<int>(std::lround(y * baseY_ / 8)),
-            static_cast<int>(std::lround(width * baseX_ / 4)),
-            static_cast<int>(std::lround(height * baseY_ / 8))};
+    return {static_cast<int>(std::lround(x * m_baseX / 4)),
+            static_cast<int>(std::lround(y * m_baseY / 8)),
+            static_cast<int>(std::lround(width * m_baseX / 4)),
+            static_cast<int>(std::lround(height * m_baseY / 8))};
 }
 
 QSize DialogUnits::toPixels(int width, int height) const {

@@ -19,8 +19,8 @@ public:
     QSize toPixels(int width, int height) const;
 
 private:
-    double baseX_;
-    double baseY_;
+    double m_baseX;
+    double m_baseY;
 };
 
 // The dialog font of a layout, with fallbacks for desktops that lack the named face.

@@ -27,14 +27,14 @@ constexpr std::array<ReportColumn, ReportRows::kColumns> kReportColumns{{
 }  // namespace
 
 int ReportTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 int ReportTableModel::columnCount(const QModelIndex& parent) const {
     if (parent.isValid()) {
         return 0;
     }
-    return columnsShown_ ? ReportRows::kColumns : 1;
+    return m_columnsShown ? ReportRows::kColumns : 1;
 }
 
 QVariant ReportTableModel::data(const QModelIndex& index, int role) const {
@@ -43,9 +43,9 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const {
     }
     const auto column = static_cast<std::size_t>(index.column());
     if (role == Qt::DisplayRole) {
-        return QString::fromStdString(rows_.row(static_cast<std::size_t>(index.row()))[column]);
+        return QString::fromStdString(m_rows.row(static_cast<std::size_t>(index.row()))[column]);
     }
-    if (role == Qt::TextAlignmentRole && columnsShown_) {
+    if (role == Qt::TextAlignmentRole && m_columnsShown) {
         const auto horizontal = kReportColumns[column].alignRight ? Qt::AlignRight : Qt::AlignLeft;
         return QVariant::fromValue(Qt::Alignment(horizontal | Qt::AlignVCenter));
     }
@@ -53,7 +53,7 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || !columnsShown_ || section < 0 ||
+    if (orientation != Qt::Horizontal || !m_columnsShown || section < 0 ||
         section >= ReportRows::kColumns) {
         return {};
     }
@@ -70,18 +70,18 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
 
 void ReportTableModel::setColumnsShown(bool shown) {
     beginResetModel();
-    columnsShown_ = shown;
+    m_columnsShown = shown;
     endResetModel();
 }
 
 void ReportTableModel::edit(const std::function<void(ReportRows&)>& change) {
     beginResetModel();
-    change(rows_);
+    change(m_rows);
     endResetModel();
 }
 
 ReportListView::ReportListView(QWidget* parent) : QTableView(parent) {
-    setModel(&model_);
+    setModel(&m_model);
     setShowGrid(false);
     horizontalHeader()->hide();
     verticalHeader()->hide();
@@ -91,7 +91,7 @@ ReportListView::ReportListView(QWidget* parent) : QTableView(parent) {
 }
 
 void ReportListView::showReportColumns() {
-    model_.setColumnsShown(true);
+    m_model.setColumnsShown(true);
     horizontalHeader()->show();
     setShowGrid(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -101,7 +101,7 @@ void ReportListView::showReportColumns() {
 }
 
 void ReportListView::deleteAllItems() {
-    model_.edit([](ReportRows& rows) { rows.deleteAllItems(); });
+    m_model.edit([](ReportRows& rows) { rows.deleteAllItems(); });
 }
 
 }  // namespace zarvo

@@ -23,11 +23,11 @@ public:
     void setColumnsShown(bool shown);
     // Changes the rows in one step; the view is told once, afterwards.
     void edit(const std::function<void(ReportRows&)>& change);
-    const ReportRows& rows() const { return rows_; }
+    const ReportRows& rows() const { return m_rows; }
 
 private:
-    ReportRows rows_;
-    bool columnsShown_ = false;
+    ReportRows m_rows;
+    bool m_columnsShown = false;
 };
 
 // Starts as a plain view without columns, like an icon view; showReportColumns turns it into
@@ -40,10 +40,10 @@ public:
     void showReportColumns();
 
     void deleteAllItems();
-    void edit(const std::function<void(ReportRows&)>& change) { model_.edit(change); }
+    void edit(const std::function<void(ReportRows&)>& change) { m_model.edit(change); }
 
 private:
-    ReportTableModel model_;
+    ReportTableModel m_model;
 };
 
 }  // namespace zarvo

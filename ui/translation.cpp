@@ -37,24 +37,24 @@ bool EnvironmentWantsEnglish() {
     return WantsEnglish(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"));
 }
 
-Translations::Translations(QCoreApplication& app, bool english) : app_(app) {
+Translations::Translations(QCoreApplication& app, bool english) : m_app(app) {
     if (!english) {
         return;
     }
     // Embedded by the build under /i18n.
-    installed_ =
-        zarvo_.load(QStringLiteral(":/i18n/zarvo_en.qm")) && app_.installTranslator(&zarvo_);
-    qtBaseInstalled_ = qtBase_.load(QStringLiteral("qtbase_en"),
-                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-                       app_.installTranslator(&qtBase_);
+    m_installed =
+        m_zarvo.load(QStringLiteral(":/i18n/zarvo_en.qm")) && m_app.installTranslator(&m_zarvo);
+    m_qtBaseInstalled = m_qtBase.load(QStringLiteral("qtbase_en"),
+                                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+                        m_app.installTranslator(&m_qtBase);
 }
 
 Translations::~Translations() {
-    if (qtBaseInstalled_) {
-        app_.removeTranslator(&qtBase_);
+    if (m_qtBaseInstalled) {
+        m_app.removeTranslator(&m_qtBase);
     }
-    if (installed_) {
-        app_.removeTranslator(&zarvo_);
+    if (m_installed) {
+        m_app.removeTranslator(&m_zarvo);
     }
 }
 

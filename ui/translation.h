@@ -31,11 +31,11 @@ public:
     Translations& operator=(const Translations&) = delete;
 
 private:
-    QCoreApplication& app_;
-    QTranslator zarvo_;
-    QTranslator qtBase_;
-    bool installed_ = false;
-    bool qtBaseInstalled_ = false;
+    QCoreApplication& m_app;
+    QTranslator m_zarvo;
+    QTranslator m_qtBase;
+    bool m_installed = false;
+    bool m_qtBaseInstalled = false;
 };
 
 // `text` in the program's language, its arguments translated as well.

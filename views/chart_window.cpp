@@ -122,26 +122,26 @@ QAreaSeries* NewArea(const QString& objectName, const QString& name, const QColo
 
 ChartWindow::ChartWindow(const QString& taskName, std::optional<std::string> reportFile,
                          QWidget* parent)
-    : QWidget(parent, Qt::Window), reportFile_(std::move(reportFile)) {
+    : QWidget(parent, Qt::Window), m_reportFile(std::move(reportFile)) {
     setObjectName(QStringLiteral("chartWindow"));
     setWindowTitle(QCoreApplication::translate("ChartWindow", "%1 — 响应时间").arg(taskName));
     resize(820, 500);
 
-    goneNotice_ = new QLabel(
+    m_goneNotice = new QLabel(
         QCoreApplication::translate("ChartWindow", "此任务已不在账户中，图表保留最后读到的数据。"),
         this);
-    goneNotice_->setObjectName(QStringLiteral("labelTaskGone"));
-    goneNotice_->setStyleSheet(QStringLiteral("color: #b71c1c; font-weight: bold;"));
-    goneNotice_->setVisible(false);
+    m_goneNotice->setObjectName(QStringLiteral("labelTaskGone"));
+    m_goneNotice->setStyleSheet(QStringLiteral("color: #b71c1c; font-weight: bold;"));
+    m_goneNotice->setVisible(false);
 
     buildChart();
-    noData_ = new QLabel(QCoreApplication::translate("ChartWindow", "暂无报告数据"), this);
-    noData_->setObjectName(QStringLiteral("labelNoData"));
-    noData_->setAlignment(Qt::AlignCenter);
-    pages_ = new QStackedWidget(this);
-    pages_->setObjectName(QStringLiteral("chartPages"));
-    pages_->addWidget(chartView_);
-    pages_->addWidget(noData_);
+    m_noData = new QLabel(QCoreApplication::translate("ChartWindow", "暂无报告数据"), this);
+    m_noData->setObjectName(QStringLiteral("labelNoData"));
+    m_noData->setAlignment(Qt::AlignCenter);
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("chartPages"));
+    m_pages->addWidget(m_chartView);
+    m_pages->addWidget(m_noData);
 
     auto* save = new QPushButton(QCoreApplication::translate("ChartWindow", "保存图片…"), this);
     save->setObjectName(QStringLiteral("btnSaveImage"));
@@ -151,8 +151,8 @@ ChartWindow::ChartWindow(const QString& taskName, std::optional<std::string> rep
     buttons->addStretch();
     buttons->addWidget(save);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(goneNotice_);
-    layout->addWidget(pages_, 1);
+    layout->addWidget(m_goneNotice);
+    layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
 
     reload();  // draws at once, also when there is nothing to read
@@ -161,93 +161,93 @@ ChartWindow::ChartWindow(const QString& taskName, std::optional<std::string> rep
 ChartWindow::~ChartWindow() = default;
 
 void ChartWindow::buildChart() {
-    chart_ = new QChart;
-    chart_->setBackgroundRoundness(0);
-    chart_->legend()->setAlignment(Qt::AlignBottom);
+    m_chart = new QChart;
+    m_chart->setBackgroundRoundness(0);
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
 
-    dateAxis_ = new QCategoryAxis(chart_);
-    dateAxis_->setTitleText(QCoreApplication::translate("ChartWindow", "日期"));
-    dateAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    responseAxis_ = new QValueAxis(chart_);
-    responseAxis_->setTitleText(QCoreApplication::translate("ChartWindow", "响应时间（毫秒）"));
-    responseAxis_->setLabelFormat(QStringLiteral("%.0f"));
-    uptimeAxis_ = new QValueAxis(chart_);
-    uptimeAxis_->setTitleText(QCoreApplication::translate("ChartWindow", "可用率（%）"));
-    uptimeAxis_->setRange(0, 100);
-    uptimeAxis_->setLabelFormat(QStringLiteral("%.0f"));
-    chart_->addAxis(dateAxis_, Qt::AlignBottom);
-    chart_->addAxis(responseAxis_, Qt::AlignLeft);
-    chart_->addAxis(uptimeAxis_, Qt::AlignRight);
+    m_dateAxis = new QCategoryAxis(m_chart);
+    m_dateAxis->setTitleText(QCoreApplication::translate("ChartWindow", "日期"));
+    m_dateAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_responseAxis = new QValueAxis(m_chart);
+    m_responseAxis->setTitleText(QCoreApplication::translate("ChartWindow", "响应时间（毫秒）"));
+    m_responseAxis->setLabelFormat(QStringLiteral("%.0f"));
+    m_uptimeAxis = new QValueAxis(m_chart);
+    m_uptimeAxis->setTitleText(QCoreApplication::translate("ChartWindow", "可用率（%）"));
+    m_uptimeAxis->setRange(0, 100);
+    m_uptimeAxis->setLabelFormat(QStringLiteral("%.0f"));
+    m_chart->addAxis(m_dateAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_responseAxis, Qt::AlignLeft);
+    m_chart->addAxis(m_uptimeAxis, Qt::AlignRight);
 
-    uptimeBars_ =
+    m_uptimeBars =
         NewArea(QStringLiteral("seriesUptime"),
                 QCoreApplication::translate("ChartWindow", "可用率"), kUptimeColor, kUptimeColor);
-    rangeBand_ = NewArea(QStringLiteral("seriesRange"),
-                         QCoreApplication::translate("ChartWindow", "最小—最大响应时间"),
-                         kRangeColor, kRangeColor);
-    rangeBand_->setLowerSeries(new QLineSeries(rangeBand_));
+    m_rangeBand = NewArea(QStringLiteral("seriesRange"),
+                          QCoreApplication::translate("ChartWindow", "最小—最大响应时间"),
+                          kRangeColor, kRangeColor);
+    m_rangeBand->setLowerSeries(new QLineSeries(m_rangeBand));
 
-    averageLine_ = new QLineSeries;
-    averageLine_->setObjectName(QStringLiteral("seriesAverage"));
-    averageLine_->setName(QCoreApplication::translate("ChartWindow", "平均响应时间"));
-    averageLine_->setPen(QPen(kAverageColor, 2));
+    m_averageLine = new QLineSeries;
+    m_averageLine->setObjectName(QStringLiteral("seriesAverage"));
+    m_averageLine->setName(QCoreApplication::translate("ChartWindow", "平均响应时间"));
+    m_averageLine->setPen(QPen(kAverageColor, 2));
 
     // Added back to front: bars, then the band, then the average line on top.
-    chart_->addSeries(uptimeBars_);
-    chart_->addSeries(rangeBand_);
-    chart_->addSeries(averageLine_);
-    for (QAbstractSeries* series : chart_->series()) {
-        series->attachAxis(dateAxis_);
+    m_chart->addSeries(m_uptimeBars);
+    m_chart->addSeries(m_rangeBand);
+    m_chart->addSeries(m_averageLine);
+    for (QAbstractSeries* series : m_chart->series()) {
+        series->attachAxis(m_dateAxis);
     }
-    uptimeBars_->attachAxis(uptimeAxis_);
-    rangeBand_->attachAxis(responseAxis_);
-    averageLine_->attachAxis(responseAxis_);
+    m_uptimeBars->attachAxis(m_uptimeAxis);
+    m_rangeBand->attachAxis(m_responseAxis);
+    m_averageLine->attachAxis(m_responseAxis);
 
-    chartView_ = new QChartView(chart_, this);
-    chartView_->setObjectName(QStringLiteral("chartView"));
-    chartView_->setRenderHint(QPainter::Antialiasing);
-    chartView_->viewport()->setMouseTracking(true);
-    chartView_->viewport()->installEventFilter(this);
+    m_chartView = new QChartView(m_chart, this);
+    m_chartView->setObjectName(QStringLiteral("chartView"));
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->viewport()->setMouseTracking(true);
+    m_chartView->viewport()->installEventFilter(this);
 }
 
 void ChartWindow::reload() {
     ReportRows rows;
-    if (reportFile_) {
-        ReadReport(*reportFile_, rows);
+    if (m_reportFile) {
+        ReadReport(*m_reportFile, rows);
     }
-    if (drawCount_ > 0 && rows.rows() == rows_.rows()) {
+    if (m_drawCount > 0 && rows.rows() == m_rows.rows()) {
         return;
     }
-    rows_ = std::move(rows);
-    series_ = BuildReportSeries(rows_);
+    m_rows = std::move(rows);
+    m_series = BuildReportSeries(m_rows);
     draw();
 }
 
 void ChartWindow::draw() {
-    ++drawCount_;
-    if (series_.empty()) {
-        pages_->setCurrentWidget(noData_);
+    ++m_drawCount;
+    if (m_series.empty()) {
+        m_pages->setCurrentWidget(m_noData);
         return;
     }
-    const ReportSeries drawn = CondenseReportSeries(series_, kMaxDrawnGroups);
-    averageLine_->replace(AveragePoints(drawn));
-    averageLine_->setPointsVisible(series_.dates.size() <= kMaxDaysWithPoints);
+    const ReportSeries drawn = CondenseReportSeries(m_series, kMaxDrawnGroups);
+    m_averageLine->replace(AveragePoints(drawn));
+    m_averageLine->setPointsVisible(m_series.dates.size() <= kMaxDaysWithPoints);
     auto [low, high] = RangeEdges(drawn);
-    rangeBand_->lowerSeries()->replace(low);
-    rangeBand_->upperSeries()->replace(high);
-    uptimeBars_->upperSeries()->replace(BarOutline(drawn));
+    m_rangeBand->lowerSeries()->replace(low);
+    m_rangeBand->upperSeries()->replace(high);
+    m_uptimeBars->upperSeries()->replace(BarOutline(drawn));
 
-    const auto [lowest, highest] = series_.responseTimeBounds();
-    responseAxis_->setRange(lowest, highest > lowest ? highest : lowest + 1);
-    responseAxis_->applyNiceNumbers();
+    const auto [lowest, highest] = m_series.responseTimeBounds();
+    m_responseAxis->setRange(lowest, highest > lowest ? highest : lowest + 1);
+    m_responseAxis->applyNiceNumbers();
     drawDateAxis();
     drawOutages();
-    pages_->setCurrentWidget(chartView_);
+    m_pages->setCurrentWidget(m_chartView);
 }
 
 void ChartWindow::setOutages(std::vector<history::Outage> outages, history::Seconds now) {
-    outages_ = std::move(outages);
-    outagesNow_ = now;
+    m_outages = std::move(outages);
+    m_outagesNow = now;
     drawOutages();
 }
 
@@ -255,60 +255,60 @@ void ChartWindow::drawOutages() {
     // Placing spans turns every date into local midnights (mktime), which for a long report
     // costs more than the rest of the chart; without outages there is nothing to place.
     const std::vector<history::AxisSpan> spans =
-        outages_.empty() ? std::vector<history::AxisSpan>{}
-                         : history::OutageSpansOnDays(series_.dates, outages_, outagesNow_);
+        m_outages.empty() ? std::vector<history::AxisSpan>{}
+                          : history::OutageSpansOnDays(m_series.dates, m_outages, m_outagesNow);
     if (spans.empty()) {
         hideOutageBands();
         return;
     }
     showOutageBands();
-    outageBands_->upperSeries()->replace(OutageOutline(spans));
+    m_outageBands->upperSeries()->replace(OutageOutline(spans));
 }
 
 // The band series is made with the first outage to shade, and joins the chart only while there
 // are outages: a chart without any draws one series less.
 void ChartWindow::showOutageBands() {
-    if (outageBands_ == nullptr) {
-        outageBands_ = NewArea(QStringLiteral("seriesOutages"),
-                               QCoreApplication::translate("ChartWindow", "异常时段"), kOutageColor,
-                               Qt::transparent, this);
+    if (m_outageBands == nullptr) {
+        m_outageBands = NewArea(QStringLiteral("seriesOutages"),
+                                QCoreApplication::translate("ChartWindow", "异常时段"),
+                                kOutageColor, Qt::transparent, this);
     }
-    if (!chart_->series().contains(outageBands_)) {
-        chart_->addSeries(outageBands_);
-        outageBands_->attachAxis(dateAxis_);
-        outageBands_->attachAxis(uptimeAxis_);
+    if (!m_chart->series().contains(m_outageBands)) {
+        m_chart->addSeries(m_outageBands);
+        m_outageBands->attachAxis(m_dateAxis);
+        m_outageBands->attachAxis(m_uptimeAxis);
     }
 }
 
 void ChartWindow::hideOutageBands() {
-    if (outageBands_ != nullptr && chart_->series().contains(outageBands_)) {
-        chart_->removeSeries(outageBands_);
-        outageBands_->setParent(this);  // the chart hands it back
+    if (m_outageBands != nullptr && m_chart->series().contains(m_outageBands)) {
+        m_chart->removeSeries(m_outageBands);
+        m_outageBands->setParent(this);  // the chart hands it back
     }
 }
 
 // Labels a few days spread evenly over the axis; a label already used (a date repeated in the
 // report) is not used again, as the axis knows categories by their label.
 void ChartWindow::drawDateAxis() {
-    for (const QString& label : dateAxis_->categoriesLabels()) {
-        dateAxis_->remove(label);
+    for (const QString& label : m_dateAxis->categoriesLabels()) {
+        m_dateAxis->remove(label);
     }
-    const std::size_t days = series_.dates.size();
+    const std::size_t days = m_series.dates.size();
     const std::size_t step = std::max<std::size_t>(1, (days + kMaxDateLabels - 1) / kMaxDateLabels);
     std::set<QString> used;
     for (std::size_t day = 0; day < days; day += step) {
-        const QString label = QString::fromStdString(series_.dates[day]);
+        const QString label = QString::fromStdString(m_series.dates[day]);
         if (used.insert(label).second) {
-            dateAxis_->append(label, static_cast<double>(day));
+            m_dateAxis->append(label, static_cast<double>(day));
         }
     }
-    dateAxis_->setStartValue(-0.5);
-    dateAxis_->setRange(-0.5, static_cast<double>(days) - 0.5);
+    m_dateAxis->setStartValue(-0.5);
+    m_dateAxis->setRange(-0.5, static_cast<double>(days) - 0.5);
 }
 
 void ChartWindow::setTaskGone(bool gone) {
-    taskGone_ = gone;
-    goneNotice_->setVisible(gone);
+    m_taskGone = gone;
+    m_goneNotice->setVisible(gone);
 }
 
 void ChartWindow::OnBnClickedSaveImage() {
@@ -323,7 +323,7 @@ void ChartWindow::OnBnClickedSaveImage() {
 
 bool ChartWindow::saveImage(const QString& path) {
     QImageWriter writer(path, "png");
-    if (writer.write(pages_->grab().toImage())) {
+    if (writer.write(m_pages->grab().toImage())) {
         return true;
     }
     MessageBox::show(this,
@@ -336,27 +336,27 @@ bool ChartWindow::saveImage(const QString& path) {
 }
 
 QString ChartWindow::describeDayAt(QPoint position) const {
-    const QPointF onChart = chart_->mapFromScene(chartView_->mapToScene(position));
-    if (series_.empty() || !chart_->plotArea().contains(onChart)) {
+    const QPointF onChart = m_chart->mapFromScene(m_chartView->mapToScene(position));
+    if (m_series.empty() || !m_chart->plotArea().contains(onChart)) {
         return {};
     }
-    const double x = chart_->mapToValue(onChart, averageLine_).x();
+    const double x = m_chart->mapToValue(onChart, m_averageLine).x();
     const long day = std::lround(x);
-    if (day < 0 || static_cast<std::size_t>(day) >= series_.dates.size()) {
+    if (day < 0 || static_cast<std::size_t>(day) >= m_series.dates.size()) {
         return {};
     }
     return Translated(
-        DescribeReportDay(rows_.row(series_.sourceRows[static_cast<std::size_t>(day)])));
+        DescribeReportDay(m_rows.row(m_series.sourceRows[static_cast<std::size_t>(day)])));
 }
 
 bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == chartView_->viewport() && event->type() == QEvent::MouseMove) {
+    if (watched == m_chartView->viewport() && event->type() == QEvent::MouseMove) {
         const auto* move = static_cast<QMouseEvent*>(event);
         const QString text = describeDayAt(move->position().toPoint());
         if (text.isEmpty()) {
             QToolTip::hideText();
         } else {
-            QToolTip::showText(move->globalPosition().toPoint(), text, chartView_);
+            QToolTip::showText(move->globalPosition().toPoint(), text, m_chartView);
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -38,7 +38,7 @@ public:
 
     // Says in the window that the task is no longer in the account; the last data stays.
     void setTaskGone(bool gone);
-    bool isTaskGone() const { return taskGone_; }
+    bool isTaskGone() const { return m_taskGone; }
 
     // "保存图片…": asks for a file name, then saves there.
     void OnBnClickedSaveImage();
@@ -54,8 +54,8 @@ public:
 
     // Seams for tests and the benchmark: the series drawn, and how often they were drawn from
     // newly read rows (a redraw skipped is invisible on screen).
-    const ReportSeries& series() const { return series_; }
-    int drawCount() const { return drawCount_; }
+    const ReportSeries& series() const { return m_series; }
+    int drawCount() const { return m_drawCount; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,27 +68,27 @@ private:
     void showOutageBands();
     void hideOutageBands();
 
-    std::optional<std::string> reportFile_;
-    ReportRows rows_;
-    ReportSeries series_;
-    int drawCount_ = 0;
-    bool taskGone_ = false;
-    std::vector<history::Outage> outages_;
-    history::Seconds outagesNow_ = 0;
+    std::optional<std::string> m_reportFile;
+    ReportRows m_rows;
+    ReportSeries m_series;
+    int m_drawCount = 0;
+    bool m_taskGone = false;
+    std::vector<history::Outage> m_outages;
+    history::Seconds m_outagesNow = 0;
 
     // Child widgets and chart items, owned by their Qt parents.
-    QLabel* goneNotice_ = nullptr;
-    QStackedWidget* pages_ = nullptr;
-    QLabel* noData_ = nullptr;
-    QChartView* chartView_ = nullptr;
-    QChart* chart_ = nullptr;
-    QCategoryAxis* dateAxis_ = nullptr;
-    QValueAxis* responseAxis_ = nullptr;
-    QValueAxis* uptimeAxis_ = nullptr;
-    QLineSeries* averageLine_ = nullptr;
-    QAreaSeries* rangeBand_ = nullptr;
-    QAreaSeries* uptimeBars_ = nullptr;
-    QAreaSeries* outageBands_ = nullptr;  // made when there are outages to shade
+    QLabel* m_goneNotice = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QLabel* m_noData = nullptr;
+    QChartView* m_chartView = nullptr;
+    QChart* m_chart = nullptr;
+    QCategoryAxis* m_dateAxis = nullptr;
+    QValueAxis* m_responseAxis = nullptr;
+    QValueAxis* m_uptimeAxis = nullptr;
+    QLineSeries* m_averageLine = nullptr;
+    QAreaSeries* m_rangeBand = nullptr;
+    QAreaSeries* m_uptimeBars = nullptr;
+    QAreaSeries* m_outageBands = nullptr;  // made when there are outages to shade
 };
 
 }  // namespace zarvo

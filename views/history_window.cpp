@@ -60,105 +60,105 @@ history::Seconds Now() {
 // --- HistoryModel ---
 
 HistoryModel::HistoryModel(HistoryFeed& feed, QObject* parent)
-    : QAbstractTableModel(parent), feed_(feed) {
+    : QAbstractTableModel(parent), m_feed(feed) {
     reload();
 }
 
 void HistoryModel::setFilter(history::EventFilter filter) {
-    filter_ = std::move(filter);
+    m_filter = std::move(filter);
     beginResetModel();
     reload();
     endResetModel();
 }
 
 void HistoryModel::followStore() {
-    if (feed_.store() != readFrom_) {
-        setFilter(filter_);
+    if (m_feed.store() != m_readFrom) {
+        setFilter(m_filter);
     }
 }
 
 void HistoryModel::reload() {
-    rows_.clear();
-    newestId_ = 0;
-    atEnd_ = false;
-    readFrom_ = feed_.store();
-    if (!readFrom_) {
-        atEnd_ = true;
+    m_rows.clear();
+    m_newestId = 0;
+    m_atEnd = false;
+    m_readFrom = m_feed.store();
+    if (!m_readFrom) {
+        m_atEnd = true;
         return;
     }
     // Only the first page: the view asks for more as it scrolls.
-    if (!feed_.store()->page(filter_, std::nullopt, kPageSize, rows_).ok()) {
-        rows_.clear();
+    if (!m_feed.store()->page(m_filter, std::nullopt, kPageSize, m_rows).ok()) {
+        m_rows.clear();
     }
-    atEnd_ = rows_.size() < static_cast<std::size_t>(kPageSize);
-    for (const history::Event& row : rows_) {
-        newestId_ = std::max(newestId_, row.id);
+    m_atEnd = m_rows.size() < static_cast<std::size_t>(kPageSize);
+    for (const history::Event& row : m_rows) {
+        m_newestId = std::max(m_newestId, row.id);
     }
 }
 
 std::optional<history::PageCursor> HistoryModel::lastCursor() const {
-    if (rows_.empty()) {
+    if (m_rows.empty()) {
         return std::nullopt;
     }
-    return history::PageCursor{.time = rows_.back().time, .id = rows_.back().id};
+    return history::PageCursor{.time = m_rows.back().time, .id = m_rows.back().id};
 }
 
 bool HistoryModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !atEnd_;
+    return !parent.isValid() && !m_atEnd;
 }
 
 void HistoryModel::fetchMore(const QModelIndex& parent) {
-    if (parent.isValid() || atEnd_ || !feed_.store() || feed_.store() != readFrom_) {
+    if (parent.isValid() || m_atEnd || !m_feed.store() || m_feed.store() != m_readFrom) {
         return;
     }
     std::vector<history::Event> page;
-    if (!feed_.store()->page(filter_, lastCursor(), kPageSize, page).ok()) {
-        atEnd_ = true;
+    if (!m_feed.store()->page(m_filter, lastCursor(), kPageSize, page).ok()) {
+        m_atEnd = true;
         return;
     }
-    atEnd_ = page.size() < static_cast<std::size_t>(kPageSize);
+    m_atEnd = page.size() < static_cast<std::size_t>(kPageSize);
     if (page.empty()) {
         return;
     }
-    const int first = static_cast<int>(rows_.size());
+    const int first = static_cast<int>(m_rows.size());
     beginInsertRows({}, first, first + static_cast<int>(page.size()) - 1);
     for (history::Event& row : page) {
-        newestId_ = std::max(newestId_, row.id);
-        rows_.push_back(std::move(row));
+        m_newestId = std::max(m_newestId, row.id);
+        m_rows.push_back(std::move(row));
     }
     endInsertRows();
 }
 
 void HistoryModel::addNewerRows() {
-    if (!feed_.store() || feed_.store() != readFrom_) {
+    if (!m_feed.store() || m_feed.store() != m_readFrom) {
         followStore();
         return;
     }
     std::vector<history::Event> newer;
-    if (!feed_.store()->newerThan(filter_, newestId_, newer).ok() || newer.empty()) {
+    if (!m_feed.store()->newerThan(m_filter, m_newestId, newer).ok() || newer.empty()) {
         return;
     }
     beginInsertRows({}, 0, static_cast<int>(newer.size()) - 1);
     for (const history::Event& row : newer) {
-        newestId_ = std::max(newestId_, row.id);
+        m_newestId = std::max(m_newestId, row.id);
     }
-    rows_.insert(rows_.begin(), std::make_move_iterator(newer.begin()),
-                 std::make_move_iterator(newer.end()));
+    m_rows.insert(m_rows.begin(), std::make_move_iterator(newer.begin()),
+                  std::make_move_iterator(newer.end()));
     endInsertRows();
 }
 
 bool HistoryModel::allRows(std::vector<history::Event>& out) const {
-    out = rows_;
-    if (atEnd_) {
+    out = m_rows;
+    if (m_atEnd) {
         return true;
     }
-    if (!feed_.store() || feed_.store() != readFrom_) {
+    if (!m_feed.store() || m_feed.store() != m_readFrom) {
         return false;
     }
     std::optional<history::PageCursor> cursor = lastCursor();
     for (;;) {
         std::vector<history::Event> page;
-        if (!feed_.store()->page(filter_, cursor, 10 * kPageSize, page).ok()) {
+        if (!m_feed.store()->page(m_filter, cursor, 10 * kPageSize, page).ok()) {
             return false;
         }
         if (page.empty()) {
@@ -180,7 +180,7 @@ std::vector<std::string> HistoryModel::RowTexts(const history::Event& event) {
 }
 
 int HistoryModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 int HistoryModel::columnCount(const QModelIndex& parent) const {
@@ -188,10 +188,10 @@ int HistoryModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant HistoryModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) {
+    if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size())) {
         return {};
     }
-    const history::Event& event = rows_[static_cast<std::size_t>(index.row())];
+    const history::Event& event = m_rows[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole) {
         return QString::fromStdString(RowTexts(event)[static_cast<std::size_t>(index.column())]);
     }
@@ -216,124 +216,125 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
 // --- HistoryWindow ---
 
 HistoryWindow::HistoryWindow(HistoryFeed& feed, QWidget* parent)
-    : QWidget(parent, Qt::Window), feed_(feed), model_(feed, this) {
+    : QWidget(parent, Qt::Window), m_feed(feed), m_model(feed, this) {
     setObjectName(QStringLiteral("historyWindow"));
     setWindowTitle(QCoreApplication::translate("HistoryWindow", "事件记录"));
     resize(720, 520);
 
-    taskFilter_ = new QComboBox(this);
-    taskFilter_->setObjectName(QStringLiteral("comboTask"));
-    taskFilter_->setMinimumContentsLength(24);
-    taskFilter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    failuresOnly_ =
+    m_taskFilter = new QComboBox(this);
+    m_taskFilter->setObjectName(QStringLiteral("comboTask"));
+    m_taskFilter->setMinimumContentsLength(24);
+    m_taskFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_failuresOnly =
         new QCheckBox(QCoreApplication::translate("HistoryWindow", "只看异常与恢复"), this);
-    failuresOnly_->setObjectName(QStringLiteral("checkFailuresOnly"));
+    m_failuresOnly->setObjectName(QStringLiteral("checkFailuresOnly"));
     auto* exportCsv =
         new QPushButton(QCoreApplication::translate("HistoryWindow", "导出 CSV…"), this);
     exportCsv->setObjectName(QStringLiteral("btnExportCsv"));
 
-    table_ = new QTableView(this);
-    table_->setObjectName(QStringLiteral("tableEvents"));
-    table_->setModel(&model_);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setWordWrap(false);
-    table_->verticalHeader()->hide();
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("tableEvents"));
+    m_table->setModel(&m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
     // Rows of one height: the view never measures the rows it does not show.
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setColumnWidth(HistoryModel::TimeColumn, 160);
-    table_->setColumnWidth(HistoryModel::TaskColumn, 240);
-    table_->setColumnWidth(HistoryModel::EventColumn, 100);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setColumnWidth(HistoryModel::TimeColumn, 160);
+    m_table->setColumnWidth(HistoryModel::TaskColumn, 240);
+    m_table->setColumnWidth(HistoryModel::EventColumn, 100);
 
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("labelStatus"));
-    status_->setStyleSheet(QStringLiteral("color: #b71c1c;"));
-    status_->setWordWrap(true);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("labelStatus"));
+    m_status->setStyleSheet(QStringLiteral("color: #b71c1c;"));
+    m_status->setWordWrap(true);
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(
         new QLabel(QCoreApplication::translate("HistoryWindow", "监控项目："), this));
-    filters->addWidget(taskFilter_, 1);
-    filters->addWidget(failuresOnly_);
+    filters->addWidget(m_taskFilter, 1);
+    filters->addWidget(m_failuresOnly);
     filters->addStretch();
     filters->addWidget(exportCsv);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
-    layout->addWidget(table_, 1);
-    layout->addWidget(status_);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_status);
 
     fillTaskFilter();
     showStatus();
-    connect(taskFilter_, &QComboBox::currentIndexChanged, this, &HistoryWindow::applyFilters);
-    connect(failuresOnly_, &QCheckBox::toggled, this, &HistoryWindow::applyFilters);
+    connect(m_taskFilter, &QComboBox::currentIndexChanged, this, &HistoryWindow::applyFilters);
+    connect(m_failuresOnly, &QCheckBox::toggled, this, &HistoryWindow::applyFilters);
     connect(exportCsv, &QPushButton::clicked, this, &HistoryWindow::OnBnClickedExportCsv);
-    connect(&feed_, &HistoryFeed::rowsAdded, this, &HistoryWindow::onRowsAdded);
-    connect(&feed_, &HistoryFeed::statusChanged, this, [this] {
+    connect(&m_feed, &HistoryFeed::rowsAdded, this, &HistoryWindow::onRowsAdded);
+    connect(&m_feed, &HistoryFeed::statusChanged, this, [this] {
         showStatus();
-        if (feed_.store() && taskFilter_->count() <= 1) {
+        if (m_feed.store() && m_taskFilter->count() <= 1) {
             fillTaskFilter();
         }
-        model_.followStore();
+        m_model.followStore();
     });
 }
 
 void HistoryWindow::fillTaskFilter() {
-    const QSignalBlocker quiet(taskFilter_);
-    const QVariant current = taskFilter_->currentData();
-    taskFilter_->clear();
-    taskFilter_->addItem(QCoreApplication::translate("HistoryWindow", "全部监控项目"));
+    const QSignalBlocker quiet(m_taskFilter);
+    const QVariant current = m_taskFilter->currentData();
+    m_taskFilter->clear();
+    m_taskFilter->addItem(QCoreApplication::translate("HistoryWindow", "全部监控项目"));
     std::vector<history::TaskName> tasks;
-    if (feed_.store() && feed_.store()->tasks(tasks).ok()) {
+    if (m_feed.store() && m_feed.store()->tasks(tasks).ok()) {
         for (const history::TaskName& task : tasks) {
-            taskFilter_->addItem(TaskLabel(task.name, task.taskId),
-                                 QString::fromStdString(task.taskId));
+            m_taskFilter->addItem(TaskLabel(task.name, task.taskId),
+                                  QString::fromStdString(task.taskId));
         }
     }
-    taskFilter_->setCurrentIndex(std::max(0, taskFilter_->findData(current)));
+    m_taskFilter->setCurrentIndex(std::max(0, m_taskFilter->findData(current)));
 }
 
 void HistoryWindow::addTasksOf(const std::vector<history::Event>& rows) {
-    const QSignalBlocker quiet(taskFilter_);
+    const QSignalBlocker quiet(m_taskFilter);
     for (const history::Event& row : rows) {
-        if (row.taskId && taskFilter_->findData(QString::fromStdString(*row.taskId)) < 0) {
-            taskFilter_->addItem(TaskLabel(row.taskName, *row.taskId),
-                                 QString::fromStdString(*row.taskId));
+        if (row.taskId && m_taskFilter->findData(QString::fromStdString(*row.taskId)) < 0) {
+            m_taskFilter->addItem(TaskLabel(row.taskName, *row.taskId),
+                                  QString::fromStdString(*row.taskId));
         }
     }
 }
 
 void HistoryWindow::setTaskFilter(const std::optional<std::string>& taskId) {
     if (!taskId) {
-        taskFilter_->setCurrentIndex(0);
+        m_taskFilter->setCurrentIndex(0);
         return;
     }
-    int index = taskFilter_->findData(QString::fromStdString(*taskId));
+    int index = m_taskFilter->findData(QString::fromStdString(*taskId));
     if (index < 0) {
         // A task without rows yet: its id stands for it until it has a name here.
-        taskFilter_->addItem(TaskLabel({}, *taskId), QString::fromStdString(*taskId));
-        index = taskFilter_->count() - 1;
+        m_taskFilter->addItem(TaskLabel({}, *taskId), QString::fromStdString(*taskId));
+        index = m_taskFilter->count() - 1;
     }
-    taskFilter_->setCurrentIndex(index);
+    m_taskFilter->setCurrentIndex(index);
 }
 
 void HistoryWindow::applyFilters() {
-    const QVariant task = taskFilter_->currentData();
-    model_.setFilter(
+    const QVariant task = m_taskFilter->currentData();
+    m_model.setFilter(
         {.taskId = task.isValid() ? std::optional(task.toString().toStdString()) : std::nullopt,
-         .failuresOnly = failuresOnly_->isChecked()});
+         .failuresOnly = m_failuresOnly->isChecked()});
 }
 
 void HistoryWindow::onRowsAdded() {
-    const std::size_t before = model_.rows().size();
-    model_.addNewerRows();
-    const std::size_t added = model_.rows().size() - std::min(before, model_.rows().size());
-    addTasksOf({model_.rows().begin(), model_.rows().begin() + static_cast<std::ptrdiff_t>(added)});
+    const std::size_t before = m_model.rows().size();
+    m_model.addNewerRows();
+    const std::size_t added = m_model.rows().size() - std::min(before, m_model.rows().size());
+    addTasksOf(
+        {m_model.rows().begin(), m_model.rows().begin() + static_cast<std::ptrdiff_t>(added)});
 }
 
 void HistoryWindow::showStatus() {
-    status_->setText(feed_.statusText());
-    status_->setVisible(!feed_.statusText().isEmpty());
+    m_status->setText(m_feed.statusText());
+    m_status->setVisible(!m_feed.statusText().isEmpty());
 }
 
 void HistoryWindow::OnBnClickedExportCsv() {
@@ -349,7 +350,7 @@ void HistoryWindow::OnBnClickedExportCsv() {
 bool HistoryWindow::exportCsv(const QString& path) {
     QString reason;
     std::vector<history::Event> rows;
-    if (!model_.allRows(rows)) {
+    if (!m_model.allRows(rows)) {
         reason = QCoreApplication::translate("HistoryWindow", "事件记录读不出来");
     } else {
         std::string text(history::kUtf8Bom);

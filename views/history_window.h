@@ -35,13 +35,13 @@ public:
 
     // Starts again from the newest rows under `filter`.
     void setFilter(history::EventFilter filter);
-    const history::EventFilter& filter() const { return filter_; }
+    const history::EventFilter& filter() const { return m_filter; }
     // Puts the rows written since the newest one shown on top.
     void addNewerRows();
     // Reads again from the start when the feed's database is another than the one read.
     void followStore();
 
-    const std::vector<history::Event>& rows() const { return rows_; }
+    const std::vector<history::Event>& rows() const { return m_rows; }
     // Every row under the filter, the ones not fetched yet included, as the table would show
     // them scrolled to the end.
     bool allRows(std::vector<history::Event>& out) const;
@@ -59,12 +59,12 @@ private:
     void reload();
     std::optional<history::PageCursor> lastCursor() const;
 
-    HistoryFeed& feed_;
-    const history::Store* readFrom_ = nullptr;
-    history::EventFilter filter_;
-    std::vector<history::Event> rows_;
-    std::int64_t newestId_ = 0;
-    bool atEnd_ = false;
+    HistoryFeed& m_feed;
+    const history::Store* m_readFrom = nullptr;
+    history::EventFilter m_filter;
+    std::vector<history::Event> m_rows;
+    std::int64_t m_newestId = 0;
+    bool m_atEnd = false;
 };
 
 class HistoryWindow : public QWidget {
@@ -88,13 +88,13 @@ private:
     void showStatus();
     void onRowsAdded();
 
-    HistoryFeed& feed_;
-    HistoryModel model_;
+    HistoryFeed& m_feed;
+    HistoryModel m_model;
     // Child widgets, owned by their Qt parents.
-    QComboBox* taskFilter_ = nullptr;
-    QCheckBox* failuresOnly_ = nullptr;
-    QTableView* table_ = nullptr;
-    QLabel* status_ = nullptr;
+    QComboBox* m_taskFilter = nullptr;
+    QCheckBox* m_failuresOnly = nullptr;
+    QTableView* m_table = nullptr;
+    QLabel* m_status = nullptr;
 };
 
 // Opens the program's history window, or raises the one that is open; with `taskId`, filtered

@@ -46,89 +46,89 @@ CSettingsDlg::CSettingsDlg(AppSettings settings, TrialAccount account,
                            std::filesystem::path settingsFile, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      settings_(std::move(settings)),
-      account_(std::move(account)),
-      settingsFile_(std::move(settingsFile)),
-      autostartAtOpen_(IsAutostartRegistered()) {
+      m_settings(std::move(settings)),
+      m_account(std::move(account)),
+      m_settingsFile(std::move(settingsFile)),
+      m_autostartAtOpen(IsAutostartRegistered()) {
     setObjectName(QStringLiteral("zarvoSettingsDialog"));
     setWindowTitle(QCoreApplication::translate("SettingsDialog", "设置"));
     buildFields();
-    showSettings(settings_);
-    chkAutostart_->setChecked(autostartAtOpen_);
+    showSettings(m_settings);
+    m_chkAutostart->setChecked(m_autostartAtOpen);
 }
 
 void CSettingsDlg::buildFields() {
-    editApiBase_ =
+    m_editApiBase =
         Named(new QLineEdit, "editApiBase", QT_TRANSLATE_NOOP("SettingsDialog", "服务地址"));
-    editApiBase_->setPlaceholderText(QStringLiteral("http://monitor.example:8080/api"));
-    labelApiBaseError_ =
+    m_editApiBase->setPlaceholderText(QStringLiteral("http://monitor.example:8080/api"));
+    m_labelApiBaseError =
         Named(new QLabel, "labelApiBaseError", QT_TRANSLATE_NOOP("SettingsDialog", "服务地址错误"));
-    labelApiBaseError_->setStyleSheet(QStringLiteral("color: #c00000;"));
-    labelApiBaseError_->setWordWrap(true);
-    labelApiBaseError_->hide();
+    m_labelApiBaseError->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_labelApiBaseError->setWordWrap(true);
+    m_labelApiBaseError->hide();
     auto* apiBaseColumn = new QVBoxLayout;
-    apiBaseColumn->addWidget(editApiBase_);
-    apiBaseColumn->addWidget(labelApiBaseError_);
+    apiBaseColumn->addWidget(m_editApiBase);
+    apiBaseColumn->addWidget(m_labelApiBaseError);
 
-    comboAlertStyle_ =
+    m_comboAlertStyle =
         Named(new QComboBox, "comboAlertStyle", QT_TRANSLATE_NOOP("SettingsDialog", "提醒方式"));
-    comboAlertStyle_->addItem(QCoreApplication::translate("SettingsDialog", "弹窗"),
-                              static_cast<int>(AlertStyle::Box));
-    comboAlertStyle_->addItem(QCoreApplication::translate("SettingsDialog", "桌面通知"),
-                              static_cast<int>(AlertStyle::Notification));
-    comboAlertStyle_->addItem(QCoreApplication::translate("SettingsDialog", "两者"),
-                              static_cast<int>(AlertStyle::Both));
-    chkOnlyOnChange_ = Named(
+    m_comboAlertStyle->addItem(QCoreApplication::translate("SettingsDialog", "弹窗"),
+                               static_cast<int>(AlertStyle::Box));
+    m_comboAlertStyle->addItem(QCoreApplication::translate("SettingsDialog", "桌面通知"),
+                               static_cast<int>(AlertStyle::Notification));
+    m_comboAlertStyle->addItem(QCoreApplication::translate("SettingsDialog", "两者"),
+                               static_cast<int>(AlertStyle::Both));
+    m_chkOnlyOnChange = Named(
         new QCheckBox(QCoreApplication::translate("SettingsDialog", "仅在状态变化时提醒(&O)")),
         "chkOnlyOnChange", QT_TRANSLATE_NOOP("SettingsDialog", "仅在状态变化时提醒"));
-    spinTaskListMinutes_ =
+    m_spinTaskListMinutes =
         Named(NumberBox(kMinTaskListMinutes, kMaxRefreshMinutes), "spinTaskListMinutes",
               QT_TRANSLATE_NOOP("SettingsDialog", "任务列表刷新间隔（分钟）"));
-    spinReportsMinutes_ =
+    m_spinReportsMinutes =
         Named(NumberBox(kMinReportsMinutes, kMaxRefreshMinutes), "spinReportsMinutes",
               QT_TRANSLATE_NOOP("SettingsDialog", "报告刷新间隔（分钟）"));
-    spinTimeoutSeconds_ =
+    m_spinTimeoutSeconds =
         Named(NumberBox(kMinTimeoutSeconds, kMaxTimeoutSeconds), "spinTimeoutSeconds",
               QT_TRANSLATE_NOOP("SettingsDialog", "超时（秒）"));
-    spinHistoryDays_ = Named(NumberBox(kMinHistoryDays, kMaxHistoryDays), "spinHistoryDays",
-                             QT_TRANSLATE_NOOP("SettingsDialog", "事件保留天数"));
-    chkAutostart_ =
+    m_spinHistoryDays = Named(NumberBox(kMinHistoryDays, kMaxHistoryDays), "spinHistoryDays",
+                              QT_TRANSLATE_NOOP("SettingsDialog", "事件保留天数"));
+    m_chkAutostart =
         Named(new QCheckBox(QCoreApplication::translate("SettingsDialog", "开机自动启动(&A)")),
               "chkAutostart", QT_TRANSLATE_NOOP("SettingsDialog", "开机自动启动"));
-    chkKeyring_ = Named(
+    m_chkKeyring = Named(
         new QCheckBox(QCoreApplication::translate("SettingsDialog", "在系统密钥环中保存密码")),
         "chkKeyring", QT_TRANSLATE_NOOP("SettingsDialog", "在系统密钥环中保存密码"));
 
-    btnTestConnection_ =
+    m_btnTestConnection =
         Named(new QPushButton(QCoreApplication::translate("SettingsDialog", "测试连接(&T)")),
               "btnTestConnection", QT_TRANSLATE_NOOP("SettingsDialog", "测试连接"));
-    btnTestConnection_->setAutoDefault(false);
-    labelConnectionResult_ =
+    m_btnTestConnection->setAutoDefault(false);
+    m_labelConnectionResult =
         Named(new QLabel, "labelConnectionResult", QT_TRANSLATE_NOOP("SettingsDialog", "连接结果"));
-    labelConnectionResult_->setWordWrap(true);
+    m_labelConnectionResult->setWordWrap(true);
     auto* connectionRow = new QHBoxLayout;
-    connectionRow->addWidget(btnTestConnection_);
-    connectionRow->addWidget(labelConnectionResult_, 1);
-    connect(btnTestConnection_, &QPushButton::clicked, this, &CSettingsDlg::testConnection);
+    connectionRow->addWidget(m_btnTestConnection);
+    connectionRow->addWidget(m_labelConnectionResult, 1);
+    connect(m_btnTestConnection, &QPushButton::clicked, this, &CSettingsDlg::testConnection);
 
     auto* form = new QFormLayout;
     form->addRow(QCoreApplication::translate("SettingsDialog", "服务地址(&S):"), apiBaseColumn);
-    form->addRow(QCoreApplication::translate("SettingsDialog", "提醒方式(&M):"), comboAlertStyle_);
-    form->addRow(QString(), chkOnlyOnChange_);
+    form->addRow(QCoreApplication::translate("SettingsDialog", "提醒方式(&M):"), m_comboAlertStyle);
+    form->addRow(QString(), m_chkOnlyOnChange);
     form->addRow(QCoreApplication::translate("SettingsDialog", "任务列表刷新间隔（分钟）(&L):"),
-                 spinTaskListMinutes_);
+                 m_spinTaskListMinutes);
     form->addRow(QCoreApplication::translate("SettingsDialog", "报告刷新间隔（分钟）(&R):"),
-                 spinReportsMinutes_);
+                 m_spinReportsMinutes);
     form->addRow(QCoreApplication::translate("SettingsDialog", "超时（秒）(&I):"),
-                 spinTimeoutSeconds_);
+                 m_spinTimeoutSeconds);
     form->addRow(QCoreApplication::translate("SettingsDialog", "事件保留天数(&D):"),
-                 spinHistoryDays_);
-    form->addRow(QString(), chkAutostart_);
-    form->addRow(QString(), chkKeyring_);
+                 m_spinHistoryDays);
+    form->addRow(QString(), m_chkAutostart);
+    form->addRow(QString(), m_chkKeyring);
     form->addRow(connectionRow);
     // The labels' mnemonics lead to their fields.
     if (auto* label = qobject_cast<QLabel*>(form->labelForField(apiBaseColumn))) {
-        label->setBuddy(editApiBase_);
+        label->setBuddy(m_editApiBase);
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -149,42 +149,42 @@ void CSettingsDlg::buildFields() {
 }
 
 void CSettingsDlg::showSettings(const AppSettings& settings) {
-    editApiBase_->setText(QString::fromStdString(settings.apiBase));
-    comboAlertStyle_->setCurrentIndex(
-        comboAlertStyle_->findData(static_cast<int>(settings.alertStyle)));
-    chkOnlyOnChange_->setChecked(settings.alertOnlyOnChange);
-    spinTaskListMinutes_->setValue(settings.taskListMinutes);
-    spinReportsMinutes_->setValue(settings.reportsMinutes);
-    spinTimeoutSeconds_->setValue(settings.timeoutSeconds);
-    spinHistoryDays_->setValue(settings.historyDays);
-    chkKeyring_->setChecked(settings.passwordStore == PasswordStore::Keyring);
+    m_editApiBase->setText(QString::fromStdString(settings.apiBase));
+    m_comboAlertStyle->setCurrentIndex(
+        m_comboAlertStyle->findData(static_cast<int>(settings.alertStyle)));
+    m_chkOnlyOnChange->setChecked(settings.alertOnlyOnChange);
+    m_spinTaskListMinutes->setValue(settings.taskListMinutes);
+    m_spinReportsMinutes->setValue(settings.reportsMinutes);
+    m_spinTimeoutSeconds->setValue(settings.timeoutSeconds);
+    m_spinHistoryDays->setValue(settings.historyDays);
+    m_chkKeyring->setChecked(settings.passwordStore == PasswordStore::Keyring);
 }
 
 // The settings in force with what the dialog shows put in; what it does not show (the scramble
 // key) stays as it is.
 AppSettings CSettingsDlg::enteredSettings() const {
-    AppSettings settings = settings_;
-    settings.apiBase = TrimApiBase(editApiBase_->text().trimmed().toStdString());
-    settings.alertStyle = static_cast<AlertStyle>(comboAlertStyle_->currentData().toInt());
-    settings.alertOnlyOnChange = chkOnlyOnChange_->isChecked();
-    settings.taskListMinutes = spinTaskListMinutes_->value();
-    settings.reportsMinutes = spinReportsMinutes_->value();
-    settings.timeoutSeconds = spinTimeoutSeconds_->value();
-    settings.historyDays = spinHistoryDays_->value();
+    AppSettings settings = m_settings;
+    settings.apiBase = TrimApiBase(m_editApiBase->text().trimmed().toStdString());
+    settings.alertStyle = static_cast<AlertStyle>(m_comboAlertStyle->currentData().toInt());
+    settings.alertOnlyOnChange = m_chkOnlyOnChange->isChecked();
+    settings.taskListMinutes = m_spinTaskListMinutes->value();
+    settings.reportsMinutes = m_spinReportsMinutes->value();
+    settings.timeoutSeconds = m_spinTimeoutSeconds->value();
+    settings.historyDays = m_spinHistoryDays->value();
     settings.passwordStore =
-        chkKeyring_->isChecked() ? PasswordStore::Keyring : PasswordStore::File;
+        m_chkKeyring->isChecked() ? PasswordStore::Keyring : PasswordStore::File;
     return settings;
 }
 
 // Shows what is wrong with the address beside it, or clears that.
 bool CSettingsDlg::checkApiBase() {
-    const std::string problem = ApiBaseProblem(editApiBase_->text().trimmed().toStdString());
-    labelApiBaseError_->setText(Translated("ApiBaseProblem", problem));
-    labelApiBaseError_->setVisible(!problem.empty());
-    editApiBase_->setAccessibleDescription(Translated("ApiBaseProblem", problem));
+    const std::string problem = ApiBaseProblem(m_editApiBase->text().trimmed().toStdString());
+    m_labelApiBaseError->setText(Translated("ApiBaseProblem", problem));
+    m_labelApiBaseError->setVisible(!problem.empty());
+    m_editApiBase->setAccessibleDescription(Translated("ApiBaseProblem", problem));
     if (!problem.empty()) {
-        editApiBase_->setFocus();
-        editApiBase_->selectAll();
+        m_editApiBase->setFocus();
+        m_editApiBase->selectAll();
     }
     return problem.empty();
 }
@@ -194,24 +194,24 @@ void CSettingsDlg::testConnection() {
         return;
     }
     if (!checkApiBase()) {
-        labelConnectionResult_->clear();
+        m_labelConnectionResult->clear();
         return;
     }
-    const std::string& userName = account_.userName;
-    const std::string& password = account_.password;
+    const std::string& userName = m_account.userName;
+    const std::string& password = m_account.password;
     if (userName.empty() || password.empty()) {
-        labelConnectionResult_->setText(
+        m_labelConnectionResult->setText(
             QCoreApplication::translate("SettingsDialog", kNoAccountText));
         return;
     }
-    labelConnectionResult_->setText(QCoreApplication::translate("SettingsDialog", "正在连接…"));
+    m_labelConnectionResult->setText(QCoreApplication::translate("SettingsDialog", "正在连接…"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    btnTestConnection_->setEnabled(false);  // one trial at a time; the window answers meanwhile
+    m_btnTestConnection->setEnabled(false);  // one trial at a time; the window answers meanwhile
     const AppSettings settings = enteredSettings();
-    const int checkId = ++connectionCheckId_;
-    connectionCheck_ = std::jthread([this, checkId, apiBase = settings.apiBase,
-                                     timeoutMs = settings.timeoutMs(), userName,
-                                     password](std::stop_token stop) {
+    const int checkId = ++m_connectionCheckId;
+    m_connectionCheck = std::jthread([this, checkId, apiBase = settings.apiBase,
+                                      timeoutMs = settings.timeoutMs(), userName,
+                                      password](std::stop_token stop) {
         ConnectionCheck check = CheckConnection(apiBase, userName, password,
                                                 {.totalTimeoutMs = timeoutMs, .stop = stop});
         if (stop.stop_requested()) {
@@ -226,11 +226,11 @@ void CSettingsDlg::testConnection() {
 }
 
 void CSettingsDlg::connectionChecked(int checkId, const ConnectionCheck& check) {
-    if (checkId != connectionCheckId_ || !isTestingConnection()) {
+    if (checkId != m_connectionCheckId || !isTestingConnection()) {
         return;  // a trial that was stopped
     }
     endConnectionCheck();
-    labelConnectionResult_->setText(Translated(DescribeConnectionCheck(check)));
+    m_labelConnectionResult->setText(Translated(DescribeConnectionCheck(check)));
 }
 
 // Asks the trial connection to stop, which ends its transfer at once, and waits for its thread.
@@ -238,15 +238,15 @@ void CSettingsDlg::stopConnectionCheck() {
     if (!isTestingConnection()) {
         return;
     }
-    ++connectionCheckId_;
-    connectionCheck_.request_stop();
+    ++m_connectionCheckId;
+    m_connectionCheck.request_stop();
     endConnectionCheck();
-    labelConnectionResult_->clear();
+    m_labelConnectionResult->clear();
 }
 
 void CSettingsDlg::endConnectionCheck() {
-    connectionCheck_.join();
-    btnTestConnection_->setEnabled(true);
+    m_connectionCheck.join();
+    m_btnTestConnection->setEnabled(true);
     QApplication::restoreOverrideCursor();
 }
 
@@ -264,12 +264,12 @@ void CSettingsDlg::accept() {
         return;
     }
     const AppSettings settings = enteredSettings();
-    if (!SaveAppSettings(settingsFile_, settings)) {
+    if (!SaveAppSettings(m_settingsFile, settings)) {
         // Still used for this run: the user asked for these settings.
         MessageBox::show(
             this, {.text = QCoreApplication::translate(
                                "SettingsDialog", "无法保存设置文件 %1，设置仅在本次运行中有效")
-                               .arg(QString::fromStdString(settingsFile_.string()))});
+                               .arg(QString::fromStdString(m_settingsFile.string()))});
     }
     applyAutostart();
     emit settingsAccepted(settings);
@@ -279,8 +279,8 @@ void CSettingsDlg::accept() {
 // Registers the running program to start at logon, or removes the entry, when the check box was
 // changed.
 void CSettingsDlg::applyAutostart() {
-    const bool wanted = chkAutostart_->isChecked();
-    if (wanted == autostartAtOpen_) {
+    const bool wanted = m_chkAutostart->isChecked();
+    if (wanted == m_autostartAtOpen) {
         return;
     }
     if (!wanted) {

@@ -46,7 +46,7 @@ public:
     // Starts fetching the task list, on a thread of its own, with the trial account; the outcome
     // is shown when it arrives. The window answers meanwhile.
     void testConnection();
-    bool isTestingConnection() const { return connectionCheck_.joinable(); }
+    bool isTestingConnection() const { return m_connectionCheck.joinable(); }
 
     // The settings as the fields show them now.
     AppSettings enteredSettings() const;
@@ -64,28 +64,28 @@ private:
     bool checkApiBase();
     void applyAutostart();
 
-    const AppSettings settings_;
-    const TrialAccount account_;
-    std::filesystem::path settingsFile_;
-    bool autostartAtOpen_ = false;
+    const AppSettings m_settings;
+    const TrialAccount m_account;
+    std::filesystem::path m_settingsFile;
+    bool m_autostartAtOpen = false;
 
-    QLineEdit* editApiBase_ = nullptr;
-    QLabel* labelApiBaseError_ = nullptr;
-    QComboBox* comboAlertStyle_ = nullptr;
-    QCheckBox* chkOnlyOnChange_ = nullptr;
-    QSpinBox* spinTaskListMinutes_ = nullptr;
-    QSpinBox* spinReportsMinutes_ = nullptr;
-    QSpinBox* spinTimeoutSeconds_ = nullptr;
-    QSpinBox* spinHistoryDays_ = nullptr;
-    QCheckBox* chkAutostart_ = nullptr;
-    QCheckBox* chkKeyring_ = nullptr;
-    QPushButton* btnTestConnection_ = nullptr;
-    QLabel* labelConnectionResult_ = nullptr;
+    QLineEdit* m_editApiBase = nullptr;
+    QLabel* m_labelApiBaseError = nullptr;
+    QComboBox* m_comboAlertStyle = nullptr;
+    QCheckBox* m_chkOnlyOnChange = nullptr;
+    QSpinBox* m_spinTaskListMinutes = nullptr;
+    QSpinBox* m_spinReportsMinutes = nullptr;
+    QSpinBox* m_spinTimeoutSeconds = nullptr;
+    QSpinBox* m_spinHistoryDays = nullptr;
+    QCheckBox* m_chkAutostart = nullptr;
+    QCheckBox* m_chkKeyring = nullptr;
+    QPushButton* m_btnTestConnection = nullptr;
+    QLabel* m_labelConnectionResult = nullptr;
 
     // The trial connection running, if any; its outcome comes back as a queued call tagged with
     // its id, so one that was stopped meanwhile is dropped.
-    std::jthread connectionCheck_;
-    int connectionCheckId_ = 0;
+    std::jthread m_connectionCheck;
+    int m_connectionCheckId = 0;
 };
 
 }  // namespace zarvo

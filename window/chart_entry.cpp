@@ -33,11 +33,11 @@ public:
     ChartWindows(QTreeWidget& tree, const MonitoringSession& session, HistoryFeed* history,
                  QWidget& window, TaskMenuHandlers handlers)
         : QObject(&window),
-          tree_(&tree),
-          session_(session),
-          history_(history),
-          window_(window),
-          handlers_(std::move(handlers)) {
+          m_tree(&tree),
+          m_session(session),
+          m_history(history),
+          m_window(window),
+          m_handlers(std::move(handlers)) {
         setObjectName(QStringLiteral("chartWindows"));
         connect(&tree, &QTreeWidget::itemDoubleClicked, this,
                 [this](QTreeWidgetItem* item) { openFor(TaskItemOf(item)); });
@@ -54,9 +54,9 @@ protected:
     // would take it otherwise. The tree is compared by the pointer kept at construction: the
     // filter still sees the tree's events while the dialog around it is being destroyed.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == tree_ && event->type() == QEvent::KeyPress) {
+        if (watched == m_tree && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            const TaskItem* current = TaskItemOf(tree_->currentItem());
+            const TaskItem* current = TaskItemOf(m_tree->currentItem());
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current) {
                 openFor(current);
                 return true;
@@ -76,18 +76,18 @@ private:
     void open(const task& record) {
         forgetClosedWindows();
         const std::string key = TaskKeyOf(record);
-        if (const auto found = windows_.find(key); found != windows_.end()) {
+        if (const auto found = m_windows.find(key); found != m_windows.end()) {
             Raise(*found->second);
             return;
         }
         auto* window = new ChartWindow(QString::fromStdString(record.name),
-                                       ReportFileName(record.id), &window_);
+                                       ReportFileName(record.id), &m_window);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setTaskGone(!session_.findTask(key));
-        if (history_ && !record.id.empty()) {
-            ShowOutagesOnChart(*window, *history_, record.id);
+        window->setTaskGone(!m_session.findTask(key));
+        if (m_history && !record.id.empty()) {
+            ShowOutagesOnChart(*window, *m_history, record.id);
         }
-        windows_.emplace(key, window);
+        m_windows.emplace(key, window);
         Raise(*window);
     }
 
@@ -101,11 +101,11 @@ private:
     // The chart and mute entries for the task under the pointer, then the window's own context
     // actions, which the tree would otherwise have shown.
     void showTreeMenu(const QPoint& position) {
-        const TaskItem* item = TaskItemOf(tree_->itemAt(position));
-        if (!item && window_.actions().isEmpty()) {
+        const TaskItem* item = TaskItemOf(m_tree->itemAt(position));
+        if (!item && m_window.actions().isEmpty()) {
             return;
         }
-        auto* menu = new QMenu(tree_);
+        auto* menu = new QMenu(m_tree);
         menu->setObjectName(QStringLiteral("menuTaskTree"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
         if (item) {
@@ -119,14 +119,14 @@ private:
             QAction* history =
                 menu->addAction(QCoreApplication::translate("ChartEntry", "查看事件记录"));
             history->setObjectName(QStringLiteral("actionTaskHistory"));
-            history->setEnabled(history_ != nullptr && !id.empty());
-            connect(history, &QAction::triggered, this, [this, id] { handlers_.showHistory(id); });
+            history->setEnabled(m_history != nullptr && !id.empty());
+            connect(history, &QAction::triggered, this, [this, id] { m_handlers.showHistory(id); });
             menu->addSeparator();
             addMuteEntries(*menu, *item);
             menu->addSeparator();
         }
-        menu->addActions(window_.actions());
-        menu->popup(tree_->viewport()->mapToGlobal(position));
+        menu->addActions(m_window.actions());
+        menu->popup(m_tree->viewport()->mapToGlobal(position));
     }
 
     // Muting acts on the task's id, of the account at the top of the tree: a task without an
@@ -140,7 +140,7 @@ private:
             entry->setObjectName(QString::fromUtf8(objectName));
             entry->setEnabled(enabled && !id.empty());
             connect(entry, &QAction::triggered, this,
-                    [this, account, id, action] { handlers_.mute(account, id, action); });
+                    [this, account, id, action] { m_handlers.mute(account, id, action); });
         };
         addEntry(QT_TRANSLATE_NOOP("ChartEntry", "静音 1 小时"), "actionMuteHour",
                  MuteAction::OneHour, true);
@@ -152,7 +152,7 @@ private:
 
     void reloadAll() {
         forgetClosedWindows();
-        for (auto& [key, window] : windows_) {
+        for (auto& [key, window] : m_windows) {
             if (!window->isTaskGone()) {
                 window->reload();
             }
@@ -162,9 +162,9 @@ private:
     // A task that came back is followed again from its current report.
     void markGoneTasks() {
         forgetClosedWindows();
-        for (auto& [key, window] : windows_) {
+        for (auto& [key, window] : m_windows) {
             const bool wasGone = window->isTaskGone();
-            const bool gone = !session_.findTask(key);
+            const bool gone = !m_session.findTask(key);
             window->setTaskGone(gone);
             if (wasGone && !gone) {
                 window->reload();
@@ -173,15 +173,15 @@ private:
     }
 
     void forgetClosedWindows() {
-        std::erase_if(windows_, [](const auto& keyed) { return keyed.second.isNull(); });
+        std::erase_if(m_windows, [](const auto& keyed) { return keyed.second.isNull(); });
     }
 
-    QTreeWidget* const tree_;  // the window's child, outlives this object's use of it
-    const MonitoringSession& session_;
-    HistoryFeed* const history_;
-    QWidget& window_;
-    const TaskMenuHandlers handlers_;
-    std::map<std::string, QPointer<ChartWindow>> windows_;
+    QTreeWidget* const m_tree;  // the window's child, outlives this object's use of it
+    const MonitoringSession& m_session;
+    HistoryFeed* const m_history;
+    QWidget& m_window;
+    const TaskMenuHandlers m_handlers;
+    std::map<std::string, QPointer<ChartWindow>> m_windows;
 };
 
 }  // namespace

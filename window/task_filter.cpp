@@ -13,27 +13,27 @@ namespace zarvo {
 
 TaskFilter::TaskFilter(QTreeWidget& tree, QLineEdit& edit, QCheckBox& failingOnly, QLabel& count,
                        QObject* parent)
-    : QObject(parent), tree_(tree), edit_(edit), failingOnly_(failingOnly), count_(count) {
+    : QObject(parent), m_tree(tree), m_edit(edit), m_failingOnly(failingOnly), m_count(count) {
     setObjectName(QStringLiteral("taskFilter"));
-    edit_.setAccessibleName(QCoreApplication::translate("TaskFilter", "筛选监控项目"));
-    edit_.setPlaceholderText(QCoreApplication::translate("TaskFilter", "筛选（Ctrl+F）"));
-    edit_.setClearButtonEnabled(true);
-    edit_.installEventFilter(this);
-    count_.hide();
-    connect(&edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        needle_ = text.toCaseFolded();
+    m_edit.setAccessibleName(QCoreApplication::translate("TaskFilter", "筛选监控项目"));
+    m_edit.setPlaceholderText(QCoreApplication::translate("TaskFilter", "筛选（Ctrl+F）"));
+    m_edit.setClearButtonEnabled(true);
+    m_edit.installEventFilter(this);
+    m_count.hide();
+    connect(&m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_needle = text.toCaseFolded();
         reapply();
     });
-    connect(&failingOnly_, &QCheckBox::toggled, this, &TaskFilter::reapply);
+    connect(&m_failingOnly, &QCheckBox::toggled, this, &TaskFilter::reapply);
 }
 
 bool TaskFilter::active() const {
-    return !needle_.isEmpty() || failingOnly_.isChecked();
+    return !m_needle.isEmpty() || m_failingOnly.isChecked();
 }
 
 bool TaskFilter::matches(const TaskItem& item) const {
-    return (!failingOnly_.isChecked() || item.isFailing()) &&
-           (needle_.isEmpty() || item.foldedText().contains(needle_));
+    return (!m_failingOnly.isChecked() || item.isFailing()) &&
+           (m_needle.isEmpty() || item.foldedText().contains(m_needle));
 }
 
 // Only the rows whose state changes are told to the view: a keystroke over thousands of tasks
@@ -50,53 +50,53 @@ void TaskFilter::reapplyAll() {
 
 void TaskFilter::apply(bool everyRow) {
     const bool filtering = active();
-    QTreeWidgetItem* root = tree_.topLevelItemCount() > 0 ? tree_.topLevelItem(0) : nullptr;
+    QTreeWidgetItem* root = m_tree.topLevelItemCount() > 0 ? m_tree.topLevelItem(0) : nullptr;
     if (!root) {
-        hidden_ = 0;
+        m_hidden = 0;
         showCount(0, 0);
         return;
     }
-    if (!filtering && hidden_ == 0 && !everyRow) {
+    if (!filtering && m_hidden == 0 && !everyRow) {
         showCount(root->childCount(), root->childCount());
         return;
     }
-    const QModelIndex rootIndex = tree_.model()->index(0, 0);
+    const QModelIndex rootIndex = m_tree.model()->index(0, 0);
     const int total = root->childCount();
     int hidden = 0;
     for (int row = 0; row < total; ++row) {
         auto* item = static_cast<TaskItem*>(root->child(row));
         const bool hide = filtering && !matches(*item);
-        if (everyRow ? hide || tree_.isRowHidden(row, rootIndex) : hide != item->filteredOut) {
-            tree_.setRowHidden(row, rootIndex, hide);
+        if (everyRow ? hide || m_tree.isRowHidden(row, rootIndex) : hide != item->filteredOut) {
+            m_tree.setRowHidden(row, rootIndex, hide);
         }
         item->filteredOut = hide;
         hidden += hide ? 1 : 0;
     }
-    hidden_ = hidden;
+    m_hidden = hidden;
     showCount(total - hidden, total);
 }
 
 void TaskFilter::showCount(int shown, int total) {
     if (!active()) {
-        count_.hide();
+        m_count.hide();
         return;
     }
-    count_.setText(
+    m_count.setText(
         QCoreApplication::translate("TaskFilter", "显示 %1 / %n 个监控项目", nullptr, total)
             .arg(shown));
-    count_.show();
+    m_count.show();
 }
 
 void TaskFilter::focusText() {
-    edit_.setFocus(Qt::ShortcutFocusReason);
-    edit_.selectAll();
+    m_edit.setFocus(Qt::ShortcutFocusReason);
+    m_edit.selectAll();
 }
 
 bool TaskFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &edit_ && event->type() == QEvent::KeyPress) {
+    if (watched == &m_edit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape) {
-            edit_.clear();
+            m_edit.clear();
             return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

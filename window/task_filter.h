@@ -40,12 +40,12 @@ private:
     bool matches(const TaskItem& item) const;
     void showCount(int shown, int total);
 
-    QTreeWidget& tree_;
-    QLineEdit& edit_;
-    QCheckBox& failingOnly_;
-    QLabel& count_;
-    QString needle_;  // the text, case-folded
-    int hidden_ = 0;  // task items hidden now
+    QTreeWidget& m_tree;
+    QLineEdit& m_edit;
+    QCheckBox& m_failingOnly;
+    QLabel& m_count;
+    QString m_needle;  // the text, case-folded
+    int m_hidden = 0;  // task items hidden now
 };
 
 }  // namespace zarvo

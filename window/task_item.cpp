@@ -23,23 +23,23 @@ const std::array<QIcon, 3>& TaskIcons() {
 
 TaskItem::TaskItem(std::string name, std::string id, TaskImage image, const MuteList* mutes)
     : QTreeWidgetItem(QTreeWidgetItem::UserType),
-      name_(std::move(name)),
-      id_(std::move(id)),
-      image_(image),
-      mutes_(mutes) {}
+      m_name(std::move(name)),
+      m_id(std::move(id)),
+      m_image(image),
+      m_mutes(mutes) {}
 
 std::string TaskItem::key() const {
-    return TaskKeyOf({.name = name_, .id = id_});
+    return TaskKeyOf({.name = m_name, .id = m_id});
 }
 
 const std::string* TaskItem::account() const {
     const auto* root = static_cast<const TaskItem*>(parent());
-    return root ? &root->name_ : nullptr;
+    return root ? &root->m_name : nullptr;
 }
 
 bool TaskItem::isMuted() const {
     const std::string* owner = account();
-    return mutes_ && owner && !id_.empty() && mutes_->isMuted(*owner, id_);
+    return m_mutes && owner && !m_id.empty() && m_mutes->isMuted(*owner, m_id);
 }
 
 QVariant TaskItem::data(int column, int role) const {
@@ -49,44 +49,45 @@ QVariant TaskItem::data(int column, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return QString::fromStdString(name_);
+            return QString::fromStdString(m_name);
         case Qt::DecorationRole:
-            return isMuted() ? MutedIcon(image_) : TaskIcons()[image_];
+            return isMuted() ? MutedIcon(m_image) : TaskIcons()[m_image];
         case Qt::ToolTipRole: {
             const std::string* owner = account();
-            if (!mutes_ || !owner || id_.empty()) {
+            if (!m_mutes || !owner || m_id.empty()) {
                 return {};
             }
-            const auto mute = mutes_->muteOf(*owner, id_);
+            const auto mute = m_mutes->muteOf(*owner, m_id);
             return mute ? QVariant(MuteToolTip(*mute)) : QVariant();
         }
         case Qt::UserRole:
-            return static_cast<int>(image_);
+            return static_cast<int>(m_image);
         case kItemBytesRole:
-            return QByteArray::fromStdString(name_);
+            return QByteArray::fromStdString(m_name);
         default:
             return {};
     }
 }
 
 void TaskItem::update(const task& record, TaskImage image) {
-    if (record.name == name_ && image == image_) {
+    if (record.name == m_name && image == m_image) {
         return;
     }
-    if (record.name != name_) {
-        name_ = record.name;
-        folded_.clear();
+    if (record.name != m_name) {
+        m_name = record.name;
+        m_folded.clear();
     }
-    image_ = image;
+    m_image = image;
     emitDataChanged();
 }
 
 const QString& TaskItem::foldedText() const {
-    if (folded_.isEmpty()) {
-        folded_ = (QString::fromStdString(name_) + QLatin1Char('\n') + QString::fromStdString(id_))
-                      .toCaseFolded();
+    if (m_folded.isEmpty()) {
+        m_folded =
+            (QString::fromStdString(m_name) + QLatin1Char('\n') + QString::fromStdString(m_id))
+                .toCaseFolded();
     }
-    return folded_;
+    return m_folded;
 }
 
 }  // namespace zarvo

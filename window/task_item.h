@@ -27,14 +27,14 @@ public:
 
     QVariant data(int column, int role) const override;
 
-    const std::string& name() const { return name_; }
-    const std::string& id() const { return id_; }
-    TaskImage image() const { return image_; }
-    bool isFailing() const { return image_ == kImageFailed; }
+    const std::string& name() const { return m_name; }
+    const std::string& id() const { return m_id; }
+    TaskImage image() const { return m_image; }
+    bool isFailing() const { return m_image == kImageFailed; }
 
     // Whether the item stands for `record`: the same id, or the same name where it has no id.
     bool standsFor(const task& record) const {
-        return record.id == id_ && (!id_.empty() || record.name == name_);
+        return record.id == m_id && (!m_id.empty() || record.name == m_name);
     }
     // The key of the item's task (TaskKeyOf): what standsFor compares.
     std::string key() const;
@@ -53,11 +53,11 @@ public:
 private:
     const std::string* account() const;
 
-    std::string name_;  // as the document had it, also where it is not valid UTF-8
-    std::string id_;
-    TaskImage image_;
-    const MuteList* mutes_;
-    mutable QString folded_;
+    std::string m_name;  // as the document had it, also where it is not valid UTF-8
+    std::string m_id;
+    TaskImage m_image;
+    const MuteList* m_mutes;
+    mutable QString m_folded;
 };
 
 }  // namespace zarvo

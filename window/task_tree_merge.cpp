@@ -15,14 +15,14 @@ constexpr std::size_t kMaxSingleSteps = 32;
 
 }  // namespace
 
-TaskTreeMerge::TaskTreeMerge(TaskItem& root, const MuteList* mutes) : root_(root), mutes_(mutes) {
-    const int count = root_.childCount();
-    old_.reserve(static_cast<std::size_t>(count));
+TaskTreeMerge::TaskTreeMerge(TaskItem& root, const MuteList* mutes) : m_root(root), m_mutes(mutes) {
+    const int count = m_root.childCount();
+    m_old.reserve(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row) {
-        old_.push_back(static_cast<TaskItem*>(root_.child(row)));
+        m_old.push_back(static_cast<TaskItem*>(m_root.child(row)));
     }
-    claimed_.assign(old_.size(), false);
-    read_.reserve(old_.size());
+    m_claimed.assign(m_old.size(), false);
+    m_read.reserve(m_old.size());
 }
 
 TaskTreeMerge::~TaskTreeMerge() = default;
@@ -30,49 +30,49 @@ TaskTreeMerge::~TaskTreeMerge() = default;
 void TaskTreeMerge::add(const task& record, TaskImage image) {
     if (TaskItem* item = claim(record)) {
         item->update(record, image);
-        read_.push_back(item);
+        m_read.push_back(item);
         return;
     }
-    disturbed_ = true;
-    made_.push_back(std::make_unique<TaskItem>(record.name, record.id, image, mutes_));
-    read_.push_back(made_.back().get());
+    m_disturbed = true;
+    m_made.push_back(std::make_unique<TaskItem>(record.name, record.id, image, m_mutes));
+    m_read.push_back(m_made.back().get());
 }
 
 // Most refreshes bring the same tasks in the same order: the task expected next is checked
 // first, and the tasks are only looked up by key once one is not where it was.
 TaskItem* TaskTreeMerge::claim(const task& record) {
-    while (cursor_ < old_.size() && claimed_[cursor_]) {
-        ++cursor_;
+    while (m_cursor < m_old.size() && m_claimed[m_cursor]) {
+        ++m_cursor;
     }
-    if (cursor_ < old_.size() && old_[cursor_]->standsFor(record)) {
-        claimed_[cursor_] = true;
-        return old_[cursor_++];
+    if (m_cursor < m_old.size() && m_old[m_cursor]->standsFor(record)) {
+        m_claimed[m_cursor] = true;
+        return m_old[m_cursor++];
     }
-    disturbed_ = true;
+    m_disturbed = true;
     return claimByKey(record);
 }
 
 TaskItem* TaskTreeMerge::claimByKey(const task& record) {
-    if (!indexed_) {
-        for (std::size_t position = old_.size(); position-- > 0;) {
-            if (!claimed_[position]) {
-                byKey_[old_[position]->key()].push_back(position);
+    if (!m_indexed) {
+        for (std::size_t position = m_old.size(); position-- > 0;) {
+            if (!m_claimed[position]) {
+                m_byKey[m_old[position]->key()].push_back(position);
             }
         }
-        indexed_ = true;
+        m_indexed = true;
     }
-    const auto found = byKey_.find(TaskKeyOf(record));
-    if (found == byKey_.end()) {
+    const auto found = m_byKey.find(TaskKeyOf(record));
+    if (found == m_byKey.end()) {
         return nullptr;
     }
     std::vector<std::size_t>& positions = found->second;
     while (!positions.empty()) {
         const std::size_t position = positions.back();
         positions.pop_back();
-        if (!claimed_[position]) {
-            claimed_[position] = true;
-            cursor_ = std::max(cursor_, position + 1);
-            return old_[position];
+        if (!m_claimed[position]) {
+            m_claimed[position] = true;
+            m_cursor = std::max(m_cursor, position + 1);
+            return m_old[position];
         }
     }
     return nullptr;
@@ -80,11 +80,11 @@ TaskItem* TaskTreeMerge::claimByKey(const task& record) {
 
 // The tasks read, then (while the read goes on) the old items not claimed yet in their order.
 std::vector<TaskItem*> TaskTreeMerge::wantedChildren(bool final) const {
-    std::vector<TaskItem*> wanted = read_;
+    std::vector<TaskItem*> wanted = m_read;
     if (!final) {
-        for (std::size_t position = 0; position < old_.size(); ++position) {
-            if (!claimed_[position]) {
-                wanted.push_back(old_[position]);
+        for (std::size_t position = 0; position < m_old.size(); ++position) {
+            if (!m_claimed[position]) {
+                wanted.push_back(m_old[position]);
             }
         }
     }
@@ -93,15 +93,15 @@ std::vector<TaskItem*> TaskTreeMerge::wantedChildren(bool final) const {
 
 TaskTreeMerge::Outcome TaskTreeMerge::arrange(bool final, const QTreeWidgetItem* current) {
     // Undisturbed, the tasks read so far are the first old items in their order.
-    if (!disturbed_ && (!final || read_.size() == old_.size())) {
+    if (!m_disturbed && (!final || m_read.size() == m_old.size())) {
         return {};
     }
     const std::vector<TaskItem*> wanted = wantedChildren(final);
-    const int count = root_.childCount();
+    const int count = m_root.childCount();
     std::vector<TaskItem*> children;
     children.reserve(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row) {
-        children.push_back(static_cast<TaskItem*>(root_.child(row)));
+        children.push_back(static_cast<TaskItem*>(m_root.child(row)));
     }
     if (children == wanted) {
         return {};
@@ -118,43 +118,43 @@ TaskTreeMerge::Outcome TaskTreeMerge::arrange(bool final, const QTreeWidgetItem*
         }
     }
     Outcome outcome{.rearranged = true};
-    outcome.removedCurrent = current && current->parent() == &root_ &&
+    outcome.removedCurrent = current && current->parent() == &m_root &&
                              !keep.contains(static_cast<const TaskItem*>(current));
 
     // The items already in the tree, in the order wanted; and the runs of new items between.
     std::vector<TaskItem*> wantedStaying;
     std::size_t newRuns = 0;
     for (std::size_t at = 0; at < wanted.size(); ++at) {
-        if (wanted[at]->parent() == &root_) {
+        if (wanted[at]->parent() == &m_root) {
             wantedStaying.push_back(wanted[at]);
-        } else if (at == 0 || wanted[at - 1]->parent() == &root_) {
+        } else if (at == 0 || wanted[at - 1]->parent() == &m_root) {
             ++newRuns;
         }
     }
 
     if (staying == wantedStaying && removedRows.size() + newRuns <= kMaxSingleSteps) {
         for (auto row = removedRows.rbegin(); row != removedRows.rend(); ++row) {
-            delete root_.takeChild(*row);
+            delete m_root.takeChild(*row);
         }
         for (std::size_t at = 0; at < wanted.size();) {
-            if (wanted[at]->parent() == &root_) {
+            if (wanted[at]->parent() == &m_root) {
                 ++at;
                 continue;
             }
             QList<QTreeWidgetItem*> run;
             const std::size_t first = at;
-            for (; at < wanted.size() && wanted[at]->parent() != &root_; ++at) {
+            for (; at < wanted.size() && wanted[at]->parent() != &m_root; ++at) {
                 run.append(wanted[at]);
             }
-            root_.insertChildren(static_cast<int>(first), run);
+            m_root.insertChildren(static_cast<int>(first), run);
         }
     } else {
-        for (QTreeWidgetItem* item : root_.takeChildren()) {
+        for (QTreeWidgetItem* item : m_root.takeChildren()) {
             if (!keep.contains(static_cast<TaskItem*>(item))) {
                 delete item;
             }
         }
-        root_.addChildren(QList<QTreeWidgetItem*>(wanted.begin(), wanted.end()));
+        m_root.addChildren(QList<QTreeWidgetItem*>(wanted.begin(), wanted.end()));
     }
     adoptInsertedItems();
     return outcome;
@@ -162,8 +162,8 @@ TaskTreeMerge::Outcome TaskTreeMerge::arrange(bool final, const QTreeWidgetItem*
 
 // New items the tree took are the tree's from now on.
 void TaskTreeMerge::adoptInsertedItems() {
-    std::erase_if(made_, [this](std::unique_ptr<TaskItem>& item) {
-        if (item->parent() != &root_) {
+    std::erase_if(m_made, [this](std::unique_ptr<TaskItem>& item) {
+        if (item->parent() != &m_root) {
             return false;
         }
         static_cast<void>(item.release());

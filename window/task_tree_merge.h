@@ -44,17 +44,17 @@ private:
     std::vector<TaskItem*> wantedChildren(bool final) const;
     void adoptInsertedItems();
 
-    TaskItem& root_;
-    const MuteList* mutes_;
-    std::vector<TaskItem*> old_;  // the root's children when the read began, in order
-    std::vector<bool> claimed_;   // whether old_[i] stands for a task read
-    std::size_t cursor_ = 0;      // where the next task is expected among old_
-    // Unclaimed old_ positions by key, the first last; made when a task is not where expected.
-    std::unordered_map<std::string, std::vector<std::size_t>> byKey_;
-    bool indexed_ = false;
-    bool disturbed_ = false;                       // a task came new or out of the old order
-    std::vector<TaskItem*> read_;                  // the items of the tasks read, in document order
-    std::vector<std::unique_ptr<TaskItem>> made_;  // new items the tree has not taken yet
+    TaskItem& m_root;
+    const MuteList* m_mutes;
+    std::vector<TaskItem*> m_old;  // the root's children when the read began, in order
+    std::vector<bool> m_claimed;   // whether m_old[i] stands for a task read
+    std::size_t m_cursor = 0;      // where the next task is expected among m_old
+    // Unclaimed m_old positions by key, the first last; made when a task is not where expected.
+    std::unordered_map<std::string, std::vector<std::size_t>> m_byKey;
+    bool m_indexed = false;
+    bool m_disturbed = false;       // a task came new or out of the old order
+    std::vector<TaskItem*> m_read;  // the items of the tasks read, in document order
+    std::vector<std::unique_ptr<TaskItem>> m_made;  // new items the tree has not taken yet
 };
 
 }  // namespace zarvo

@@ -27,7 +27,7 @@ int& ChoosePlatform(int& argc, Platform platform) {
 }  // namespace
 
 FixtureApplication::FixtureApplication(int& argc, char** argv, Platform platform)
-    : application_(ChoosePlatform(argc, platform), argv) {
+    : m_application(ChoosePlatform(argc, platform), argv) {
     QApplication::setApplicationName(QStringLiteral("Zarvo"));
     QApplication::setQuitOnLastWindowClosed(false);
 }

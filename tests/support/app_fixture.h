@@ -36,7 +36,7 @@ public:
     FixtureApplication& operator=(const FixtureApplication&) = delete;
 
 private:
-    QApplication application_;
+    QApplication m_application;
 };
 
 struct Account {

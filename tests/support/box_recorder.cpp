@@ -2,15 +2,15 @@
 
 namespace zarvo::test {
 
-BoxRecorder::BoxRecorder(MessageBox::Answer answer) : answer_(answer) {
+BoxRecorder::BoxRecorder(MessageBox::Answer answer) : m_answer(answer) {
     MessageBox::setHandler([this](const MessageBox::Request& request) {
         ShownBox box{request.text.toStdString(), request.caption.toStdString(), request.buttons,
                      request.icon, request.systemModal};
-        boxes_.push_back(box);
-        if (whileOpen_) {
-            whileOpen_(box);
+        m_boxes.push_back(box);
+        if (m_whileOpen) {
+            m_whileOpen(box);
         }
-        return answer_;
+        return m_answer;
     });
 }
 
@@ -20,7 +20,7 @@ BoxRecorder::~BoxRecorder() {
 
 std::vector<std::string> BoxRecorder::texts() const {
     std::vector<std::string> texts;
-    for (const ShownBox& box : boxes_) {
+    for (const ShownBox& box : m_boxes) {
         texts.push_back(box.text);
     }
     return texts;

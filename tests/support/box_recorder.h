@@ -26,17 +26,17 @@ public:
     BoxRecorder(const BoxRecorder&) = delete;
     BoxRecorder& operator=(const BoxRecorder&) = delete;
 
-    void setAnswer(MessageBox::Answer answer) { answer_ = answer; }
-    void whileOpen(std::function<void(const ShownBox&)> action) { whileOpen_ = std::move(action); }
+    void setAnswer(MessageBox::Answer answer) { m_answer = answer; }
+    void whileOpen(std::function<void(const ShownBox&)> action) { m_whileOpen = std::move(action); }
 
-    const std::vector<ShownBox>& boxes() const { return boxes_; }
+    const std::vector<ShownBox>& boxes() const { return m_boxes; }
     std::vector<std::string> texts() const;
-    void clear() { boxes_.clear(); }
+    void clear() { m_boxes.clear(); }
 
 private:
-    MessageBox::Answer answer_;
-    std::function<void(const ShownBox&)> whileOpen_;
-    std::vector<ShownBox> boxes_;
+    MessageBox::Answer m_answer;
+    std::function<void(const ShownBox&)> m_whileOpen;
+    std::vector<ShownBox> m_boxes;
 };
 
 }  // namespace zarvo::test

@@ -49,19 +49,19 @@ KeyringDaemon::KeyringDaemon(const std::string& busAddress, const std::filesyste
     environment.insert(QStringLiteral("XDG_DATA_HOME"),
                        QString::fromStdString((home / ".local" / "share").string()));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
-    daemon_.setProcessEnvironment(environment);
-    daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_daemon.setProcessEnvironment(environment);
+    m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // --unlock takes the login keyring's password on standard input; --start cannot go with it.
-    daemon_.start(QStringLiteral("gnome-keyring-daemon"),
-                  {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"),
-                   QStringLiteral("--unlock")});
-    if (!daemon_.waitForStarted(kWaitMs)) {
+    m_daemon.start(QStringLiteral("gnome-keyring-daemon"),
+                   {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"),
+                    QStringLiteral("--unlock")});
+    if (!m_daemon.waitForStarted(kWaitMs)) {
         throw std::runtime_error("gnome-keyring-daemon did not start");
     }
     // Written out now: no event loop turns here to do it later.
-    daemon_.write("test keyring password");
-    daemon_.waitForBytesWritten(kWaitMs);
-    daemon_.closeWriteChannel();
+    m_daemon.write("test keyring password");
+    m_daemon.waitForBytesWritten(kWaitMs);
+    m_daemon.closeWriteChannel();
 
     const QString connectionName = QStringLiteral("keyring-readiness");
     {
@@ -81,10 +81,10 @@ KeyringDaemon::KeyringDaemon(const std::string& busAddress, const std::filesyste
 }
 
 KeyringDaemon::~KeyringDaemon() {
-    daemon_.terminate();
-    if (!daemon_.waitForFinished(kWaitMs)) {
-        daemon_.kill();
-        daemon_.waitForFinished();
+    m_daemon.terminate();
+    if (!m_daemon.waitForFinished(kWaitMs)) {
+        m_daemon.kill();
+        m_daemon.waitForFinished();
     }
 }
 

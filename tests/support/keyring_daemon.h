@@ -20,7 +20,7 @@ public:
     KeyringDaemon& operator=(const KeyringDaemon&) = delete;
 
 private:
-    QProcess daemon_;
+    QProcess m_daemon;
 };
 
 // `secret-tool lookup server <server> user <user>` on the bus at `busAddress`: the secret, or

@@ -60,7 +60,7 @@ class NotificationService : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     NotificationService(QString recordFile, QString kind)
-        : recordFile_(std::move(recordFile)), kind_(std::move(kind)) {}
+        : m_recordFile(std::move(recordFile)), m_kind(std::move(kind)) {}
 
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
@@ -78,15 +78,15 @@ public slots:
             record.insert(QStringLiteral("image"),
                           ImageData(hints.value(QStringLiteral("image-data"))));
         }
-        AppendLine(recordFile_, QJsonDocument(record).toJson(QJsonDocument::Compact));
+        AppendLine(m_recordFile, QJsonDocument(record).toJson(QJsonDocument::Compact));
         neverAnswerIfSilent();
-        return ++lastId_;
+        return ++m_lastId;
     }
 
     QStringList GetCapabilities() {
-        AppendLine(recordFile_ + QStringLiteral(".capabilities"), "GetCapabilities");
+        AppendLine(m_recordFile + QStringLiteral(".capabilities"), "GetCapabilities");
         neverAnswerIfSilent();
-        if (kind_ == QStringLiteral("markup")) {
+        if (m_kind == QStringLiteral("markup")) {
             return {QStringLiteral("body"), QStringLiteral("body-markup")};
         }
         return {QStringLiteral("body")};
@@ -101,14 +101,14 @@ public slots:
 
 private:
     void neverAnswerIfSilent() {
-        if (kind_ == QStringLiteral("silent")) {
+        if (m_kind == QStringLiteral("silent")) {
             setDelayedReply(true);
         }
     }
 
-    QString recordFile_;
-    QString kind_;
-    uint lastId_ = 0;
+    QString m_recordFile;
+    QString m_kind;
+    uint m_lastId = 0;
 };
 
 }  // namespace

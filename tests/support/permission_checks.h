@@ -13,18 +13,18 @@ namespace zarvo::test {
 class ScopedPermissionChecks {
 public:
     ScopedPermissionChecks() {
-        if (Get(saved_) != 0) {
+        if (Get(m_saved) != 0) {
             return;
         }
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
         for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
             reduced[capability / 32].effective &= ~(1u << (capability % 32));
         }
-        active_ = Set(reduced) == 0;
+        m_active = Set(reduced) == 0;
     }
     ~ScopedPermissionChecks() {
-        if (active_) {
-            Set(saved_);
+        if (m_active) {
+            Set(m_saved);
         }
     }
     ScopedPermissionChecks(const ScopedPermissionChecks&) = delete;
@@ -40,8 +40,8 @@ private:
         return static_cast<int>(::syscall(SYS_capset, &header, data));
     }
 
-    __user_cap_data_struct saved_[2] = {};
-    bool active_ = false;
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_active = false;
 };
 
 }  // namespace zarvo::test

@@ -62,42 +62,42 @@ PrivateSessionBus::PrivateSessionBus(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path config = folder / "bus.conf";
     WriteFile(config, BusConfig(folder));
-    daemon_.setProcessChannelMode(QProcess::SeparateChannels);
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                   QStringLiteral("--config-file=") + QString::fromStdString(config.string())});
-    address_ = FirstLine(daemon_).toStdString();
-    if (address_.empty()) {
+    m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
+    m_daemon.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                    QStringLiteral("--config-file=") + QString::fromStdString(config.string())});
+    m_address = FirstLine(m_daemon).toStdString();
+    if (m_address.empty()) {
         throw std::runtime_error("dbus-daemon did not start: " +
-                                 daemon_.readAllStandardError().toStdString());
+                                 m_daemon.readAllStandardError().toStdString());
     }
 }
 
 PrivateSessionBus::~PrivateSessionBus() {
-    Stop(daemon_);
+    Stop(m_daemon);
 }
 
 NotificationRecorder::NotificationRecorder(const std::string& address,
                                            std::filesystem::path recordFile,
                                            NotificationServiceKind kind)
-    : recordFile_(std::move(recordFile)) {
+    : m_recordFile(std::move(recordFile)) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(address));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process_.setProcessEnvironment(environment);
+    m_process.setProcessEnvironment(environment);
     const QString kindName = kind == NotificationServiceKind::Markup   ? QStringLiteral("markup")
                              : kind == NotificationServiceKind::Silent ? QStringLiteral("silent")
                                                                        : QStringLiteral("plain");
-    process_.start(QStringLiteral(ZARVO_NOTIFICATION_RECORDER),
-                   {QString::fromStdString(recordFile_.string()), kindName});
-    if (FirstLine(process_) != "ready") {
+    m_process.start(QStringLiteral(ZARVO_NOTIFICATION_RECORDER),
+                    {QString::fromStdString(m_recordFile.string()), kindName});
+    if (FirstLine(m_process) != "ready") {
         throw std::runtime_error("the notification recorder did not start: " +
-                                 process_.readAllStandardError().toStdString());
+                                 m_process.readAllStandardError().toStdString());
     }
 }
 
 NotificationRecorder::~NotificationRecorder() {
-    Stop(process_);
+    Stop(m_process);
 }
 
 // Messages from one connection reach the recorder in the order they were sent, and it handles
@@ -127,7 +127,7 @@ std::vector<std::string> NotificationRecorder::waitForBodies(std::size_t count) 
 
 std::size_t NotificationRecorder::capabilityRequests() const {
     sync();
-    std::filesystem::path file = recordFile_;
+    std::filesystem::path file = m_recordFile;
     file += ".capabilities";
     return SplitLines(ReadFile(file)).size();
 }
@@ -135,7 +135,7 @@ std::size_t NotificationRecorder::capabilityRequests() const {
 std::vector<QJsonObject> NotificationRecorder::received() const {
     sync();
     std::vector<QJsonObject> records;
-    for (const std::string& line : SplitLines(ReadFile(recordFile_))) {
+    for (const std::string& line : SplitLines(ReadFile(m_recordFile))) {
         records.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
     }
     return records;

@@ -20,11 +20,11 @@ public:
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
     // The bus's address, for DBUS_SESSION_BUS_ADDRESS.
-    const std::string& address() const { return address_; }
+    const std::string& address() const { return m_address; }
 
 private:
-    QProcess daemon_;
-    std::string address_;
+    QProcess m_daemon;
+    std::string m_address;
 };
 
 // How the recorder answers: see tests/support/notification_recorder.cpp.
@@ -58,8 +58,8 @@ public:
 private:
     void sync() const;
 
-    QProcess process_;
-    std::filesystem::path recordFile_;
+    QProcess m_process;
+    std::filesystem::path m_recordFile;
 };
 
 }  // namespace zarvo::test

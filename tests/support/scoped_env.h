@@ -10,27 +10,27 @@ namespace zarvo::test {
 class ScopedEnv {
 public:
     // `value` empty (nullopt) unsets the variable; the previous state comes back afterwards.
-    ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) {
-            old_ = old;
+    ScopedEnv(std::string name, const std::optional<std::string>& value) : m_name(std::move(name)) {
+        if (const char* old = std::getenv(m_name.c_str())) {
+            m_old = old;
         }
         set(value);
     }
-    ~ScopedEnv() { set(old_); }
+    ~ScopedEnv() { set(m_old); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
     void set(const std::optional<std::string>& value) const {
         if (value) {
-            ::setenv(name_.c_str(), value->c_str(), 1);
+            ::setenv(m_name.c_str(), value->c_str(), 1);
         } else {
-            ::unsetenv(name_.c_str());
+            ::unsetenv(m_name.c_str());
         }
     }
 
 private:
-    std::string name_;
-    std::optional<std::string> old_;
+    std::string m_name;
+    std::optional<std::string> m_old;
 };
 
 }  // namespace zarvo::test

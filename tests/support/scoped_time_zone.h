@@ -12,18 +12,18 @@ namespace zarvo::test {
 class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const std::string& zone) {
-        env_.emplace("TZ", zone);
+        m_env.emplace("TZ", zone);
         tzset();
     }
     ~ScopedTimeZone() {
-        env_.reset();  // the previous zone back
+        m_env.reset();  // the previous zone back
         tzset();
     }
     ScopedTimeZone(const ScopedTimeZone&) = delete;
     ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
 
 private:
-    std::optional<ScopedEnv> env_;
+    std::optional<ScopedEnv> m_env;
 };
 
 }  // namespace zarvo::test

@@ -10,21 +10,21 @@
 
 namespace zarvo::test {
 
-TempWorkDir::TempWorkDir() : previous_(std::filesystem::current_path()) {
+TempWorkDir::TempWorkDir() : m_previous(std::filesystem::current_path()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "zarvo-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         throw std::runtime_error("cannot create a temporary directory");
     }
-    path_ = pattern;
-    std::filesystem::current_path(path_);
+    m_path = pattern;
+    std::filesystem::current_path(m_path);
 }
 
 TempWorkDir::~TempWorkDir() {
     std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+    std::filesystem::current_path(m_previous, ignored);
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(m_path, ignored);
 }
 
 std::string ReadFile(const std::filesystem::path& file) {

@@ -17,11 +17,11 @@ public:
     TempWorkDir(const TempWorkDir&) = delete;
     TempWorkDir& operator=(const TempWorkDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return m_path; }
 
 private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
+    std::filesystem::path m_previous;
+    std::filesystem::path m_path;
 };
 
 // Whole content of a file, or empty when it cannot be read.

@@ -47,23 +47,23 @@ class ZarvoProcess {
 public:
     ZarvoProcess(const std::filesystem::path& workingDirectory, const QStringList& arguments,
                  const QProcessEnvironment& environment, const ZarvoLaunch& launch = {})
-        : workingDirectory_(workingDirectory) {
-        process_.setWorkingDirectory(QString::fromStdString(workingDirectory));
-        process_.setProcessEnvironment(environment);
-        process_.setProgram(launch.program.isEmpty() ? QStringLiteral(ZARVO_BINARY)
-                                                     : launch.program);
-        process_.setArguments(arguments);
+        : m_workingDirectory(workingDirectory) {
+        m_process.setWorkingDirectory(QString::fromStdString(workingDirectory));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProgram(launch.program.isEmpty() ? QStringLiteral(ZARVO_BINARY)
+                                                      : launch.program);
+        m_process.setArguments(arguments);
         if (launch.inChild) {
-            process_.setChildProcessModifier(launch.inChild);
+            m_process.setChildProcessModifier(launch.inChild);
         }
-        clock_.start();
-        process_.start();
-        process_.waitForStarted();
+        m_clock.start();
+        m_process.start();
+        m_process.waitForStarted();
     }
     ~ZarvoProcess() {
-        if (process_.state() != QProcess::NotRunning) {
+        if (m_process.state() != QProcess::NotRunning) {
             kill();
-            const SingleInstance guard(workingDirectory_);
+            const SingleInstance guard(m_workingDirectory);
             std::error_code ignored;
             std::filesystem::remove(guard.lockFilePath(), ignored);
             std::filesystem::remove(guard.socketPath(), ignored);
@@ -74,39 +74,39 @@ public:
 
     // Waits for the end without serving this process's own events.
     bool waitForEnd(std::chrono::milliseconds timeout) {
-        const bool ended = process_.waitForFinished(static_cast<int>(timeout.count()));
-        elapsed_ = std::chrono::milliseconds(clock_.elapsed());
+        const bool ended = m_process.waitForFinished(static_cast<int>(timeout.count()));
+        m_elapsed = std::chrono::milliseconds(m_clock.elapsed());
         return ended;
     }
     // Waits for the end while this process's own events (windows, servers) are served.
     bool serveUntilEnd(std::chrono::milliseconds timeout) {
         const QDeadlineTimer deadline(timeout);
-        while (process_.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        while (m_process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            process_.waitForFinished(5);
+            m_process.waitForFinished(5);
         }
-        elapsed_ = std::chrono::milliseconds(clock_.elapsed());
-        return process_.state() == QProcess::NotRunning;
+        m_elapsed = std::chrono::milliseconds(m_clock.elapsed());
+        return m_process.state() == QProcess::NotRunning;
     }
-    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     void kill() {
-        process_.kill();
-        process_.waitForFinished();
+        m_process.kill();
+        m_process.waitForFinished();
     }
 
-    int exitCode() const { return process_.exitCode(); }
-    bool exitedNormally() const { return process_.exitStatus() == QProcess::NormalExit; }
+    int exitCode() const { return m_process.exitCode(); }
+    bool exitedNormally() const { return m_process.exitStatus() == QProcess::NormalExit; }
     // From the start to the end seen by the last wait.
-    std::chrono::milliseconds elapsed() const { return elapsed_; }
-    std::string standardOutput() { return process_.readAllStandardOutput().toStdString(); }
-    std::string standardError() { return process_.readAllStandardError().toStdString(); }
-    qint64 pid() const { return process_.processId(); }
+    std::chrono::milliseconds elapsed() const { return m_elapsed; }
+    std::string standardOutput() { return m_process.readAllStandardOutput().toStdString(); }
+    std::string standardError() { return m_process.readAllStandardError().toStdString(); }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
-    std::filesystem::path workingDirectory_;
-    QProcess process_;
-    QElapsedTimer clock_;
-    std::chrono::milliseconds elapsed_{0};
+    std::filesystem::path m_workingDirectory;
+    QProcess m_process;
+    QElapsedTimer m_clock;
+    std::chrono::milliseconds m_elapsed{0};
 };
 
 // Polls `condition` until it holds or `timeout` has passed; returns whether it held.
