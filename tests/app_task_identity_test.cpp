@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -65,10 +66,16 @@ protected:
     }
 
     void TearDown() override {
+        // Deleting a window can take other top-level widgets with it, so they are held by
+        // guarded pointers while the list is walked.
+        std::vector<QPointer<HistoryWindow>> windows;
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (qobject_cast<HistoryWindow*>(window)) {
-                delete window;
+            if (auto* open = qobject_cast<HistoryWindow*>(window)) {
+                windows.emplace_back(open);
             }
+        }
+        for (const QPointer<HistoryWindow>& window : windows) {
+            delete window.data();
         }
     }
 
