@@ -171,7 +171,7 @@ void BM_ExitDuringStart(benchmark::State& state) {
         session->service.setFault(demo::Fault::Silent);
         Clock::time_point confirmed;
         QTimer::singleShot(200, [&] {
-            session->boxes.setAnswer(MessageBox::Yes);
+            session->boxes.setAnswer(QMessageBox::Yes);
             confirmed = Clock::now();
             session->dialog->ConfirmExit();
         });

@@ -144,7 +144,7 @@ TEST_F(RunningKeyringTest, ClearingTheBoxDeletesTheEntryAndAnExitWithItClearedTh
     RememberBox(*h.dialog)->click();
     bool exited = false;
     QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exited = true; });
-    h.boxes.setAnswer(MessageBox::Yes);
+    h.boxes.setAnswer(QMessageBox::Yes);
     h.dialog->ConfirmExit();
     ASSERT_TRUE(WaitUntil([&] { return exited; }));
     EXPECT_FALSE(secret().has_value());

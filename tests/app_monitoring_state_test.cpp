@@ -314,7 +314,7 @@ TEST(TrayMenuTest, ExitEntryAsksFirst) {
     DialogHarness h;
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
-    h.boxes.setAnswer(MessageBox::No);
+    h.boxes.setAnswer(QMessageBox::No);
     TrayMenu(*h.dialog)->findChild<QAction*>("actionTrayExit")->trigger();
     EXPECT_THAT(h.boxes.texts(), ElementsAre("确定退出吗?"));
     EXPECT_NE(TrayIcon(*h.dialog), nullptr);

@@ -97,7 +97,7 @@ TEST(ResponsiveTest, StopOrExitDuringAStartEndsItWithNothingHalfDone) {
         h.typeAccount("demo", "demo123");
         bool exitConfirmed = false;
         QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exitConfirmed = true; });
-        h.boxes.setAnswer(MessageBox::Yes);
+        h.boxes.setAnswer(QMessageBox::Yes);
         Later(200ms, [&] {
             EXPECT_FALSE(StartButton(*h.dialog)->isEnabled());
             exit ? h.dialog->OnBnClickedCancel() : StopButton(*h.dialog)->click();

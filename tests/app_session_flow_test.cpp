@@ -153,7 +153,7 @@ TEST_F(SessionFlowTest, AConfirmedExitEndsTheProgramInEveryPhase) {
             if (!Eventually([&] { return c.reached(harness); })) {
                 ADD_FAILURE() << "the phase to exit from was never reached";
             }
-            harness.boxes.setAnswer(MessageBox::Yes);
+            harness.boxes.setAnswer(QMessageBox::Yes);
             harness.dialog->ConfirmExit();
         });
 
@@ -178,7 +178,7 @@ TEST_F(SessionFlowTest, AConfirmedExitWithAlertsStillQueuedShowsNoMoreOfThem) {
     h.boxes.whileOpen([&](const ShownBox& box) {
         if (!asked && box.text == kAlertFor10002) {
             asked = true;
-            h.boxes.setAnswer(MessageBox::Yes);
+            h.boxes.setAnswer(QMessageBox::Yes);
             h.dialog->ConfirmExit();
         }
     });
@@ -208,7 +208,7 @@ TEST_F(SessionFlowTest, AConfirmedExitDuringATrialConnectionEndsTheProgram) {
                 ->setText(QString::fromStdString(h.service.baseUrl()));
             settings->findChild<QPushButton*>("btnTestConnection")->click();
             trialRunning = Eventually([&] { return h.requestsFor(kTaskListPath) == 1; });
-            h.boxes.setAnswer(MessageBox::Yes);
+            h.boxes.setAnswer(QMessageBox::Yes);
             h.dialog->ConfirmExit();
         });
         h.dialog->OnSettings();

@@ -172,7 +172,7 @@ TEST_F(ShellTest, EveryWayOfClosingAsksFirstAndNoLeavesEverythingAsItWas) {
     h.dialog->show();
     bool exited = false;
     QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exited = true; });
-    h.boxes.setAnswer(MessageBox::No);
+    h.boxes.setAnswer(QMessageBox::No);
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(h.dialog.get(), &escape);
@@ -201,7 +201,7 @@ TEST_F(ShellTest, ConfirmedExitForgetsTheAccountOnlyWhenTheBoxIsUnchecked) {
         local.dialog->OnInitDialog();
         Settle(*local.dialog);
         RememberBox(*local.dialog)->setChecked(checked);
-        local.boxes.setAnswer(MessageBox::Yes);
+        local.boxes.setAnswer(QMessageBox::Yes);
         bool exited = false;
         QObject::connect(local.dialog.get(), &CZarvoDlg::exitConfirmed,
                          [&](int code) { exited = code == 0; });
@@ -218,7 +218,7 @@ TEST_F(ShellTest, ConfirmedExitWithoutAnAccountFileIsNoError) {
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
     RememberBox(*h.dialog)->setChecked(false);
-    h.boxes.setAnswer(MessageBox::Yes);
+    h.boxes.setAnswer(QMessageBox::Yes);
     bool exited = false;
     QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exited = true; });
     h.dialog->OnBnClickedCancel();

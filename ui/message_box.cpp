@@ -40,19 +40,20 @@ MessageBox::Answer MessageBox::showOnScreen(QWidget* owner, const Request& reque
     QMessageBox box(kIcons[static_cast<int>(request.icon)], request.caption, request.text, buttons,
                     parent);
     box.setObjectName("zarvoMessageBox");
+    // The text holds names and ids from the service; they are shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     if (request.systemModal) {
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
-    switch (box.exec()) {
+    switch (const auto answer = static_cast<Answer>(box.exec())) {
         case QMessageBox::Yes:
-            return Yes;
         case QMessageBox::No:
-            return No;
         case QMessageBox::Ok:
-            return Ok;
+            return answer;
         default:
-            return request.buttons == Buttons::YesNo ? No : Ok;
+            // Closed without a button (Esc, the window's close button).
+            return request.buttons == Buttons::YesNo ? QMessageBox::No : QMessageBox::Ok;
     }
 }
 

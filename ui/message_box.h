@@ -2,6 +2,7 @@
 // human and so that a box still comes up while the main window is hidden.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
 #include <functional>
@@ -12,7 +13,8 @@ namespace zarvo {
 
 class MessageBox {
 public:
-    enum Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+    // The button that closed the box: QMessageBox::Ok, Yes or No.
+    using Answer = QMessageBox::StandardButton;
     enum class Buttons { Ok, YesNo };
     enum class Icon { None, Error, Question, Information };
 

@@ -114,7 +114,7 @@ void CZarvoDlg::ConfirmExit() {
         MessageBox::show(this, {QCoreApplication::translate("MainWindow", "确定退出吗?"),
                                 QCoreApplication::translate("MainWindow", "请确认！"),
                                 MessageBox::Buttons::YesNo, MessageBox::Icon::Question, false});
-    if (answer != MessageBox::Yes) {
+    if (answer != QMessageBox::Yes) {
         return;
     }
     m_session.requestExit();

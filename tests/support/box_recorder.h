@@ -21,7 +21,7 @@ class BoxRecorder {
 public:
     // Every box is recorded and answered with `answer`; `whileOpen`, when given, runs where the
     // box would be open (so a test can look at the window or fire a timer from there).
-    explicit BoxRecorder(MessageBox::Answer answer = MessageBox::Ok);
+    explicit BoxRecorder(MessageBox::Answer answer = QMessageBox::Ok);
     ~BoxRecorder();
     BoxRecorder(const BoxRecorder&) = delete;
     BoxRecorder& operator=(const BoxRecorder&) = delete;
