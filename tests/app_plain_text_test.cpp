@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -202,26 +203,55 @@ TEST_P(ChartPlainTextTest, HoveringTheDayShowsTheDate) {
     EXPECT_THAT(Shown(*tip).split(QLatin1Char('\n')).front().toStdString(), text());
 }
 
-// The picture's file is suggested in the home folder, named by the title as it shows, where
-// what would lead elsewhere or split the name in the file dialog (a '/', a quote) stands as '_'.
-TEST_P(ChartPlainTextTest, SavingSuggestsOneFileInTheHomeFolder) {
-    QString folder;
+// What 保存图片… suggests: the file dialog's folder and the files it would save to.
+struct Suggestion {
+    std::string folder;
     std::vector<std::string> files;
+};
+
+Suggestion SuggestedPicture(ChartWindow& window) {
+    Suggestion suggestion;
     QTimer::singleShot(0, [&] {
         auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(fileDialog, nullptr);
-        folder = fileDialog->directory().absolutePath();
+        suggestion.folder = fileDialog->directory().absolutePath().toStdString();
         for (const QString& file : fileDialog->selectedFiles()) {
-            files.push_back(file.toStdString());
+            suggestion.files.push_back(file.toStdString());
         }
         fileDialog->reject();
     });
     window.findChild<QPushButton*>(QStringLiteral("btnSaveImage"))->click();
+    return suggestion;
+}
+
+// The picture's file is suggested in the home folder, named by the title as it shows, where
+// what would lead elsewhere or split the name in the file dialog (a '/', a quote) stands as '_'.
+TEST_P(ChartPlainTextTest, SavingSuggestsOneFileInTheHomeFolder) {
+    const Suggestion suggestion = SuggestedPicture(window);
     QString expected = window.windowHandle()->title() + QStringLiteral(".png");
     expected.replace(QLatin1Char('/'), QLatin1Char('_'))
         .replace(QLatin1Char('"'), QLatin1Char('_'));
-    EXPECT_EQ(folder.toStdString(), QDir::home().absolutePath().toStdString());
-    EXPECT_THAT(files, ElementsAre(QDir::home().absoluteFilePath(expected).toStdString()));
+    EXPECT_EQ(suggestion.folder, QDir::home().absolutePath().toStdString());
+    EXPECT_THAT(suggestion.files,
+                ElementsAre(QDir::home().absoluteFilePath(expected).toStdString()));
+}
+
+// A name too long for a file name is cut, whole characters only, to one the file system takes.
+TEST(ChartPictureNameTest, ALongNameIsCutToAFileNameTheSystemTakes) {
+    const TempWorkDir workDir;
+    QString name;
+    for (int i = 0; i < 100; ++i) {
+        name += QStringLiteral("监控😀");  // 3 and 4 bytes of UTF-8, the second a surrogate pair
+    }
+    ChartWindow window(name, std::nullopt);
+    const Suggestion suggestion = SuggestedPicture(window);
+    ASSERT_EQ(suggestion.files.size(), 1U);
+    const std::string file = std::filesystem::path(suggestion.files.front()).filename().string();
+    EXPECT_LE(file.size(), 255U);
+    ASSERT_TRUE(file.ends_with(".png"));
+    const QString stem = QString::fromStdString(file.substr(0, file.size() - 4));
+    EXPECT_TRUE(name.startsWith(stem)) << file;
+    EXPECT_GT(stem.size(), 40);
 }
 
 // A path shows as it stands as well: the history's status names the folder of its file.
