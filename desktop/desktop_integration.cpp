@@ -2,6 +2,7 @@
 
 #include "desktop/desktop_notifier.h"
 #include "desktop/tray_icon.h"
+#include "ui/plain_text.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -71,8 +72,8 @@ void DesktopIntegration::showState(const QString& text, TrayLook look, int badge
         return;
     }
     m_trayIcon->setIcon(DrawTrayIcon(m_appIcon, look, badgeCount));
-    m_trayIcon->setToolTip(QCoreApplication::translate("MainWindow", kTrayTip) + QLatin1Char('\n') +
-                           text);
+    m_trayIcon->setToolTip(PlainToolTip(QCoreApplication::translate("MainWindow", kTrayTip) +
+                                        QLatin1Char('\n') + text));
     m_trayIcon->setProperty("trayLook", static_cast<int>(look));
     m_trayIcon->show();  // once it has a picture; no-op after the first time
 }

@@ -4,6 +4,7 @@
 #include "session/history_feed.h"
 #include "session/modal_guard.h"
 #include "ui/message_box.h"
+#include "ui/plain_text.h"
 #include "ui/save_file_dialog.h"
 #include "ui/translation.h"
 #include "views/chart_window.h"
@@ -196,8 +197,9 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(RowTexts(event)[static_cast<std::size_t>(index.column())]);
     }
     if (role == Qt::ToolTipRole && index.column() == TaskColumn && event.taskId) {
-        return QCoreApplication::translate("HistoryWindow", "%1\n账号：%2")
-            .arg(TaskLabel(event.taskName, *event.taskId), QString::fromStdString(event.account));
+        return PlainToolTip(QCoreApplication::translate("HistoryWindow", "%1\n账号：%2")
+                                .arg(TaskLabel(event.taskName, *event.taskId),
+                                     QString::fromStdString(event.account)));
     }
     if (role == Qt::ForegroundRole &&
         (event.kind == history::EventKind::Failing || history::IsServiceFailure(event.kind))) {
@@ -246,7 +248,7 @@ HistoryWindow::HistoryWindow(HistoryFeed& feed, QWidget* parent)
     m_table->setColumnWidth(HistoryModel::TaskColumn, 240);
     m_table->setColumnWidth(HistoryModel::EventColumn, 100);
 
-    m_status = new QLabel(this);
+    m_status = PlainLabel(new QLabel(this));
     m_status->setObjectName(QStringLiteral("labelStatus"));
     m_status->setStyleSheet(QStringLiteral("color: #b71c1c;"));
     m_status->setWordWrap(true);

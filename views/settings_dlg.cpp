@@ -4,6 +4,7 @@
 #include "monitor/connection_check.h"
 #include "settings/autostart.h"
 #include "ui/message_box.h"
+#include "ui/plain_text.h"
 #include "ui/translation.h"
 
 #include <QApplication>
@@ -61,8 +62,8 @@ void CSettingsDlg::buildFields() {
     m_editApiBase =
         Named(new QLineEdit, "editApiBase", QT_TRANSLATE_NOOP("SettingsDialog", "服务地址"));
     m_editApiBase->setPlaceholderText(QStringLiteral("http://monitor.example:8080/api"));
-    m_labelApiBaseError =
-        Named(new QLabel, "labelApiBaseError", QT_TRANSLATE_NOOP("SettingsDialog", "服务地址错误"));
+    m_labelApiBaseError = Named(PlainLabel(new QLabel), "labelApiBaseError",
+                                QT_TRANSLATE_NOOP("SettingsDialog", "服务地址错误"));
     m_labelApiBaseError->setStyleSheet(QStringLiteral("color: #c00000;"));
     m_labelApiBaseError->setWordWrap(true);
     m_labelApiBaseError->hide();
@@ -103,8 +104,8 @@ void CSettingsDlg::buildFields() {
         Named(new QPushButton(QCoreApplication::translate("SettingsDialog", "测试连接(&T)")),
               "btnTestConnection", QT_TRANSLATE_NOOP("SettingsDialog", "测试连接"));
     m_btnTestConnection->setAutoDefault(false);
-    m_labelConnectionResult =
-        Named(new QLabel, "labelConnectionResult", QT_TRANSLATE_NOOP("SettingsDialog", "连接结果"));
+    m_labelConnectionResult = Named(PlainLabel(new QLabel), "labelConnectionResult",
+                                    QT_TRANSLATE_NOOP("SettingsDialog", "连接结果"));
     m_labelConnectionResult->setWordWrap(true);
     auto* connectionRow = new QHBoxLayout;
     connectionRow->addWidget(m_btnTestConnection);

@@ -1,6 +1,7 @@
 #include "window/task_item.h"
 
 #include "settings/mute_list.h"
+#include "ui/plain_text.h"
 #include "window/mute_marks.h"
 
 #include <QIcon>
@@ -58,7 +59,7 @@ QVariant TaskItem::data(int column, int role) const {
                 return {};
             }
             const auto mute = m_mutes->muteOf(*owner, m_id);
-            return mute ? QVariant(MuteToolTip(*mute)) : QVariant();
+            return mute ? QVariant(PlainToolTip(MuteToolTip(*mute))) : QVariant();
         }
         case Qt::UserRole:
             return static_cast<int>(m_image);
