@@ -52,10 +52,14 @@ std::vector<Event> AllEvents(Store& store, EventFilter filter = {}) {
     return rows;
 }
 
-// A row as "<seconds after kNow> <kind> <task id or account> [since <seconds after kNow>]".
+// A row as "<seconds after kNow> <kind> <task id, name of a task without one, or @account>
+// [since <seconds after kNow>]".
 std::string Describe(const Event& event) {
-    std::string text = std::to_string(event.time - kNow) + " " + std::string(KindName(event.kind)) +
-                       " " + (event.taskId ? *event.taskId : "@" + event.account.userName);
+    const std::string subject = !event.taskId           ? "@" + event.account.userName
+                                : event.taskId->empty() ? event.taskName
+                                                        : *event.taskId;
+    std::string text =
+        std::to_string(event.time - kNow) + " " + std::string(KindName(event.kind)) + " " + subject;
     if (event.since) {
         text += " since " + std::to_string(*event.since - kNow);
     }
@@ -333,6 +337,129 @@ TEST(HistoryStore, PrunesRowsPastTheRetentionButKeepsTheState) {
               (std::vector<std::string>{
                   "0 恢复 2 since " + std::to_string(-10 * kDay),
                   std::to_string(7 * kDay) + " 恢复 1 since " + std::to_string(-kDay)}));
+}
+
+// A hardware clock two years ahead at boot, before the network time corrects it: the start-up
+// pruning must not take those years for real and empty the history.
+TEST(HistoryStore, AClockFarAheadAtStartPrunesNothing) {
+    TempWorkDir dir;
+    std::vector<TaskSeen> tasks;
+    for (int i = 0; i < 50; ++i) {
+        tasks.push_back({.id = std::to_string(i), .name = "任务" + std::to_string(i)});
+    }
+    {
+        auto store = OpenStore("history.sqlite", kNow - kDay);
+        Recorder recorder(*store);
+        ASSERT_TRUE(recorder.recordStarted(kDemo, kNow - kDay).ok());
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, tasks, kNow - kDay).ok());
+        ASSERT_EQ(AllEvents(*store).size(), 51u);
+    }
+    auto store = OpenStore("history.sqlite", kNow + 2 * 365 * kDay);
+    EXPECT_EQ(AllEvents(*store).size(), 51u);
+    ASSERT_TRUE(store->prune(kNow + 2 * 365 * kDay).ok());  // the daily pruning too
+    EXPECT_EQ(AllEvents(*store).size(), 51u);
+    // The clock is right again: the tasks are still known, nothing is added again.
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, tasks, kNow).ok());
+    EXPECT_EQ(recorder.lastRowCount(), 0);
+}
+
+// A task failed at T+60 and recovered after the clock was set back, at T-3000. The state a
+// restart reads is the one recorded last; no duration comes out below zero.
+TEST(HistoryStore, AClockSetBackKeepsTheStateRecordedLast) {
+    TempWorkDir dir;
+    {
+        auto store = OpenStore("history.sqlite");
+        Recorder recorder(*store);
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow).ok());
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {kAFailing}, kNow + 60).ok());
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow - 3000).ok());
+    }
+    auto store = OpenStore("history.sqlite", kNow - 2800);
+    Recorder recorder(*store);
+    // The task passes, as it did when the last row was written: nothing to record.
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow - 2800).ok());
+    const auto rows = AllEvents(*store);
+    EXPECT_EQ(Described(rows),
+              (std::vector<std::string>{"0 新增 1", "60 异常 1", "-3000 恢复 1 since 60"}));
+    EXPECT_EQ(rows.back().duration(), 0);
+    // The outage lasted no time that the clock can tell, and ends where it began.
+    std::vector<Outage> outages;
+    ASSERT_TRUE(store->outages(DemoTask("1"), kNow - kDay, kNow + kDay, outages).ok());
+    EXPECT_EQ(outages, (std::vector<Outage>{{.start = kNow + 60, .end = kNow + 60}}));
+
+    // A later failure and recovery, both under the clock set back, tell their own length.
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kAFailing}, kNow - 2000).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow - 1000).ok());
+    EXPECT_EQ(AllEvents(*store).back().duration(), 1000);
+    outages.clear();
+    ASSERT_TRUE(store->outages(DemoTask("1"), kNow - kDay, kNow + kDay, outages).ok());
+    EXPECT_EQ(outages, (std::vector<Outage>{{.start = kNow - 2000, .end = kNow - 1000},
+                                            {.start = kNow + 60, .end = kNow + 60}}));
+}
+
+// Tasks without an id are told apart by their names, as the tree tells them apart; a restart
+// keeps them apart too.
+TEST(HistoryStore, TasksWithoutAnIdAreEachTheirOwnSubject) {
+    TempWorkDir dir;
+    const TaskSeen first{.id = "", .name = "甲"};
+    const TaskSeen second{.id = "", .name = "乙"};
+    const TaskSeen secondFailing{.id = "", .name = "乙", .failing = true};
+    {
+        auto store = OpenStore("history.sqlite");
+        Recorder recorder(*store);
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {first, second}, kNow).ok());
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {first, secondFailing}, kNow + 10).ok());
+    }
+    auto store = OpenStore("history.sqlite", kNow + 20);
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {first, second}, kNow + 20).ok());
+    EXPECT_EQ(
+        Described(AllEvents(*store)),
+        (std::vector<std::string>{"0 新增 甲", "0 新增 乙", "10 异常 乙", "20 恢复 乙 since 10"}));
+    const TaskRef secondTask{.account = kDemo, .taskKey = TaskKeyOf({.name = "乙", .id = ""})};
+    EXPECT_EQ(Described(AllEvents(*store, {.task = secondTask})),
+              (std::vector<std::string>{"0 新增 乙", "10 异常 乙", "20 恢复 乙 since 10"}));
+    std::vector<Outage> outages;
+    ASSERT_TRUE(store->outages(secondTask, kNow, kNow + kDay, outages).ok());
+    EXPECT_EQ(outages, (std::vector<Outage>{{.start = kNow + 10, .end = kNow + 20}}));
+    std::vector<TaskName> tasks;
+    ASSERT_TRUE(store->tasks(tasks).ok());
+    EXPECT_EQ(tasks.size(), 2u);
+}
+
+// One user name on two services is two accounts: task 1 of one is not task 1 of the other, in
+// the rows, the outages, the filter and the state a restart reads.
+TEST(HistoryStore, AccountsOfOneNameOnTwoServicesStayApart) {
+    TempWorkDir dir;
+    const AccountKey here{.service = "http://a.example/api", .userName = "demo"};
+    const AccountKey there{.service = "http://b.example/api", .userName = "demo"};
+    const TaskRef hereTask{.account = here, .taskKey = "1"};
+    const TaskRef thereTask{.account = there, .taskKey = "1"};
+    {
+        auto store = OpenStore("history.sqlite");
+        Recorder recorder(*store);
+        ASSERT_TRUE(recorder.recordTaskList(here, {kA}, kNow).ok());
+        ASSERT_TRUE(recorder.recordTaskList(there, {kAFailing}, kNow + 10).ok());
+    }
+    auto store = OpenStore("history.sqlite", kNow + 20);
+    std::vector<Outage> outages;
+    ASSERT_TRUE(store->outages(hereTask, kNow, kNow + kDay, outages).ok());
+    EXPECT_TRUE(outages.empty());
+    ASSERT_TRUE(store->outages(thereTask, kNow, kNow + kDay, outages).ok());
+    EXPECT_EQ(outages, (std::vector<Outage>{{.start = kNow + 10, .end = std::nullopt}}));
+    EXPECT_EQ(Described(AllEvents(*store, {.task = hereTask})),
+              (std::vector<std::string>{"0 新增 1"}));
+    std::vector<TaskName> tasks;
+    ASSERT_TRUE(store->tasks(tasks).ok());
+    EXPECT_EQ(tasks.size(), 2u);
+
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList(here, {kA}, kNow + 20).ok());
+    EXPECT_EQ(recorder.lastRowCount(), 0);
+    ASSERT_TRUE(recorder.recordTaskList(there, {kA}, kNow + 30).ok());
+    EXPECT_EQ(Described(AllEvents(*store, {.task = thereTask})),
+              (std::vector<std::string>{"10 新增 1", "10 异常 1", "30 恢复 1 since 10"}));
 }
 
 TEST(HistoryStore, UpgradesAVersionOneFileInPlace) {
