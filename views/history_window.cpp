@@ -37,10 +37,6 @@ QString TaskLabel(const std::string& name, const std::string& taskId) {
         .arg(QString::fromStdString(name), QString::fromStdString(taskId));
 }
 
-// What an entry of the task filter keeps besides its task: the task's id and name.
-constexpr int kTaskIdRole = Qt::UserRole + 1;
-constexpr int kTaskNameRole = Qt::UserRole + 2;
-
 // A task of the filter as the item data of its entry, and back.
 QVariant TaskData(const history::TaskRef& task) {
     return QStringList{QString::fromStdString(task.account.service),
@@ -312,25 +308,20 @@ void HistoryWindow::fillTaskFilter(std::vector<history::TaskName> extra) {
     if (m_feed.store() && !m_feed.store()->tasks(tasks).ok()) {
         tasks.clear();
     }
-    for (int i = 1; i < m_taskFilter->count(); ++i) {
-        if (const auto task = TaskOfData(m_taskFilter->itemData(i))) {
-            extra.push_back(
-                {.task = *task,
-                 .taskId = m_taskFilter->itemData(i, kTaskIdRole).toString().toStdString(),
-                 .name = m_taskFilter->itemData(i, kTaskNameRole).toString().toStdString()});
-        }
+    for (auto& [task, listed] : m_listed) {
+        extra.push_back(std::move(listed));
     }
-    tasks.insert(tasks.end(), extra.begin(), extra.end());
+    tasks.insert(tasks.end(), std::make_move_iterator(extra.begin()),
+                 std::make_move_iterator(extra.end()));
     m_taskFilter->clear();
+    m_listed.clear();
     m_taskFilter->addItem(QCoreApplication::translate("HistoryWindow", "全部监控项目"));
     m_accounts.clear();
     for (const history::TaskName& task : tasks) {
         m_accounts.insert(task.task.account);
     }
     for (const history::TaskName& task : tasks) {
-        if (m_taskFilter->findData(TaskData(task.task)) < 0) {
-            addTaskEntry(task);
-        }
+        addTaskEntry(task);
     }
     m_taskFilter->setCurrentIndex(std::max(0, m_taskFilter->findData(current)));
 }
@@ -338,7 +329,7 @@ void HistoryWindow::fillTaskFilter(std::vector<history::TaskName> extra) {
 // An entry for `task`, unless it has one. The first task of a second account relists them all,
 // each entry then naming its account (user name and service).
 void HistoryWindow::addTaskChoice(const history::TaskName& task) {
-    if (m_taskFilter->findData(TaskData(task.task)) >= 0) {
+    if (m_listed.contains(task.task)) {
         return;
     }
     if (!m_accounts.empty() && !m_accounts.contains(task.task.account)) {
@@ -350,6 +341,9 @@ void HistoryWindow::addTaskChoice(const history::TaskName& task) {
 }
 
 void HistoryWindow::addTaskEntry(const history::TaskName& task) {
+    if (!m_listed.try_emplace(task.task, task).second) {
+        return;
+    }
     QString label = TaskLabel(task.name, task.taskId);
     if (m_accounts.size() > 1) {
         label = QCoreApplication::translate("HistoryWindow", "%1 — %2 @ %3")
@@ -357,9 +351,6 @@ void HistoryWindow::addTaskEntry(const history::TaskName& task) {
                          QString::fromStdString(task.task.account.service));
     }
     m_taskFilter->addItem(label, TaskData(task.task));
-    const int index = m_taskFilter->count() - 1;
-    m_taskFilter->setItemData(index, QString::fromStdString(task.taskId), kTaskIdRole);
-    m_taskFilter->setItemData(index, QString::fromStdString(task.name), kTaskNameRole);
 }
 
 void HistoryWindow::addTasksOf(const std::vector<history::Event>& rows) {

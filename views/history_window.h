@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -102,6 +103,8 @@ private:
     // The accounts the task filter lists tasks of: with more than one, each entry names its
     // account.
     std::set<history::AccountKey> m_accounts;
+    // The tasks the filter lists, each with the id and name its entry shows.
+    std::map<history::TaskRef, history::TaskName> m_listed;
 };
 
 // Opens the program's history window, or raises the one that is open; with `task`, filtered to
