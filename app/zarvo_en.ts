@@ -424,6 +424,10 @@ Account: %2</translation>
         <source>事件记录没有导出到 %1：%2</source>
         <translation>The event history was not exported to %1: %2</translation>
     </message>
+    <message>
+        <source>%1 — %2 @ %3</source>
+        <translation>%1 — %2 @ %3</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -1,5 +1,6 @@
 #include "session/history_feed.h"
 
+#include "monitor/task_list.h"
 #include "settings/config_home.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,12 @@ std::filesystem::path HistoryFilePath() {
     return UserDataHome() / "zarvo" / "history.sqlite";
 }
 
+history::TaskKeyRule HistoryTaskKeys() {
+    return [](std::string_view taskId, std::string_view name) {
+        return TaskKeyOf({.name = std::string(name), .id = std::string(taskId)});
+    };
+}
+
 HistoryFeed::HistoryFeed(std::filesystem::path file, int retentionDays, QObject* parent)
     : QObject(parent), m_file(std::move(file)), m_retentionDays(retentionDays) {
     open(ToSeconds(Clock::now()));
@@ -72,8 +79,11 @@ HistoryFeed::~HistoryFeed() = default;
 
 void HistoryFeed::open(history::Seconds now) {
     m_recorder.reset();
-    history::Store::Opened opened = history::Store::Open(
-        m_file, {.retentionDays = m_retentionDays, .busyTimeout = kBusyTimeout}, now);
+    history::Store::Opened opened = history::Store::Open(m_file,
+                                                         {.taskKey = HistoryTaskKeys(),
+                                                          .retentionDays = m_retentionDays,
+                                                          .busyTimeout = kBusyTimeout},
+                                                         now);
     m_store = std::move(opened.store);
     if (m_store) {
         m_recorder = std::make_unique<history::Recorder>(*m_store);
@@ -151,7 +161,7 @@ void HistoryFeed::setStatus(QString text) {
     }
 }
 
-void HistoryFeed::recordTaskList(const std::string& account,
+void HistoryFeed::recordTaskList(const history::AccountKey& account,
                                  const std::vector<history::TaskSeen>& tasks,
                                  Clock::time_point at) noexcept {
     record(at, [&](history::Recorder& recorder, history::Seconds now) {
@@ -159,27 +169,27 @@ void HistoryFeed::recordTaskList(const std::string& account,
     });
 }
 
-void HistoryFeed::recordServiceFailure(const std::string& account, history::ServiceFault fault,
-                                       Clock::time_point at) noexcept {
+void HistoryFeed::recordServiceFailure(const history::AccountKey& account,
+                                       history::ServiceFault fault, Clock::time_point at) noexcept {
     record(at, [&](history::Recorder& recorder, history::Seconds now) {
         return recorder.recordServiceFailure(account, fault, now);
     });
 }
 
-void HistoryFeed::recordServiceRecovered(const std::string& account,
+void HistoryFeed::recordServiceRecovered(const history::AccountKey& account,
                                          Clock::time_point at) noexcept {
     record(at, [&](history::Recorder& recorder, history::Seconds now) {
         return recorder.recordServiceRecovered(account, now);
     });
 }
 
-void HistoryFeed::recordStarted(const std::string& account, Clock::time_point at) noexcept {
+void HistoryFeed::recordStarted(const history::AccountKey& account, Clock::time_point at) noexcept {
     record(at, [&](history::Recorder& recorder, history::Seconds now) {
         return recorder.recordStarted(account, now);
     });
 }
 
-void HistoryFeed::recordStopped(const std::string& account, Clock::time_point at) noexcept {
+void HistoryFeed::recordStopped(const history::AccountKey& account, Clock::time_point at) noexcept {
     record(at, [&](history::Recorder& recorder, history::Seconds now) {
         return recorder.recordStopped(account, now);
     });

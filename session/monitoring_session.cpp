@@ -480,20 +480,24 @@ void MonitoringSession::recordGoodRefresh() {
                             .name = m_taskList[i].name,
                             .failing = i < m_failingFlags.size() && m_failingFlags[i]});
         }
-        m_history->recordTaskList(m_strUserName, seen);
+        m_history->recordTaskList(historyAccount(), seen);
     }
     announceState();
 }
 
+history::AccountKey MonitoringSession::historyAccount() const {
+    return {.service = m_settings.apiBase, .userName = m_strUserName};
+}
+
 void MonitoringSession::recordStarted() {
     if (m_history) {
-        m_history->recordStarted(m_strUserName);
+        m_history->recordStarted(historyAccount());
     }
 }
 
 void MonitoringSession::recordStopped() {
     if (m_history) {
-        m_history->recordStopped(m_strUserName);
+        m_history->recordStopped(historyAccount());
     }
 }
 
@@ -529,7 +533,7 @@ void MonitoringSession::recordFailedRefresh(const FetchResult& answer) {
                           MonitoringState::Clock::now(), answer.oversized);
     if (m_history) {
         if (const auto fault = ServiceFaultOf(outcome)) {
-            m_history->recordServiceFailure(m_strUserName, *fault);
+            m_history->recordServiceFailure(historyAccount(), *fault);
         }
     }
     announceState();

@@ -4,6 +4,7 @@
 // it (start, stop, settings) and shows what it tells; it needs no widgets of its own.
 #pragma once
 
+#include "history/history_event.h"
 #include "monitor/alert_policy.h"
 #include "monitor/fetch.h"
 #include "monitor/monitoring_state.h"
@@ -97,6 +98,8 @@ public:
 
     // The account every transfer of the session uses.
     const std::string& userName() const { return m_strUserName; }
+    // The account as the event history keys it: the service's address and the user name.
+    history::AccountKey historyAccount() const;
     const std::string& password() const { return m_strPassword; }
     void setAccount(std::string userName, std::string password);
     void setPassword(std::string password) { m_strPassword = std::move(password); }

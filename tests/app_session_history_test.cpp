@@ -114,7 +114,12 @@ TEST_F(SessionHistoryTest, TheTaskMenuOpensTheHistoryOfThatTask) {
     const auto* rows =
         qobject_cast<const HistoryModel*>(NamedChild<QTableView>(*window, "tableEvents")->model());
     ASSERT_NE(rows, nullptr);
-    EXPECT_EQ(rows->filter().taskId, std::optional<std::string>("10002"));
+    ASSERT_TRUE(rows->filter().task);
+    EXPECT_EQ(rows->filter().task->taskKey, "10002");
+    // The task of this account: the service's address and the user name.
+    EXPECT_EQ(rows->filter().task->account,
+              (history::AccountKey{.service = h.dialog->session().settings().apiBase,
+                                   .userName = "demo"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A writer killed with SIGKILL in the middle of a burst of refreshes leaves a sound database
 // that holds whole refreshes only.
 #include "history/history_store.h"
+#include "tests/support/task_keys.h"
 #include "tests/support/temp_workdir.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(HistoryCrash, KilledWriterLeavesWholeRefreshesOnly) {
         RunAndKillWriter("history.sqlite", random);
     }
 
-    Store::Opened opened = Store::Open("history.sqlite", {}, 1796083200);
+    Store::Opened opened = Store::Open("history.sqlite", {.taskKey = test::TaskKeys()}, 1796083200);
     ASSERT_TRUE(opened.store) << opened.status.message;
     std::string check;
     ASSERT_TRUE(opened.store->integrityCheck(check).ok());

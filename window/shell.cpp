@@ -56,10 +56,11 @@ bool CZarvoDlg::OnInitDialog() {
     showMonitoringState();
     AutoLogin();
     m_editUserName->setFocus();
-    InstallChartEntry(*m_treeTasks, m_session, m_history, *this,
-                      {.showHistory = [this](const std::string& id) { OnShowHistory(id); },
-                       .mute = [this](const std::string& account, const std::string& id,
-                                      MuteAction action) { muteTask(account, id, action); }});
+    InstallChartEntry(
+        *m_treeTasks, m_session, m_history, *this,
+        {.showHistory = [this](const history::TaskName& task) { OnShowHistory(task); },
+         .mute = [this](const std::string& account, const std::string& id,
+                        MuteAction action) { muteTask(account, id, action); }});
     return true;
 }
 

@@ -146,9 +146,9 @@ void CZarvoDlg::setHistory(HistoryFeed* history) {
     m_session.setHistory(history);
 }
 
-void CZarvoDlg::OnShowHistory(const std::optional<std::string>& taskId) {
+void CZarvoDlg::OnShowHistory(const std::optional<history::TaskName>& task) {
     if (m_history) {
-        ShowHistoryWindow(*m_history, this, taskId);
+        ShowHistoryWindow(*m_history, this, task);
     }
 }
 

@@ -58,7 +58,7 @@ public:
     // OnInitDialog, or the history stays off. Not owned.
     void setHistory(HistoryFeed* history);
     // Opens the 事件记录 window, filtered to `taskId` when given.
-    void OnShowHistory(const std::optional<std::string>& taskId = std::nullopt);
+    void OnShowHistory(const std::optional<history::TaskName>& task = std::nullopt);
 
     // Data exchange between the session's account and the edit fields: true reads the fields.
     void UpdateData(bool saveAndValidate);

@@ -4,6 +4,7 @@
 // number. A new run carries on from the newest time in the file.
 #include "history/history_recorder.h"
 #include "history/history_store.h"
+#include "tests/support/task_keys.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +19,9 @@ int main(int argc, char** argv) {
     }
     const int taskCount = std::atoi(argv[2]);
     constexpr Seconds kFirstTime = 1796083200;
-    Store::Opened opened =
-        Store::Open(argv[1], {.busyTimeout = std::chrono::seconds(5)}, kFirstTime);
+    Store::Opened opened = Store::Open(
+        argv[1], {.taskKey = zarvo::test::TaskKeys(), .busyTimeout = std::chrono::seconds(5)},
+        kFirstTime);
     if (!opened.store) {
         std::fprintf(stderr, "%s\n", opened.status.message.c_str());
         return 1;
@@ -39,7 +41,8 @@ int main(int argc, char** argv) {
         for (TaskSeen& task : tasks) {
             task.failing = failing;
         }
-        const Status status = recorder.recordTaskList("crash", tasks, time);
+        const Status status = recorder.recordTaskList(
+            {.service = "http://crash.example", .userName = "crash"}, tasks, time);
         if (!status.ok()) {
             std::fprintf(stderr, "%s\n", status.message.c_str());
             return 1;
