@@ -1,6 +1,5 @@
 #include "monitor/task_list.h"
 
-#include "monitor/plain_task_list.h"
 #include "monitor/xml_document.h"
 
 #include <optional>
@@ -122,42 +121,9 @@ void ReadTask(pugi::xml_node element, TaskListSink& sink) {
     sink.taskRead(std::move(record), image);
 }
 
-// Reports the tasks the plain reader found, as ReadTask reports a task's fields.
-void ReadPlainTasks(const PlainTaskList& list, TaskListSink& sink) {
-    std::size_t field = 0;
-    for (const std::size_t end : list.taskEnds) {
-        task record;
-        TaskImage image = kImageTask;
-        for (; field < end; ++field) {
-            const std::string_view text = list.fields[field].text;
-            switch (list.fields[field].kind) {
-                case TaskField::Name:
-                    record.name.assign(text);
-                    break;
-                case TaskField::Id:
-                    record.id.assign(text);
-                    break;
-                case TaskField::Result:
-                    if (text == "0") {
-                        image = kImageFailed;
-                        sink.alert(FailureAlertText(record.name));
-                    }
-                    break;
-            }
-        }
-        sink.taskRead(std::move(record), image);
-    }
-}
-
 }  // namespace
 
-struct TaskListDocument::Content {
-    DocumentBytes bytes;  // what the plain list points into
-    std::optional<PlainTaskList> plain;
-    std::unique_ptr<XmlDocument> dom;  // where the document is not of the plain shape
-};
-
-TaskListDocument::TaskListDocument() : m_content(std::make_unique<Content>()) {}
+TaskListDocument::TaskListDocument(std::unique_ptr<XmlDocument> dom) : m_dom(std::move(dom)) {}
 TaskListDocument::~TaskListDocument() = default;
 
 std::unique_ptr<TaskListDocument> TaskListDocument::Load(const std::string& fileName) {
@@ -165,25 +131,16 @@ std::unique_ptr<TaskListDocument> TaskListDocument::Load(const std::string& file
     if (!bytes) {
         return nullptr;
     }
-    std::unique_ptr<TaskListDocument> document(new TaskListDocument);
-    Content& content = *document->m_content;
-    content.bytes = std::move(*bytes);
-    content.plain = ReadPlainTaskList(content.bytes.view());
-    if (!content.plain) {
-        content.dom = XmlDocument::Parse(std::move(content.bytes), XmlTextLayout::TextInElement);
-        if (!content.dom) {
-            return nullptr;
-        }
+    std::unique_ptr<XmlDocument> dom =
+        XmlDocument::Parse(std::move(*bytes), XmlTextLayout::TextInElement);
+    if (!dom) {
+        return nullptr;
     }
-    return document;
+    return std::unique_ptr<TaskListDocument>(new TaskListDocument(std::move(dom)));
 }
 
 void TaskListDocument::read(TaskListSink& sink) const {
-    if (m_content->plain) {
-        ReadPlainTasks(*m_content->plain, sink);
-    } else {
-        ReadTaskList(m_content->dom.get(), sink);
-    }
+    ReadTaskList(m_dom.get(), sink);
 }
 
 int ReadTaskList(const std::string& fileName, TaskListSink& sink) {

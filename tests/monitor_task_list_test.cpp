@@ -2,7 +2,6 @@
 // alerts for failing tasks go out.
 #include "demo/demo_service.h"
 #include "monitor/fetch.h"
-#include "monitor/plain_task_list.h"
 #include "monitor/task_list.h"
 #include "monitor/xml_document.h"
 #include "tests/support/temp_workdir.h"
@@ -190,9 +189,8 @@ TEST(TaskListTest, ReportsTasksAndAlertsInDocumentOrder) {
     }
 }
 
-// The list file is read straight from its bytes where it has the plain shape, else from a DOM
-// with the text of each field kept in the field; a document loaded the usual way, with text
-// nodes, reads exactly alike.
+// The list file is read from a DOM with the text of each field kept in the field; a document
+// loaded the usual way, with text nodes, reads exactly alike.
 TEST(TaskListTest, ReadsTheSameFromEitherTextLayout) {
     for (const TaskListCase& c : TaskListCases()) {
         if (c.result != 0) {
@@ -313,66 +311,6 @@ TEST(JudgeTaskListAnswerTest, AGoodAnswerWithoutATaskListIsARefusal) {
         EXPECT_EQ(judged.outcome, c.judged) << static_cast<int>(c.outcome) << c.holdsTaskList;
         EXPECT_EQ(judged.httpStatus, 200);
     }
-}
-
-}  // namespace
-}  // namespace zarvo
-
-namespace zarvo {
-namespace {
-
-// Which documents the plain reader takes on itself; every other one goes to the DOM reader.
-TEST(PlainTaskListTest, TakesOnlyThePlainShape) {
-    struct Case {
-        const char* what;
-        std::string document;
-        bool plain;
-    };
-    const std::string task = "<task><task_id>1</task_id><task_name>A</task_name></task>";
-    const std::vector<Case> cases = {
-        {"plain list", "<tasks>" + task + "</tasks>", true},
-        {"declaration, white space, empty fields",
-         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<tasks>\n\t<task>\n<task_name/>"
-         "<task_id>  </task_id></task>\n</tasks>\n",
-         true},
-        {"empty document element", "<tasks/>", true},
-        {"another encoding", "<?xml version=\"1.0\" encoding=\"GB18030\"?><tasks/>", false},
-        {"declaration after white space", " <?xml version=\"1.0\"?><tasks/>", false},
-        {"declaration without attributes", "<?xml?><tasks/>", false},
-        {"byte-order mark", "\xEF\xBB\xBF<tasks/>", false},
-        {"reference", "<tasks><task><task_name>A&amp;B</task_name></task></tasks>", false},
-        {"carriage return", "<tasks><task><task_name>A\r\nB</task_name></task></tasks>", false},
-        {"CDATA", "<tasks><task><task_name><![CDATA[A]]></task_name></task></tasks>", false},
-        {"comment", "<tasks><!-- c -->" + task + "</tasks>", false},
-        {"attribute", "<tasks><task id=\"1\"/></tasks>", false},
-        {"markup in a field", "<tasks><task><task_name>A<b/></task_name></task></tasks>", false},
-        {"text in a task", "<tasks><task>x<task_name>A</task_name></task></tasks>", false},
-        {"mismatched end tag", "<tasks><task></tasks></task>", false},
-        {"end tag of a longer name", "<tasks><task></taskx></tasks>", false},
-        {"text after the document element", "<tasks/>x", false},
-        {"zero byte",
-         std::string("<tasks><task><task_name>A") + '\0' + "B</task_name></task></tasks>", false},
-        {"cut short", "<tasks><task><task_name>A", false},
-        {"non-ASCII element name", "<任务><task/></任务>", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(ReadPlainTaskList(c.document).has_value(), c.plain);
-    }
-}
-
-// The reader's table, read from files, goes through the plain reader for its plain documents,
-// and through the DOM reader for the others: both are held to the same events there.
-TEST(PlainTaskListTest, TheReadersTableReachesBothReaders) {
-    int plain = 0;
-    int dom = 0;
-    for (const TaskListCase& c : TaskListCases()) {
-        if (c.document && c.result == 0) {
-            ++(ReadPlainTaskList(*c.document) ? plain : dom);
-        }
-    }
-    EXPECT_GE(plain, 5);
-    EXPECT_GE(dom, 5);
 }
 
 }  // namespace
