@@ -40,24 +40,30 @@ namespace {
 
 enum class Field { Other, Name, Id, Result };
 
-// Whether the element name `name` is exactly `wanted`. Compared in line and stopped at the first
-// difference: the reader asks this of every field of every task.
-bool NameIs(const char* name, std::string_view wanted) {
-    for (const char c : wanted) {
+// Whether the element name `name` starts with `prefix`. Compared in line and stopped at the
+// first difference: the reader asks this of every field of every task.
+bool StartsWith(const char* name, std::string_view prefix) {
+    for (const char c : prefix) {
         if (*name++ != c) {
             return false;
         }
     }
-    return *name == '\0';
+    return true;
 }
 
-// Exact, case-sensitive names.
+bool NameIs(const char* name, std::string_view wanted) {
+    return StartsWith(name, wanted) && name[wanted.size()] == '\0';
+}
+
+// Exact, case-sensitive names. The part they share is compared once, so a field of another name
+// ("task_type", "frequency", ...) is mostly told apart by its first byte or two.
 Field FieldOf(const char* name) {
-    if (NameIs(name, "task_name")) {
-        return Field::Name;
-    }
-    if (NameIs(name, "task_id")) {
-        return Field::Id;
+    if (StartsWith(name, "task_")) {
+        const char* rest = name + std::string_view("task_").size();
+        if (NameIs(rest, "name")) {
+            return Field::Name;
+        }
+        return NameIs(rest, "id") ? Field::Id : Field::Other;
     }
     return NameIs(name, "last_resp_result") ? Field::Result : Field::Other;
 }
@@ -100,8 +106,18 @@ bool IsFailedResult(pugi::xml_node field) {
 void ReadTask(pugi::xml_node element, TaskListSink& sink) {
     task record;
     TaskImage image = kImageTask;
-    for (pugi::xml_node field = element.first_child(); field; field = field.next_sibling()) {
-        switch (FieldOf(field.name())) {
+    for (pugi::xml_node field = element.first_child();; field = field.next_sibling()) {
+        // Every call into pugixml counts here, so the end of the children is asked for only
+        // where the node has no name: the null node after the last child has none, and neither
+        // have text and comments.
+        const char* name = field.name();
+        if (*name == '\0') {
+            if (!field) {
+                break;
+            }
+            continue;
+        }
+        switch (FieldOf(name)) {
             case Field::Name:
                 AssignText(field, record.name);
                 break;

@@ -158,6 +158,18 @@ const std::vector<TaskListCase>& TaskListCases() {
          "<Last_Resp_Result>0</Last_Resp_Result></task></tasks>",
          {Task("", "")},
          0},
+        {"names that only begin or end like the fields",
+         "<tasks><task><task_>A</task_><task_nam>B</task_nam><task_namex>C</task_namex>"
+         "<task_i>1</task_i><task_idx>2</task_idx><xtask_id>3</xtask_id>"
+         "<last_resp_resul>0</last_resp_resul><last_resp_results>0</last_resp_results>"
+         "<last_resp_>0</last_resp_></task></tasks>",
+         {Task("", "")},
+         0},
+        {"text and comments between the fields",
+         "<tasks><task>x<task_name>A</task_name><!-- c -->y<![CDATA[z]]>"
+         "<last_resp_result>0</last_resp_result>\n<task_id>1</task_id>w</task></tasks>",
+         {Alert("A"), Task("A", "1", kImageFailed)},
+         0},
         {"instructions and comments named like fields",
          "<tasks><task><task_name>A</task_name><task_id>1</task_id><?task_name X?>"
          "<?task_id 9?><?last_resp_result 0?><!--task_name--></task></tasks>",
