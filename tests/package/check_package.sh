@@ -109,21 +109,25 @@ readme_table_names() {
     awk -v title="$1" '/^#/ { inside = ($0 == title) } inside && /^\| `/' "$source_tree/README.md" |
         cut -d'|' -f2 | grep -o '`[^`]*`' | tr -d '`'
 }
+# check_covered <manual section> <what the names are> <names, one a line>
 check_covered() {
-    local title="$1" text
-    text="$(section "$title")"
+    local text
+    text="$(section "$1")"
+    [[ -n "$3" ]] || fail "found no $2 to look for in the manual page"
     while IFS= read -r name; do
-        grep -qF -- "$name" <<<"$text" || fail "the manual page's $title lacks $name"
-    done
+        grep -qF -- "$name" <<<"$text" || fail "the manual page's $1 lacks $name"
+    done <<<"$3"
 }
-"$work/root/usr/bin/Zarvo" --help | grep -oE '^ +(-[a-z], )?--[a-z-]+' | tr ',' '\n' | tr -d ' ' |
-    check_covered OPTIONS
-readme_table_names '### Files' | check_covered FILES
-readme_table_names '### Other settings' | check_covered ENVIRONMENT
+help="$("$work/root/usr/bin/Zarvo" --help)"
+check_covered OPTIONS "options in --help" \
+    "$(grep -oE '^ +(-[a-z], )?--[a-z-]+' <<<"$help" | tr ',' '\n' | tr -d ' ' || true)"
+check_covered FILES "files in the README" "$(readme_table_names '### Files' || true)"
+check_covered ENVIRONMENT "settings in the README" "$(readme_table_names '### Other settings' || true)"
 exit_codes="$(section 'EXIT STATUS')"
 for code in $(grep -oE '(exit code|ends with) [0-9]+' "$source_tree/README.md" | grep -oE '[0-9]+$' | sort -u); do
     grep -qE "^ +$code( |$)" <<<"$exit_codes" || fail "the manual page's EXIT STATUS lacks $code"
 done
+
 # Every installed PNG is a picture of the size its folder names, and the SVG is one.
 for size in "${ICON_SIZES[@]}"; do
     png="$work/root/usr/share/icons/hicolor/${size}x${size}/apps/zarvo.png"
