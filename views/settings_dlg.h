@@ -3,6 +3,7 @@
 // connection to the service.
 #pragma once
 
+#include "desktop/account_passwords.h"
 #include "monitor/connection_check.h"
 #include "settings/app_settings.h"
 
@@ -48,8 +49,12 @@ public:
     void testConnection();
     bool isTestingConnection() const { return m_connectionCheck.joinable(); }
 
-    // The settings as the fields show them now.
+    // The settings as the fields show them now, with the further accounts as listed.
     AppSettings enteredSettings() const;
+    // The passwords typed for the accounts added or edited; complete once "确定" has accepted
+    // the settings (when settingsAccepted comes). Hand them with the settings in force before and
+    // the accepted ones to ApplyAccountChanges.
+    const AccountChanges& accountChanges() const { return m_accountChanges; }
 
 signals:
     // "确定" accepted `settings`, saved (or, where the file could not be written, for this run).
@@ -84,6 +89,8 @@ private:
 
     // The trial connection running, if any; its outcome comes back as a queued call tagged with
     // its id, so one that was stopped meanwhile is dropped.
+    AccountChanges m_accountChanges;
+
     std::jthread m_connectionCheck;
     int m_connectionCheckId = 0;
 };
