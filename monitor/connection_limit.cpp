@@ -84,6 +84,7 @@ void ConnectionLimit::distribute(Host& host) {
         }
         --best->wanted;
         ++best->granted;
+        best->sequence = m_nextSequence++;  // among equals, the others go first next time
         ++host.inUse;
         ++host.heldByOwner[best->claimant.owner];
         if (best->wake) {
@@ -154,6 +155,7 @@ void ConnectionLimit::Claim::release() {
         const std::lock_guard lock(m_limit.m_mutex);
         Host& host = *m_limit.m_hosts.at(m_state->host);
         --m_state->held;
+        m_state->sequence = m_limit.m_nextSequence++;  // it waits behind those already waiting
         --host.inUse;
         --host.heldByOwner[m_state->claimant.owner];
         m_limit.distribute(host);
