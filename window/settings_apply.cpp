@@ -14,15 +14,28 @@ void CZarvoDlg::OnSettings() {
                         {.userName = m_editUserName->text().toStdString(),
                          .password = m_editPassword->text().toStdString()},
                         m_settingsFile.empty() ? DefaultAppSettingsFile() : m_settingsFile, this);
-    connect(&dialog, &CSettingsDlg::settingsAccepted, this, &CZarvoDlg::applySettings);
+    connect(&dialog, &CSettingsDlg::settingsAccepted, this,
+            [this, &dialog](const AppSettings& accepted) {
+                applyAcceptedSettings(accepted, dialog.accountChanges());
+            });
     RunModal([&dialog] { return dialog.exec(); });
 }
 
 // The password moves to where the new settings keep it; the session uses the rest from its next
-// transfer on.
-void CZarvoDlg::applySettings(const AppSettings& accepted) {
-    SwitchPasswordStore(settings(), accepted);
+// transfer on. The further accounts' passwords and folders follow the accepted list, and the
+// monitors follow it at once: an account added or enabled starts while monitoring runs, one
+// removed or disabled stops.
+void CZarvoDlg::applyAcceptedSettings(const AppSettings& accepted,
+                                      const AccountChanges& changes) {
+    const AppSettings before = settings();
+    SwitchPasswordStore(before, accepted);
     m_session.applySettings(accepted);
+    syncFurtherAccounts(accepted, changes);
+    ApplyAccountChanges(before, accepted, changes, this, [this](bool allStored) {
+        if (!allStored) {
+            warnKeyringUnavailable();
+        }
+    });
 }
 
 }  // namespace zarvo
