@@ -93,8 +93,8 @@ void ConnectionLimit::distribute(Host& host) {
     }
 }
 
-ConnectionLimit::Claim::Claim(ConnectionLimit& limit, std::string host,
-                              ConnectionClaimant claimant, std::function<void()> wake)
+ConnectionLimit::Claim::Claim(ConnectionLimit& limit, std::string host, ConnectionClaimant claimant,
+                              std::function<void()> wake)
     : m_limit(limit), m_state(std::make_shared<ClaimState>()) {
     const std::lock_guard lock(limit.m_mutex);
     m_state->host = std::move(host);

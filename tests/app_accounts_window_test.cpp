@@ -177,8 +177,8 @@ TEST_F(AccountsWindowTest, AFailingFurtherAccountLeavesTheMainAccountAlone) {
     const AccountMonitor& hung = *h->dialog->furtherAccounts().back();
     EXPECT_EQ(hung.session().phase(), SessionPhase::Starting);
     const std::string host = "127.0.0.1:";
-    EXPECT_THAT(RootTexts(tree), ElementsAre(HasSubstr("demo（" + host), "shop",
-                                             HasSubstr("demo（" + host)));
+    EXPECT_THAT(RootTexts(tree),
+                ElementsAre(HasSubstr("demo（" + host), "shop", HasSubstr("demo（" + host)));
     EXPECT_NE(RootTexts(tree)[0], RootTexts(tree)[2]);
 
     std::vector<std::string> captions;
@@ -191,7 +191,8 @@ TEST_F(AccountsWindowTest, AFailingFurtherAccountLeavesTheMainAccountAlone) {
     QTreeWidgetItem* shop = tree.topLevelItem(1);
     EXPECT_EQ(shop->data(0, Qt::UserRole).toInt(), static_cast<int>(kImageFailed));
     EXPECT_THAT(shop->toolTip(0).toStdString(), HasSubstr("监控宝的用户名和密码不正确"));
-    EXPECT_THAT(StateLine(*h->dialog), HasSubstr("2 个监控项目异常（共 3 个账号）；shop：账号被拒绝"));
+    EXPECT_THAT(StateLine(*h->dialog),
+                HasSubstr("2 个监控项目异常（共 3 个账号）；shop：账号被拒绝"));
     EXPECT_EQ(TrayIcon(*h->dialog)->property("trayLook").toInt(),
               static_cast<int>(TrayLook::Failing));
 

@@ -26,8 +26,10 @@ constexpr char kHost[] = "http://127.0.0.1:8080";
 TEST(ConnectionHostTest, NamesSchemeHostAndPort) {
     EXPECT_EQ(ConnectionHostOf("http://127.0.0.1:8080/site/task/list.xml"),
               "http://127.0.0.1:8080");
-    EXPECT_EQ(ConnectionHostOf("https://monitor.example/api/site/x"), "https://monitor.example:443");
-    EXPECT_NE(ConnectionHostOf("http://127.0.0.1:8080/a"), ConnectionHostOf("http://127.0.0.1:8081/a"));
+    EXPECT_EQ(ConnectionHostOf("https://monitor.example/api/site/x"),
+              "https://monitor.example:443");
+    EXPECT_NE(ConnectionHostOf("http://127.0.0.1:8080/a"),
+              ConnectionHostOf("http://127.0.0.1:8081/a"));
 }
 
 // A free connection goes to the owner holding the fewest, then to a task list, then to whoever
@@ -108,10 +110,10 @@ TEST(SharedConnectionsTest, AnotherAccountsTaskListIsNotHeldBackByManyReports) {
     while (limit->inUse(ConnectionHostOf(base)) < kConnectionsPerHost) {
         std::this_thread::yield();
     }
-    const FetchResult list = DownloadFile(
-        base + "/site/task/list.xml", "list.zv", "demo", "demo123",
-        {.connections = limit,
-         .claimant = {.owner = limit->newOwner(), .kind = TransferKind::TaskList}});
+    const FetchResult list =
+        DownloadFile(base + "/site/task/list.xml", "list.zv", "demo", "demo123",
+                     {.connections = limit,
+                      .claimant = {.owner = limit->newOwner(), .kind = TransferKind::TaskList}});
     EXPECT_TRUE(list.ok());
     EXPECT_FALSE(reportsDone) << "the task list waited for the reports";
     const auto results = many.get();

@@ -63,9 +63,8 @@ void AccountBranch::empty() {
         return;
     }
     const QSignalBlocker quiet(&m_tree);
-    const bool holdsCurrent = m_tree.currentItem() &&
-                              (m_tree.currentItem() == m_root ||
-                               m_tree.currentItem()->parent() == m_root);
+    const bool holdsCurrent = m_tree.currentItem() && (m_tree.currentItem() == m_root ||
+                                                       m_tree.currentItem()->parent() == m_root);
     delete m_root;
     m_root = nullptr;
     if (holdsCurrent) {

@@ -30,8 +30,8 @@ QString AlertCaption(const std::string* furtherAccount = nullptr);
 class AccountBranch {
 public:
     // `position` tells where among the tree's top items this account's item belongs now.
-    AccountBranch(QTreeWidget& tree, TaskFilter& filter, ReportListView& reports,
-                  MuteList& mutes, std::function<int()> position);
+    AccountBranch(QTreeWidget& tree, TaskFilter& filter, ReportListView& reports, MuteList& mutes,
+                  std::function<int()> position);
     ~AccountBranch();
     AccountBranch(const AccountBranch&) = delete;
     AccountBranch& operator=(const AccountBranch&) = delete;

@@ -5,6 +5,7 @@
 #include "window/account_monitor.h"
 #include "window/zarvo_dlg.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <algorithm>
@@ -16,7 +17,8 @@ namespace {
 // The host (and the port, where one is written) of `apiBase`, as the label's brackets show it.
 QString HostOf(const std::string& apiBase) {
     const QUrl url(QString::fromStdString(apiBase));
-    return url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
+    return url.port() < 0 ? url.host()
+                          : url.host() + QLatin1Char(':') + QString::number(url.port());
 }
 
 }  // namespace
@@ -81,8 +83,7 @@ AccountMonitor* CZarvoDlg::furtherAccount(const std::string& userName) const {
 }
 
 bool CZarvoDlg::anyMonitoring() const {
-    return m_session.isMonitoring() ||
-           std::ranges::any_of(m_further, [](const auto& monitor) {
+    return m_session.isMonitoring() || std::ranges::any_of(m_further, [](const auto& monitor) {
                return monitor->session().isMonitoring();
            });
 }
@@ -127,7 +128,9 @@ void CZarvoDlg::labelRoots() {
     for (const Root& root : roots) {
         const bool alike = std::ranges::count(roots, root.userName, &Root::userName) > 1;
         const QString name = QString::fromStdString(root.userName);
-        root.item->setLabel(alike ? tr("%1（%2）").arg(name, HostOf(root.apiBase)) : QString());
+        root.item->setLabel(alike ? QCoreApplication::translate("MainWindow", "%1（%2）")
+                                        .arg(name, HostOf(root.apiBase))
+                                  : QString());
     }
 }
 

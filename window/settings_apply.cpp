@@ -25,8 +25,7 @@ void CZarvoDlg::OnSettings() {
 // transfer on. The further accounts' passwords and folders follow the accepted list, and the
 // monitors follow it at once: an account added or enabled starts while monitoring runs, one
 // removed or disabled stops.
-void CZarvoDlg::applyAcceptedSettings(const AppSettings& accepted,
-                                      const AccountChanges& changes) {
+void CZarvoDlg::applyAcceptedSettings(const AppSettings& accepted, const AccountChanges& changes) {
     const AppSettings before = settings();
     SwitchPasswordStore(before, accepted);
     m_session.applySettings(accepted);

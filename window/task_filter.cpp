@@ -68,8 +68,7 @@ void TaskFilter::apply(bool everyRow) {
         for (int row = 0; row < count; ++row) {
             auto* item = static_cast<TaskItem*>(root->child(row));
             const bool hide = filtering && !matches(*item);
-            if (everyRow ? hide || m_tree.isRowHidden(row, rootIndex)
-                         : hide != item->filteredOut) {
+            if (everyRow ? hide || m_tree.isRowHidden(row, rootIndex) : hide != item->filteredOut) {
                 m_tree.setRowHidden(row, rootIndex, hide);
             }
             item->filteredOut = hide;

@@ -2,10 +2,10 @@
 
 #include "desktop/desktop_integration.h"
 #include "monitor/connection_limit.h"
-#include "window/account_branch.h"
-#include "window/account_monitor.h"
 #include "session/history_feed.h"
 #include "views/history_window.h"
+#include "window/account_branch.h"
+#include "window/account_monitor.h"
 
 #include "res/app_icon.h"
 #include "res/dialog_templates.h"
