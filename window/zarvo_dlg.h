@@ -1,6 +1,7 @@
 // The main window: account fields, task tree, report list, buttons, tray icon.
 #pragma once
 
+#include "desktop/account_passwords.h"
 #include "session/monitoring_session.h"
 #include "settings/app_settings.h"
 #include "settings/mute_list.h"
@@ -103,9 +104,10 @@ public:
     // 记住我的信息 clicked: with the keyring, clearing it deletes the entry there at once.
     void OnBnClickedRemember(bool checked);
 
-    // The settings dialog (app/settings_apply.cpp), and the settings it accepted.
+    // The settings dialog (window/settings_apply.cpp), and the settings it accepted with the
+    // passwords typed there for further accounts.
     void OnSettings();
-    void applySettings(const AppSettings& accepted);
+    void applySettings(const AppSettings& accepted, const AccountChanges& changes = {});
 
     MonitoringSession& session() { return m_session; }
     const MonitoringSession& session() const { return m_session; }
