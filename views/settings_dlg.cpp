@@ -242,17 +242,22 @@ void CSettingsDlg::updateAccountButtons() {
 }
 
 // Whether `account` is already in the list other than at `edited`, or is the main account as
-// typed in the main window.
+// typed in the main window: the same user name at the same address, an empty one standing for
+// the main account's.
 bool CSettingsDlg::isListed(const FurtherAccount& account,
                             std::optional<std::size_t> edited) const {
+    const AppSettings entered = enteredSettings();
+    const auto sameAs = [&](const std::string& userName, const std::string& apiBase) {
+        return account.userName == userName &&
+               TrimApiBase(EffectiveApiBase(entered, account)) == TrimApiBase(apiBase);
+    };
     for (std::size_t at = 0; at < m_accounts.size(); ++at) {
-        if (at != edited && IsSameAccount(m_accounts[at], account)) {
+        if (at != edited &&
+            sameAs(m_accounts[at].userName, EffectiveApiBase(entered, m_accounts[at]))) {
             return true;
         }
     }
-    const AppSettings entered = enteredSettings();
-    return account.userName == m_account.userName &&
-           TrimApiBase(EffectiveApiBase(entered, account)) == TrimApiBase(entered.apiBase);
+    return sameAs(m_account.userName, entered.apiBase);
 }
 
 void CSettingsDlg::addAccount() {
