@@ -218,7 +218,7 @@ TEST_F(AccountsWindowTest, AddingAndDisablingAnAccountActsAtOnce) {
 
     AppSettings added = h->dialog->settings();
     added.accounts.push_back({.userName = "shop"});
-    h->dialog->applyAcceptedSettings(
+    h->dialog->applySettings(
         added, {.passwords = {{.account = added.accounts.back(), .password = "shop123"}}});
     Settle(*h->dialog);
     EXPECT_THAT(RootTexts(tree), ElementsAre("demo", "shop"));
@@ -226,7 +226,7 @@ TEST_F(AccountsWindowTest, AddingAndDisablingAnAccountActsAtOnce) {
 
     AppSettings disabled = added;
     disabled.accounts.back().enabled = false;
-    h->dialog->applyAcceptedSettings(disabled, {});
+    h->dialog->applySettings(disabled, {});
     EXPECT_THAT(RootTexts(tree), ElementsAre("demo"));
     EXPECT_TRUE(h->dialog->furtherAccounts().empty());
     EXPECT_THAT(StateLine(*h->dialog), HasSubstr("2 个监控项目异常"));

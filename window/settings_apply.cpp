@@ -16,25 +16,27 @@ void CZarvoDlg::OnSettings() {
                         m_settingsFile.empty() ? DefaultAppSettingsFile() : m_settingsFile, this);
     connect(&dialog, &CSettingsDlg::settingsAccepted, this,
             [this, &dialog](const AppSettings& accepted) {
-                applyAcceptedSettings(accepted, dialog.accountChanges());
+                applySettings(accepted, dialog.accountChanges());
             });
     RunModal([&dialog] { return dialog.exec(); });
 }
 
-// The password moves to where the new settings keep it; the session uses the rest from its next
-// transfer on. The further accounts' passwords and folders follow the accepted list, and the
-// monitors follow it at once: an account added or enabled starts while monitoring runs, one
-// removed or disabled stops.
-void CZarvoDlg::applyAcceptedSettings(const AppSettings& accepted, const AccountChanges& changes) {
+// The passwords move to where the new settings keep them, those typed for further accounts are
+// stored, and a further account no longer listed loses its folder and password; the session uses
+// the rest from its next transfer on. The monitors follow the accepted list at once: an account
+// added or enabled starts while monitoring runs, one removed or disabled stops.
+void CZarvoDlg::applySettings(const AppSettings& accepted, const AccountChanges& changes) {
     const AppSettings before = settings();
     SwitchPasswordStore(before, accepted);
+    ApplyAccountChanges(
+        before, accepted, changes, this,
+        [this, keyring = accepted.passwordStore == PasswordStore::Keyring](bool allStored) {
+            if (!allStored && keyring) {
+                warnKeyringUnavailable();
+            }
+        });
     m_session.applySettings(accepted);
     syncFurtherAccounts(accepted, changes);
-    ApplyAccountChanges(before, accepted, changes, this, [this](bool allStored) {
-        if (!allStored) {
-            warnKeyringUnavailable();
-        }
-    });
 }
 
 }  // namespace zarvo

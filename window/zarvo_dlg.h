@@ -108,11 +108,10 @@ public:
     // 记住我的信息 clicked: with the keyring, clearing it deletes the entry there at once.
     void OnBnClickedRemember(bool checked);
 
-    // The settings dialog (app/settings_apply.cpp), and the settings it accepted, with the
+    // The settings dialog (window/settings_apply.cpp), and the settings it accepted with the
     // passwords typed there for further accounts.
     void OnSettings();
-    void applySettings(const AppSettings& accepted) { applyAcceptedSettings(accepted, {}); }
-    void applyAcceptedSettings(const AppSettings& accepted, const AccountChanges& changes);
+    void applySettings(const AppSettings& accepted, const AccountChanges& changes = {});
 
     // The further accounts of the settings that are enabled, in the settings' order, each with
     // its own session and item in the tree (window/further_accounts.cpp).
