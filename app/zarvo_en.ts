@@ -328,6 +328,30 @@
         <source>无法连接监控宝服务器</source>
         <translation>Cannot reach the monitoring service</translation>
     </message>
+    <message>
+        <source>账号被拒绝</source>
+        <translation>account rejected</translation>
+    </message>
+    <message>
+        <source>文档过大</source>
+        <translation>document too large</translation>
+    </message>
+    <message>
+        <source>服务器错误 HTTP %1</source>
+        <translation>server error HTTP %1</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>timed out</translation>
+    </message>
+    <message>
+        <source>无法保存数据</source>
+        <translation>cannot store the data</translation>
+    </message>
+    <message>
+        <source>无法连接</source>
+        <translation>cannot connect</translation>
+    </message>
 </context>
 <context>
     <name>HistoryFeed</name>
@@ -491,6 +515,14 @@ Account: %2</translation>
         <source>系统密钥环不可用，密码未保存</source>
         <translation>The desktop keyring is not available; the password was not saved</translation>
     </message>
+    <message>
+        <source>Zarvo 提示！（%1）</source>
+        <translation>Zarvo alert (%1)</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>MonitoringState</name>
@@ -547,6 +579,35 @@ Account: %2</translation>
             <numerusform>%n task failing</numerusform>
             <numerusform>%n tasks failing</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>全部正常（%n 个监控项目，共 %1 个账号）</source>
+        <translation>
+            <numerusform>All OK (%n task, %1 accounts)</numerusform>
+            <numerusform>All OK (%n tasks, %1 accounts)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个监控项目异常（%1 个已静音，共 %2 个账号）</source>
+        <translation>
+            <numerusform>%n task failing (%1 muted, %2 accounts)</numerusform>
+            <numerusform>%n tasks failing (%1 muted, %2 accounts)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个监控项目异常（共 %1 个账号）</source>
+        <translation>
+            <numerusform>%n task failing (%1 accounts)</numerusform>
+            <numerusform>%n tasks failing (%1 accounts)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1; %2</translation>
     </message>
 </context>
 <context>

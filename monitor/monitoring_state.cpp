@@ -108,6 +108,100 @@ TrayLook MonitoringState::trayLook() const {
     return badgeCount() > 0 ? TrayLook::Failing : TrayLook::Normal;
 }
 
+AccountsState::AccountsState(std::vector<AccountStateOf> accounts)
+    : m_accounts(std::move(accounts)) {}
+
+TrText AccountsState::describe(MonitoringState::Clock::time_point now) const {
+    if (m_accounts.size() == 1) {
+        return m_accounts.front().state->describe(now);
+    }
+    int tasks = 0;
+    int failing = 0;
+    int muted = 0;
+    bool anyGood = false;
+    std::vector<TrText> failures;
+    for (const AccountStateOf& account : m_accounts) {
+        const MonitoringState& state = *account.state;
+        if (!state.running()) {
+            continue;
+        }
+        if (const FetchResult* failure = state.failure()) {
+            failures.push_back(ZARVO_TR("MonitoringState", "%1：%2")
+                                   .arg(account.name)
+                                   .arg(DescribeFetchFailure(*failure, FailureWording::Account)));
+        } else if (state.lastRefreshGood()) {
+            anyGood = true;
+            tasks += state.taskCount();
+            failing += state.failingCount();
+            muted += state.mutedCount();
+        }
+    }
+    if (!anyGood && failures.empty()) {
+        return ZARVO_TR("MonitoringState", "未开始监控");
+    }
+    const auto accountCount = static_cast<long long>(m_accounts.size());
+    std::vector<TrText> parts;
+    if (anyGood) {
+        if (failing == 0) {
+            parts.push_back(ZARVO_TR_N("MonitoringState", "全部正常（%n 个监控项目，共 %1 个账号）")
+                                .counting(tasks)
+                                .arg(accountCount));
+        } else if (muted > 0) {
+            parts.push_back(
+                ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（%1 个已静音，共 %2 个账号）")
+                    .counting(failing)
+                    .arg(static_cast<long long>(muted))
+                    .arg(accountCount));
+        } else {
+            parts.push_back(ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（共 %1 个账号）")
+                                .counting(failing)
+                                .arg(accountCount));
+        }
+    }
+    parts.insert(parts.end(), failures.begin(), failures.end());
+    TrText line = std::move(parts.front());
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        line = ZARVO_TR("MonitoringState", "%1；%2").arg(std::move(line)).arg(std::move(parts[i]));
+    }
+    return line;
+}
+
+std::vector<TrText> AccountsState::lines(MonitoringState::Clock::time_point now) const {
+    std::vector<TrText> result;
+    for (const AccountStateOf& account : m_accounts) {
+        result.push_back(ZARVO_TR("MonitoringState", "%1：%2")
+                             .arg(account.name)
+                             .arg(account.state->describe(now)));
+    }
+    return result;
+}
+
+int AccountsState::badgeCount() const {
+    int count = 0;
+    for (const AccountStateOf& account : m_accounts) {
+        if (account.state->trayLook() == TrayLook::Failing) {
+            count += account.state->badgeCount();
+        }
+    }
+    return count;
+}
+
+TrayLook AccountsState::trayLook() const {
+    if (badgeCount() > 0) {
+        return TrayLook::Failing;
+    }
+    bool anyRunning = false;
+    for (const AccountStateOf& account : m_accounts) {
+        if (account.state->running()) {
+            anyRunning = true;
+            if (account.state->trayLook() == TrayLook::Grey) {
+                return TrayLook::Grey;
+            }
+        }
+    }
+    return anyRunning ? TrayLook::Normal : TrayLook::Grey;
+}
+
 std::string LocalClockText(MonitoringState::Clock::time_point time) {
     return FormatTime(time, "%H:%M", TimeZone::Local);
 }

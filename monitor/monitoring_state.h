@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zarvo {
 
@@ -49,6 +50,8 @@ public:
     int mutedCount() const { return m_mutedCount; }
     // What the tray badge counts: the failing tasks that are not muted.
     int badgeCount() const { return m_failingCount - m_mutedCount; }
+    // How the last refresh failed, while it is the last; null otherwise.
+    const FetchResult* failure() const { return m_failure ? &m_failure->answer : nullptr; }
 
     // The state in words at `now`, e.g. "全部正常（12 个监控项目）",
     // "2 个监控项目异常（1 个已静音）", "全部正常（12 个监控项目，显示 10:30 的数据）" once the
@@ -78,6 +81,33 @@ private:
     Clock::time_point m_goodAt;  // when the task list on show was read
     std::optional<Failure> m_failure;
     Clock::duration m_staleAfter = Clock::duration::zero();
+};
+
+// One account's name and state, among several.
+struct AccountStateOf {
+    std::string name;
+    const MonitoringState* state = nullptr;
+};
+
+// The state of every account monitored in one window, the main account first: one line for
+// all, one line per account, the tray's look and badge. With one account it is that account's
+// own state, word for word.
+class AccountsState {
+public:
+    explicit AccountsState(std::vector<AccountStateOf> accounts);
+
+    // The tasks of every account with a good last refresh counted together, and each account
+    // whose service failed in a few words: "1 个监控项目异常（共 2 个账号）；shop：账号被拒绝".
+    TrText describe(MonitoringState::Clock::time_point now) const;
+    // "<name>：<its state>" for each account.
+    std::vector<TrText> lines(MonitoringState::Clock::time_point now) const;
+    // Failing as soon as one account shows failing tasks that are not muted (the badge counts
+    // those of every account); grey when nothing runs or an account's last refresh failed.
+    TrayLook trayLook() const;
+    int badgeCount() const;
+
+private:
+    std::vector<AccountStateOf> m_accounts;
 };
 
 // What the user is told when a start of the monitoring ended with `answer` instead of a task

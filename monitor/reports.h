@@ -38,10 +38,12 @@ std::optional<std::string> ReportFileName(const std::string& id);
 std::size_t RemoveVanishedReports(const std::vector<task>& tasks,
                                   const std::filesystem::path& folder = ".");
 
-// The fetches of every task's report, in task order. Tasks whose id gives no file name are left
-// out, each with one line on standard error.
+// The fetches of every task's report, in task order, into `folder` (empty: the working
+// directory). Tasks whose id gives no file name are left out, each with one line on standard
+// error.
 std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks,
-                                          const std::string& apiBase);
+                                          const std::string& apiBase,
+                                          const std::filesystem::path& folder = {});
 
 // Reads the report document in `fileName` into `rows`, adding to what is there. A file without
 // an XML document adds nothing.

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace zarvo {
 
@@ -224,6 +226,106 @@ std::optional<std::string> ParseApiBase(const std::string& text) {
     return TrimApiBase(text);
 }
 
+// The sections of the further accounts: "Account <n>", n from 2, read in the order of n.
+constexpr std::string_view kAccountSectionPrefix = "Account ";
+constexpr int kFirstAccountNumber = 2;
+constexpr const char* kAccountUserNameKey = "UserName";
+constexpr const char* kAccountApiBaseKey = "ApiBase";
+constexpr const char* kAccountEnabledKey = "Enabled";
+
+std::string AccountSection(int number) {
+    return std::string(kAccountSectionPrefix) + std::to_string(number);
+}
+
+// The number of an account section's name, or nothing for any other section.
+std::optional<int> AccountSectionNumber(std::string_view name) {
+    if (name.size() <= kAccountSectionPrefix.size() ||
+        Lowered(std::string(name.substr(0, kAccountSectionPrefix.size()))) !=
+            Lowered(std::string(kAccountSectionPrefix))) {
+        return std::nullopt;
+    }
+    return ParseWholeNumber(std::string(name.substr(kAccountSectionPrefix.size())),
+                            kFirstAccountNumber, 1'000'000);
+}
+
+// The account sections in the file, by number.
+std::vector<std::pair<int, std::string>> AccountSections(const SettingsFile& ini) {
+    SettingsFile::TNamesDepend names;
+    ini.GetAllSections(names);
+    std::vector<std::pair<int, std::string>> sections;
+    for (const auto& name : names) {
+        if (const std::optional<int> number = AccountSectionNumber(name.pItem)) {
+            sections.emplace_back(*number, name.pItem);
+        }
+    }
+    std::sort(sections.begin(), sections.end());
+    return sections;
+}
+
+// The further accounts. One without a user name, or the same as one before it, is left out; one
+// whose address cannot be used keeps it and is not monitored, as its password must never go to
+// the main account's address instead.
+void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, AppSettings& settings,
+                  std::ostream& diagnostics) {
+    for (const auto& [number, section] : AccountSections(ini)) {
+        const auto value = [&](const char* key) {
+            return std::string(Trimmed(ini.GetValue(section.c_str(), key, "")));
+        };
+        const auto report = [&](std::string_view what) {
+            diagnostics << file.string() << ": [" << section << "] " << what << '\n';
+        };
+        FurtherAccount account{.userName = value(kAccountUserNameKey),
+                               .apiBase = TrimApiBase(value(kAccountApiBaseKey))};
+        if (account.userName.empty()) {
+            report("has no UserName; the account is left out");
+            continue;
+        }
+        const std::string enabled = value(kAccountEnabledKey);
+        if (const std::optional<bool> flag = ParseFlag(enabled)) {
+            account.enabled = *flag;
+        } else if (!enabled.empty()) {
+            report("Enabled=\"" + enabled + "\" is not true or false; the default is used");
+        }
+        if (!account.apiBase.empty() && !IsValidApiBase(account.apiBase)) {
+            report("ApiBase=\"" + account.apiBase +
+                   "\" is not an http or https URL with a host; the account is not monitored");
+            account.enabled = false;
+        }
+        if (std::any_of(
+                settings.accounts.begin(), settings.accounts.end(),
+                [&](const FurtherAccount& known) { return IsSameAccount(known, account); })) {
+            report("repeats an account listed before it; it is left out");
+            continue;
+        }
+        settings.accounts.push_back(std::move(account));
+    }
+}
+
+// Writes the accounts into sections 2, 3, ... (keeping any other key of a section that stays)
+// and takes out the account sections beyond them.
+bool WriteAccounts(SettingsFile& ini, const std::vector<FurtherAccount>& accounts) {
+    for (const FurtherAccount& account : accounts) {
+        // A line break would end the value and let the rest pose as further keys or sections.
+        if ((account.userName + account.apiBase).find_first_of("\r\n") != std::string::npos) {
+            return false;
+        }
+    }
+    const int end = kFirstAccountNumber + static_cast<int>(accounts.size());
+    for (const auto& [number, section] : AccountSections(ini)) {
+        if (number >= end) {
+            ini.Delete(section.c_str(), nullptr);
+        }
+    }
+    int number = kFirstAccountNumber;
+    for (const FurtherAccount& account : accounts) {
+        const std::string section = AccountSection(number++);
+        ini.SetValue(section.c_str(), kAccountUserNameKey, account.userName.c_str());
+        ini.SetValue(section.c_str(), kAccountApiBaseKey, TrimApiBase(account.apiBase).c_str());
+        ini.SetValue(section.c_str(), kAccountEnabledKey, account.enabled ? "true" : "false");
+    }
+    return true;
+}
+
 void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
                       std::ostream& diagnostics) {
     SettingsFile ini;
@@ -249,6 +351,7 @@ void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
     reader.readWholeNumber(kDaysKey, settings.historyDays, kMinHistoryDays, kMaxHistoryDays,
                            "days");
     reader.read(kPasswordStoreKey, settings.passwordStore, ParsePasswordStore, "file or keyring");
+    ReadAccounts(ini, file, settings, diagnostics);
 }
 
 }  // namespace
@@ -259,6 +362,14 @@ bool ShowsBoxes(AlertStyle style) {
 
 bool SendsNotifications(AlertStyle style) {
     return style == AlertStyle::Notification || style == AlertStyle::Both;
+}
+
+std::string EffectiveApiBase(const AppSettings& settings, const FurtherAccount& account) {
+    return account.apiBase.empty() ? settings.apiBase : account.apiBase;
+}
+
+bool IsSameAccount(const FurtherAccount& a, const FurtherAccount& b) {
+    return a.userName == b.userName && TrimApiBase(a.apiBase) == TrimApiBase(b.apiBase);
 }
 
 std::string TrimApiBase(std::string base) {
@@ -328,6 +439,9 @@ bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& setti
     SetValue(ini, kTimeoutSecondsKey, std::to_string(settings.timeoutSeconds));
     SetValue(ini, kDaysKey, std::to_string(settings.historyDays));
     SetValue(ini, kPasswordStoreKey, WordOf(settings.passwordStore, kPasswordStoreWords));
+    if (!WriteAccounts(ini, settings.accounts)) {
+        return false;
+    }
     std::string content;
     if (ini.Save(content) < 0) {
         return false;

@@ -247,6 +247,24 @@ TEST(ClassifyAnswerTest, StatusAndTransferResultGiveTheOutcome) {
     }
 }
 
+// The demo service's second account sees its own tasks and reports only, under its own password.
+TEST(DownloadFileTest, SecondDemoAccountHasTasksOfItsOwn) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    const demo::DemoAccount second = demo::DefaultDemoConfig().accounts.at(1);
+    EXPECT_EQ(second.user, "demo2");
+    ASSERT_TRUE(DownloadFile(ListUrl(*service), "list.zv", "demo2", "demo456").ok());
+    EXPECT_EQ(ReadFile("list.zv"), demo::TaskListDocument(second.tasks, kUtf8));
+    EXPECT_NE(ReadFile("list.zv"), DefaultListDocument());
+    EXPECT_TRUE(DownloadFile(ReportUrlOf(*service, "30002"), "30002.zv", "demo2", "demo456").ok());
+    EXPECT_EQ(
+        DownloadFile(ReportUrlOf(*service, "10001"), "10001.zv", "demo2", "demo456").httpStatus,
+        404);
+    EXPECT_EQ(DownloadFile(ListUrl(*service), "list.zv", "demo2", "demo123").httpStatus, 401);
+    EXPECT_EQ(DownloadFile(ReportUrlOf(*service, "30002"), "x.zv", kUser, kPassword).httpStatus,
+              404);
+}
+
 TEST(DownloadFileTest, SecondGoodFetchReplacesTheFirstBodyCompletely) {
     TempWorkDir workDir;
     DemoConfig config = demo::DefaultDemoConfig();

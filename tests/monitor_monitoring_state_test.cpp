@@ -289,3 +289,55 @@ TEST(MonitoringStateTest, BadgeTextStopsAt99) {
 
 }  // namespace
 }  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+// Several accounts in one line: counted together, a failed service in its own words, the badge
+// summing only what shows as failing; one account alone reads as it always did.
+TEST(AccountsStateTest, CountsEveryAccountAndNamesEachFailedService) {
+    const auto now = MonitoringState::Clock::now();
+    MonitoringState main;
+    main.refreshSucceeded(12, 2, now);
+    MonitoringState shop;
+    shop.refreshSucceeded(3, 1, now, 1);
+    MonitoringState refused;
+    refused.refreshFailed(FetchOutcome::Rejected, 401, false, now);
+    MonitoringState stale;  // failing tasks of an old list do not count in the badge
+    stale.refreshSucceeded(4, 4, now);
+    stale.refreshFailed(FetchOutcome::TimedOut, 0, true, now);
+    MonitoringState stopped;
+
+    struct Case {
+        std::vector<AccountStateOf> accounts;
+        std::string text;
+        int badge;
+        TrayLook look;
+    };
+    const std::vector<Case> cases{
+        {{{"demo", &main}}, main.text(now), 2, TrayLook::Failing},
+        {{{"demo", &main}, {"shop", &shop}},
+         "3 个监控项目异常（1 个已静音，共 2 个账号）",
+         2,
+         TrayLook::Failing},
+        {{{"demo", &main}, {"bad", &refused}, {"old", &stale}},
+         "2 个监控项目异常（共 3 个账号）；bad：账号被拒绝；old：超时",
+         2,
+         TrayLook::Failing},
+        {{{"bad", &refused}, {"none", &stopped}}, "bad：账号被拒绝", 0, TrayLook::Grey},
+        {{{"none", &stopped}, {"also", &stopped}}, "未开始监控", 0, TrayLook::Grey},
+    };
+    for (const Case& c : cases) {
+        const AccountsState states(c.accounts);
+        EXPECT_EQ(states.describe(now).str(), c.text);
+        EXPECT_EQ(states.badgeCount(), c.badge) << c.text;
+        EXPECT_EQ(states.trayLook(), c.look) << c.text;
+    }
+    const AccountsState two({{"demo", &main}, {"bad", &refused}});
+    ASSERT_EQ(two.lines(now).size(), 2u);
+    EXPECT_EQ(two.lines(now)[1].str(),
+              "bad：监控宝的用户名和密码不正确（自 " + LocalClockText(now) + " 起）");
+}
+
+}  // namespace
+}  // namespace zarvo
