@@ -58,6 +58,8 @@ void CZarvoDlg::beginTaskList() {
         EmptyTaskTree();
         InitTaskTree();
     }
+    // Another Zarvo or the user may have changed the mutes since: this list is judged by them.
+    m_mutesReloaded = m_muteList.reload();
     startTreeMerge();
 }
 
@@ -128,8 +130,11 @@ void CZarvoDlg::taskListRead(int result) {
         m_expandRootOnRead = false;
     }
     m_filter->reapply();
-    if (std::exchange(m_mutesEnded, false)) {
+    const bool ended = std::exchange(m_mutesEnded, false);
+    if (ended) {
         m_muteList.save();
+    }
+    if (std::exchange(m_mutesReloaded, false) || ended) {
         mutesChanged();
     }
 }

@@ -180,6 +180,7 @@ private:
     bool m_expandRootOnRead = false;  // a new root is expanded by the first list read
     bool m_endsMutes = false;         // the account has mutes that a passing task may end
     bool m_mutesEnded = false;        // the list being read ended some
+    bool m_mutesReloaded = false;     // the mute file changed before the list being read
     bool m_keyringWarned = false;     // the user was told that the keyring is unavailable
     // The account's item at the top of the tree, made by the last InitTaskTree; the tree owns
     // it, and EmptyTaskTree forgets it.
