@@ -12,8 +12,6 @@ namespace zarvo {
 
 namespace {
 
-constexpr std::size_t kRandomPartBytes = 6;  // what mkstemp fills in
-
 std::string ErrorText(int error) {
     return std::generic_category().message(error);
 }
@@ -55,7 +53,7 @@ std::size_t RemoveStagingLeftovers(const std::filesystem::path& folder) {
 StagedFile::StagedFile(const std::filesystem::path& target, mode_t mode) : m_target(target) {
     std::string pattern =
         (FolderOf(target) / (std::string(kStagingPrefix) + target.filename().string() + "." +
-                             std::string(kRandomPartBytes, 'X')))
+                             std::string(kStagingRandomChars, 'X')))
             .string();
     m_descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);  // created with mode 0600
     if (m_descriptor < 0) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <climits>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,12 @@ namespace zarvo {
 // Every staging temporary is named this prefix, the target's file name, a dot and six random
 // characters, e.g. ".zarvo-staged-list.zv.Ab12Cd": recognisable as Zarvo's own.
 inline constexpr std::string_view kStagingPrefix = ".zarvo-staged-";
+inline constexpr std::size_t kStagingRandomChars = 6;  // what mkstemp fills in
+
+// The longest file name (in bytes) that can be written through a staging temporary: the
+// temporary's name must fit in a folder entry (NAME_MAX, 255 bytes).
+inline constexpr std::size_t kLongestStagedFileName =
+    NAME_MAX - kStagingPrefix.size() - 1 - kStagingRandomChars;
 
 // Whether `fileName` (a name without folder) is named like a staging temporary.
 bool IsStagingFileName(std::string_view fileName);
