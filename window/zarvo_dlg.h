@@ -139,6 +139,10 @@ private:
 
     void storeInKeyring(const AppSettings& settings, const std::string& userName,
                         const std::string& password);
+    // Moves the password that user.ini holds into the keyring: the file lets go of it only
+    // once the keyring has confirmed the write.
+    void moveToKeyring(const AppSettings& settings, const std::string& userName,
+                       const std::string& password);
     // Says once per run that the keyring could not keep the password.
     void warnKeyringUnavailable();
 
