@@ -3,12 +3,10 @@
 #include "settings/config_home.h"
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
+#include "storage/folder_lock.h"
 #include "text/time_text.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +15,6 @@
 #include <iostream>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 namespace zarvo {
 
@@ -133,47 +130,6 @@ std::string StampOf(const std::filesystem::path& file) {
            std::to_string(info.st_mtim.tv_nsec) + ':' + std::to_string(info.st_ctim.tv_sec) + '.' +
            std::to_string(info.st_ctim.tv_nsec);
 }
-
-// An exclusive lock (flock) on a lock file kept beside the shared file, released when this
-// goes. The shared file itself cannot carry the lock: every save replaces it with a new file.
-class FileLock {
-public:
-    FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait) {
-        m_descriptor = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_descriptor < 0) {
-            m_error = std::generic_category().message(errno);
-            return;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + wait;
-        while (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                m_error = std::generic_category().message(errno);
-                return;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                m_error = "another process holds " + lockFile.string();
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        m_held = true;
-    }
-    ~FileLock() {
-        if (m_descriptor >= 0) {
-            ::close(m_descriptor);  // lets go of the lock
-        }
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    bool held() const { return m_held; }
-    const std::string& error() const { return m_error; }
-
-private:
-    int m_descriptor = -1;
-    bool m_held = false;
-    std::string m_error;
-};
 
 }  // namespace
 
@@ -412,7 +368,7 @@ bool MuteList::save() {
         return false;
     }
     CreatePrivateFolders(m_file.parent_path());
-    const FileLock lock(m_file.string() + ".lock", kLockWait);
+    const FolderLock lock(m_file, kLockWait);
     if (!lock.held()) {
         std::cerr << "zarvo: cannot write " << m_file.string() << ": " << lock.error() << '\n';
         return false;

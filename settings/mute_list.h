@@ -74,7 +74,7 @@ public:
     Clock::time_point now() const { return m_now(); }
 
     // Merges this list's changes since the last save into the file as it is now and replaces
-    // it (atomically, mode 0600), holding the lock file `<file>.lock` meanwhile: what this list
+    // it (atomically, mode 0600), holding the lock of its folder meanwhile: what this list
     // changed (muted, unmuted, ended at recovery) wins, every other entry comes from the file,
     // but for timed mutes whose time has passed on the boot clock, which are dropped (a wall
     // clock ahead ends mutes for the while, but they stay in the file). The list then holds what

@@ -326,7 +326,7 @@ TEST(MuteFileSharingTest, ASaveWaitsWhileAnotherProcessHoldsTheLock) {
     int locked[2];
     ASSERT_EQ(::pipe(locked), 0);
     const pid_t other = InChild([&] {
-        const int lock = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+        const int lock = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
         if (lock < 0 || ::flock(lock, LOCK_EX) != 0 || ::write(locked[1], "x", 1) != 1) {
             return false;
         }
