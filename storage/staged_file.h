@@ -27,7 +27,8 @@ inline constexpr std::size_t kLongestStagedFileName =
 bool IsStagingFileName(std::string_view fileName);
 
 // Removes the staging temporaries in `folder` that a run ended before they were renamed or
-// removed; nothing else. Returns how many were removed.
+// removed; nothing else. One that another process is still writing (its StagedFile holds a
+// lock on it) stays. Returns how many were removed.
 std::size_t RemoveStagingLeftovers(const std::filesystem::path& folder);
 
 class StagedFile {
