@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
@@ -350,7 +349,7 @@ bool WriteSettingValues(const std::filesystem::path& file,
             return false;
         }
     }
-    const FolderLock lock(file, std::chrono::seconds(2));
+    const FolderLock lock(file);
     if (!lock.held()) {
         std::cerr << "zarvo: cannot write " << file.string() << ": " << lock.error() << '\n';
         return false;

@@ -21,9 +21,6 @@ namespace zarvo {
 namespace {
 
 constexpr const char* kRecoveryValue = "recovery";
-// How long a save waits for another process to let go of the lock; each holds it only for the
-// moment of its own save.
-constexpr std::chrono::milliseconds kLockWait = std::chrono::seconds(2);
 
 // Section and key names are compared exactly: task ids and account names are case-sensitive.
 using MuteFile = CaseSensitiveIniFile;
@@ -368,7 +365,7 @@ bool MuteList::save() {
         return false;
     }
     CreatePrivateFolders(m_file.parent_path());
-    const FolderLock lock(m_file, kLockWait);
+    const FolderLock lock(m_file);
     if (!lock.held()) {
         std::cerr << "zarvo: cannot write " << m_file.string() << ": " << lock.error() << '\n';
         return false;

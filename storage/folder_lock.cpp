@@ -15,10 +15,10 @@ FolderLock::FolderLock(const std::filesystem::path& file, std::chrono::milliseco
         file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     m_descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_descriptor < 0) {
-        m_error = std::generic_category().message(errno);
+        m_held = true;
         return;
     }
-    // Each holder keeps the lock only for the moment of its own save: a short poll will do.
+    // Each holder keeps the lock only for a moment: a short poll will do.
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {

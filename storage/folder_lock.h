@@ -9,12 +9,18 @@
 
 namespace zarvo {
 
+// How long a save waits for another process's save to let go of the lock; each holds it only
+// for the moment of its own read, merge and write.
+inline constexpr std::chrono::milliseconds kSaveLockWait{2000};
+
 class FolderLock {
 public:
     // Locks the folder that holds `file` (the working directory for a bare name), waiting up to
-    // `wait` for another process to let go of it. Where the file system offers no such locks,
-    // held() is true all the same: the caller goes on as it would have without the lock.
-    FolderLock(const std::filesystem::path& file, std::chrono::milliseconds wait);
+    // `wait` for another process to let go of it. Where the folder cannot be opened or its file
+    // system offers no such locks, held() is true all the same: the caller goes on as it would
+    // have without the lock (and its write meets the folder's own trouble, if any).
+    explicit FolderLock(const std::filesystem::path& file,
+                        std::chrono::milliseconds wait = kSaveLockWait);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
