@@ -20,13 +20,14 @@ void MonitoringState::started() {
 }
 
 void MonitoringState::refreshSucceeded(int taskCount, int failingCount, Clock::time_point now,
-                                       int mutedCount) {
+                                       int mutedCount, BootClock::time_point sinceBoot) {
     m_running = true;
     m_hasGoodList = true;
     m_taskCount = taskCount;
     m_failingCount = failingCount;
     setMutedCount(mutedCount);
     m_goodAt = now;
+    m_goodAtSinceBoot = sinceBoot;
     m_failure.reset();
 }
 
@@ -44,18 +45,18 @@ void MonitoringState::refreshFailed(FetchOutcome outcome, long status, bool show
                 .showingData = showingData && m_hasGoodList};
 }
 
-std::string MonitoringState::text(Clock::time_point now) const {
-    return describe(now).str();
+std::string MonitoringState::text(Clock::time_point now, BootClock::time_point sinceBoot) const {
+    return describe(now, sinceBoot).str();
 }
 
-TrText MonitoringState::describe(Clock::time_point now) const {
+TrText MonitoringState::describe(Clock::time_point now, BootClock::time_point sinceBoot) const {
     if (!m_running || (!m_failure && !m_hasGoodList)) {
         return ZARVO_TR("MonitoringState", "未开始监控");
     }
     if (m_failure) {
         return failureText();
     }
-    return goodText(now);
+    return goodText(now, sinceBoot);
 }
 
 TrText MonitoringState::failureText() const {
@@ -72,8 +73,10 @@ TrText MonitoringState::failureText() const {
 }
 
 // The last refresh was good; once its list is stale the text says when it was read.
-TrText MonitoringState::goodText(Clock::time_point now) const {
-    const bool stale = m_staleAfter > Clock::duration::zero() && now - m_goodAt > m_staleAfter;
+TrText MonitoringState::goodText(Clock::time_point now, BootClock::time_point sinceBoot) const {
+    const bool stale =
+        m_staleAfter > Clock::duration::zero() &&
+        (now - m_goodAt > m_staleAfter || sinceBoot - m_goodAtSinceBoot > m_staleAfter);
     const std::string readAt = LocalClockText(m_goodAt);
     if (m_failingCount == 0) {
         return stale ? ZARVO_TR_N("MonitoringState", "全部正常（%n 个监控项目，显示 %1 的数据）")

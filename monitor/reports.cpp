@@ -56,7 +56,7 @@ std::optional<std::string> ReportFileName(const std::string& id) {
         }
     }
     std::string name = id + std::string(kReportSuffix);
-    if (IsOwnFileName(name)) {
+    if (IsOwnFileName(name) || name.size() > kLongestStagedFileName) {
         return std::nullopt;
     }
     return name;

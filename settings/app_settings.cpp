@@ -3,6 +3,7 @@
 #include "settings/config_home.h"
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
+#include "storage/folder_lock.h"
 #include "text/tr_text.h"
 #include "text/trimmed.h"
 
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -427,26 +430,30 @@ AppSettings LoadAppSettings() {
     return settings;
 }
 
-bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings) {
-    SettingsFile ini;
-    if (LoadIniFile(file, ini) == IniLoad::Unreadable) {
-        return false;  // writing now would lose whatever the unreadable file holds
-    }
-    SetValue(ini, kApiBaseKey, TrimApiBase(settings.apiBase));
-    SetValue(ini, kStyleKey, WordOf(settings.alertStyle, kStyleWords));
-    SetValue(ini, kOnlyOnChangeKey, settings.alertOnlyOnChange ? "true" : "false");
-    SetValue(ini, kTaskListMinutesKey, std::to_string(settings.taskListMinutes));
-    SetValue(ini, kReportsMinutesKey, std::to_string(settings.reportsMinutes));
-    SetValue(ini, kTimeoutSecondsKey, std::to_string(settings.timeoutSeconds));
-    SetValue(ini, kDaysKey, std::to_string(settings.historyDays));
-    SetValue(ini, kPasswordStoreKey, WordOf(settings.passwordStore, kPasswordStoreWords));
-    if (!WriteAccounts(ini, settings.accounts)) {
-        return false;
-    }
-    std::string content;
-    if (ini.Save(content) < 0) {
-        return false;
-    }
+namespace {
+
+// Every key the settings write, with its value for `settings`, in the file's order.
+std::vector<std::pair<Key, std::string>> ValuesOf(const AppSettings& settings) {
+    return {
+        {kApiBaseKey, TrimApiBase(settings.apiBase)},
+        {kStyleKey, WordOf(settings.alertStyle, kStyleWords)},
+        {kOnlyOnChangeKey, settings.alertOnlyOnChange ? "true" : "false"},
+        {kTaskListMinutesKey, std::to_string(settings.taskListMinutes)},
+        {kReportsMinutesKey, std::to_string(settings.reportsMinutes)},
+        {kTimeoutSecondsKey, std::to_string(settings.timeoutSeconds)},
+        {kDaysKey, std::to_string(settings.historyDays)},
+        {kPasswordStoreKey, WordOf(settings.passwordStore, kPasswordStoreWords)},
+    };
+}
+
+// Every Zarvo shares the file, and the user may edit it: it is read anew under the lock, and
+// `values` are written over what it holds, each unless `writes` says no for the file as it is.
+// Nothing to write, nothing written.
+// `accounts`, when given, replace the further accounts' sections.
+bool WriteSettingValues(const std::filesystem::path& file,
+                        const std::vector<std::pair<Key, std::string>>& values,
+                        const std::function<bool(const SettingsFile&, std::size_t)>& writes,
+                        const std::vector<FurtherAccount>* accounts) {
     if (file.has_parent_path()) {
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);
@@ -454,7 +461,58 @@ bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& setti
             return false;
         }
     }
+    const FolderLock lock(file);
+    if (!lock.held()) {
+        std::cerr << "zarvo: cannot write " << file.string() << ": " << lock.error() << '\n';
+        return false;
+    }
+    SettingsFile ini;
+    if (LoadIniFile(file, ini) == IniLoad::Unreadable) {
+        return false;  // writing now would lose whatever the unreadable file holds
+    }
+    bool changed = false;
+    if (accounts) {
+        if (!WriteAccounts(ini, *accounts)) {
+            return false;
+        }
+        changed = true;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (writes(ini, i)) {
+            SetValue(ini, values[i].first, values[i].second);
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return true;
+    }
+    std::string content;
+    if (ini.Save(content) < 0) {
+        return false;
+    }
     return WritePrivateFileAtomically(file, content);
+}
+
+}  // namespace
+
+bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings) {
+    return WriteSettingValues(
+        file, ValuesOf(settings), [](const SettingsFile&, std::size_t) { return true; },
+        &settings.accounts);
+}
+
+bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings,
+                     const AppSettings& before) {
+    const std::vector<std::pair<Key, std::string>> values = ValuesOf(settings);
+    const std::vector<std::pair<Key, std::string>> old = ValuesOf(before);
+    return WriteSettingValues(
+        file, values,
+        [&](const SettingsFile& ini, std::size_t i) {
+            const Key key = values[i].first;
+            return values[i].second != old[i].second ||
+                   ini.GetValue(key.section, key.name) == nullptr;
+        },
+        settings.accounts != before.accounts ? &settings.accounts : nullptr);
 }
 
 }  // namespace zarvo

@@ -110,5 +110,12 @@ AppSettings LoadAppSettings();
 // and comment it holds; creates the file's folder when missing. Returns false, leaving the file
 // as it was, when the old file cannot be read or the new one cannot be written.
 bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings);
+// The same for settings changed from `before` (the settings in force when the user began): the
+// keys whose value changed, and those the file lacks, are written over the file as it is at that
+// moment; a key the user left as it was keeps what the file holds, so that what another Zarvo or
+// a hand edit wrote into it meanwhile stays. The file is read and replaced under the lock of its
+// folder, as the mutes' file is. Nothing to write, nothing written.
+bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings,
+                     const AppSettings& before);
 
 }  // namespace zarvo

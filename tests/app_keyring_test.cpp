@@ -127,7 +127,8 @@ TEST_F(RunningKeyringTest, PasswordGoesToTheKeyringAndTheNextRunStartsWithIt) {
 TEST_F(RunningKeyringTest, PasswordInAnOlderAccountFileMovesToTheKeyringAtStart) {
     ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "demo123"));
     restart(KeyringSettings(h));
-    ASSERT_TRUE(WaitUntil([&] { return secret() == "demo123"; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return secret() == "demo123" && LoadAccount(kCredentialFile).password.empty(); }));
     EXPECT_TRUE(IsMonitoring(*h.dialog));
     const StoredAccount account = LoadAccount(kCredentialFile);
     EXPECT_EQ(account.userName, "demo");
@@ -153,7 +154,7 @@ TEST_F(RunningKeyringTest, ClearingTheBoxDeletesTheEntryAndAnExitWithItClearedTh
     EXPECT_FALSE(std::filesystem::exists(kCredentialFile));
 }
 
-TEST_F(RunningKeyringTest, SwitchingTheStoreMovesThePasswordAndNeverLeavesItInBoth) {
+TEST_F(RunningKeyringTest, SwitchingTheStoreMovesThePasswordOnlyOnceTheOtherSideHasIt) {
     ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "demo123"));
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
@@ -172,10 +173,12 @@ TEST_F(RunningKeyringTest, SwitchingTheStoreMovesThePasswordAndNeverLeavesItInBo
     chooseKeyring(true);
     EXPECT_EQ(h.dialog->settings().passwordStore, PasswordStore::Keyring);
     EXPECT_THAT(ReadFile(settingsFile), HasSubstr("PasswordStore=keyring"));
-    // The file lets go of the password before the keyring has it.
-    EXPECT_EQ(LoadAccount(kCredentialFile).password, "");
-    ASSERT_TRUE(WaitUntil([&] { return secret() == "demo123"; }));
+    // The file keeps the password until the keyring has confirmed that it holds it.
+    EXPECT_EQ(LoadAccount(kCredentialFile).password, "demo123");
+    ASSERT_TRUE(WaitUntil([&] { return LoadAccount(kCredentialFile).password.empty(); }));
+    EXPECT_EQ(secret(), "demo123");
     EXPECT_EQ(LoadAccount(kCredentialFile).userName, "demo");
+    EXPECT_THAT(ReadFile(kCredentialFile), Not(HasSubstr("UserPass")));
 
     chooseKeyring(false);
     EXPECT_THAT(ReadFile(settingsFile), HasSubstr("PasswordStore=file"));
@@ -291,6 +294,40 @@ TEST_F(KeyringTest, WithoutASecretServiceItSaysSoOnceAndMonitorsWithThePasswordI
     const std::vector<std::string> texts = h.boxes.texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), kUnavailable), 1);
     EXPECT_THAT(ReadFile(kCredentialFile), Not(HasSubstr("UserPass")));
+}
+
+// Moving the password to a keyring that is not there keeps it in user.ini: the next start still
+// starts with it, and tries the move again.
+TEST_F(KeyringTest, WithoutASecretServiceAMoveToTheKeyringKeepsThePasswordInTheFile) {
+    ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "demo123"));
+    h.dialog->session().applySettings({.apiBase = h.service.baseUrl()});
+    h.dialog->OnInitDialog();
+    Settle(*h.dialog);
+    const auto settingsFile = h.workDir.path() / "zarvo.conf";
+    {
+        const auto opened = OpenSettingsDialog(*h.dialog, settingsFile);
+        auto* box = opened->findChild<QCheckBox*>(QStringLiteral("chkKeyring"));
+        ASSERT_NE(box, nullptr);
+        box->setChecked(true);
+        opened->accept();
+    }
+    ASSERT_EQ(h.dialog->settings().passwordStore, PasswordStore::Keyring);
+    const auto saidUnavailable = [&] {
+        const std::vector<std::string> texts = h.boxes.texts();
+        return std::count(texts.begin(), texts.end(), kUnavailable) == 1;
+    };
+    ASSERT_TRUE(WaitUntil(saidUnavailable));
+    EXPECT_EQ(LoadAccount(kCredentialFile).password, "demo123");
+
+    // The next start with the keyring setting starts on its own with the file's password, and
+    // its good start, which remembers the account, keeps the password in the file too.
+    h.boxes.clear();
+    restart(KeyringSettings(h));
+    ASSERT_TRUE(WaitUntil(saidUnavailable));
+    Settle(*h.dialog);
+    EXPECT_TRUE(IsMonitoring(*h.dialog));
+    EXPECT_EQ(PasswordEdit(*h.dialog)->text(), "demo123");
+    EXPECT_EQ(LoadAccount(kCredentialFile).password, "demo123");
 }
 
 TEST_F(KeyringTest, WithoutASecretServiceTheNextRunWaitsForThePassword) {

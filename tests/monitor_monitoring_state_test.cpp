@@ -178,6 +178,36 @@ TEST(MonitoringStateTest, GoodStateSaysTheAgeOfAStaleList) {
     }
 }
 
+// The age of the list under a wall clock that is set back or jumps ahead: the boot clock, which
+// nobody sets, still tells an old list.
+TEST(MonitoringStateTest, StaleAgeHoldsWhenTheClockIsSetBackOrAhead) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        Clock::duration wallMoved;
+        BootClock::duration bootMoved;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"five minutes on", 5min, 5min, "全部正常（12 个监控项目）"},
+        {"eleven minutes on", 11min, 11min, "全部正常（12 个监控项目，显示 10:30 的数据）"},
+        {"set back an hour, then eleven minutes on", -1h + 11min, 11min,
+         "全部正常（12 个监控项目，显示 10:30 的数据）"},
+        {"set back a day, then five minutes on", -24h + 5min, 5min, "全部正常（12 个监控项目）"},
+        // Until the next list, which the jump itself brings at once (the sleep detector).
+        {"two years ahead, a minute on", 2 * 365 * 24h + 1min, 1min,
+         "全部正常（12 个监控项目，显示 10:30 的数据）"},
+    };
+    const BootClock::time_point boot(3h);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MonitoringState state;
+        state.setStaleAfter(10min);
+        state.refreshSucceeded(12, 0, At(10, 30), 0, boot);
+        EXPECT_EQ(state.text(At(10, 30) + c.wallMoved, boot + c.bootMoved), c.text);
+    }
+}
+
 // Muted tasks and the age of a stale list share the one pair of parentheses.
 TEST(MonitoringStateTest, MutedCountAndStaleAgeShareTheParentheses) {
     MonitoringState state;

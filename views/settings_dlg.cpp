@@ -423,7 +423,7 @@ void CSettingsDlg::accept() {
         return;
     }
     const AppSettings settings = enteredSettings();
-    if (!SaveAppSettings(m_settingsFile, settings)) {
+    if (!SaveAppSettings(m_settingsFile, settings, m_settings)) {
         // Still used for this run: the user asked for these settings.
         MessageBox::show(
             this, {.text = QCoreApplication::translate(

@@ -30,6 +30,8 @@ void CZarvoDlg::InitTaskTree() {
 // A good task list is read into the tree as it stands; only another account starts it afresh.
 void CZarvoDlg::beginTaskList() {
     const bool fresh = !taskRoot() || taskRoot()->name() != m_session.userName();
+    // Another Zarvo or the user may have changed the mutes since: this list is judged by them.
+    m_mutesReloaded = m_muteList.reload();
     m_mainBranch->begin(m_session.userName());
     if (fresh) {
         labelRoots();
@@ -48,8 +50,11 @@ void CZarvoDlg::showAlertBox(const std::string& message) {
 }
 
 void CZarvoDlg::taskListRead(int result) {
-    if (m_mainBranch->finishRead(result)) {
+    const bool ended = m_mainBranch->finishRead(result);
+    if (ended) {
         m_muteList.save();
+    }
+    if (std::exchange(m_mutesReloaded, false) || ended) {
         mutesChanged();
     }
 }

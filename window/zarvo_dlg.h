@@ -154,6 +154,10 @@ private:
 
     void storeInKeyring(const AppSettings& settings, const std::string& userName,
                         const std::string& password);
+    // Moves the password that user.ini holds into the keyring: the file lets go of it only
+    // once the keyring has confirmed the write.
+    void moveToKeyring(const AppSettings& settings, const std::string& userName,
+                       const std::string& password);
     // Says once per run that the keyring could not keep the password.
     void warnKeyringUnavailable();
 
@@ -208,6 +212,7 @@ private:
     std::unique_ptr<QWidget> m_splash;
     HistoryFeed* m_history = nullptr;
     bool m_keyringWarned = false;  // the user was told that the keyring is unavailable
+    bool m_mutesReloaded = false;  // the mute file changed before the list being read
     // Monitoring was started (by the user or automatically) and not stopped since: an account
     // added or enabled meanwhile starts at once.
     bool m_monitoringWanted = false;
