@@ -78,15 +78,14 @@ void Store(const PasswordPlace& place, const std::string& password, QObject* con
     });
 }
 
-// The file never keeps a password the settings keep elsewhere, so it is cleaned either way.
 void Delete(const PasswordPlace& place, QObject* context, std::function<void()> done) {
-    if (!RemoveAccountPassword(kAccountPasswordFile, place.userName, place.address)) {
-        std::fprintf(stderr, "cannot write %s\n", kAccountPasswordFile);
-    }
     if (place.store == PasswordStore::Keyring) {
         DeleteKeyringPassword(EntryOf(place), context,
                               [done = std::move(done)](KeyringOutcome) { done(); });
         return;
+    }
+    if (!RemoveAccountPassword(kAccountPasswordFile, place.userName, place.address)) {
+        std::fprintf(stderr, "cannot write %s\n", kAccountPasswordFile);
     }
     Later(context, std::move(done));
 }

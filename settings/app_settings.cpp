@@ -267,7 +267,8 @@ std::vector<std::pair<int, std::string>> AccountSections(const SettingsFile& ini
 // the main account's address instead.
 void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, AppSettings& settings,
                   std::ostream& diagnostics) {
-    for (const auto& [number, section] : AccountSections(ini)) {
+    for (const auto& numbered : AccountSections(ini)) {
+        const std::string& section = numbered.second;
         const auto value = [&](const char* key) {
             return std::string(Trimmed(ini.GetValue(section.c_str(), key, "")));
         };

@@ -359,6 +359,26 @@ TEST_F(AccountsDialogTest, DeleteAsksThenTakesTheFolderAndThePasswordOnOk) {
     EXPECT_EQ(ReadFile("list.zv"), "<main/>");
 }
 
+// An account that uses the main account's address follows it: its password moves to the new
+// address, and its folder named by the old one goes; an account with its own address stays.
+TEST_F(AccountsDialogTest, NewMainAddressMovesTheAccountsThatUseIt) {
+    const std::string own = "http://own.example";
+    useAccounts({{.userName = "demo2"}, {.userName = "ops", .apiBase = own}});
+    ASSERT_TRUE(SaveAccountPassword(kAccountPasswordFile, "demo2", mainBase(), "demo456"));
+    ASSERT_TRUE(SaveAccountPassword(kAccountPasswordFile, "ops", own, "s3cret"));
+    const fs::path following = makeFolder("demo2", mainBase());
+    const fs::path owning = makeFolder("ops", own);
+    const std::string newBase = "http://moved.example:81/api";
+    const auto settings = open();
+    Field<QLineEdit>(*settings, "editApiBase")->setText(QString::fromStdString(newBase));
+    Field<QPushButton>(*settings, "btnOk")->click();
+    ASSERT_TRUE(WaitUntil([&] { return storedPassword("demo2", newBase) == "demo456"; }));
+    ASSERT_TRUE(WaitUntil([&] { return !storedPassword("demo2", mainBase()); }));
+    EXPECT_FALSE(fs::exists(following));
+    EXPECT_EQ(storedPassword("ops", own), "s3cret");
+    EXPECT_TRUE(fs::exists(owning / "list.zv"));
+}
+
 TEST_F(AccountsDialogTest, CancelKeepsTheAccountsAndTheirFilesAsTheyWere) {
     useAccounts({{.userName = "demo2"}});
     const fs::path folder = makeFolder("demo2", mainBase());

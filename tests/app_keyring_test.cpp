@@ -1,6 +1,8 @@
 // The remembered password in the desktop keyring: a real gnome-keyring-daemon, unlocked, on a
 // private session bus, with secret-tool as the other program that finds the secret; and the
 // same bus without any Secret Service.
+#include "desktop/account_passwords.h"
+#include "settings/account_password_file.h"
 #include "settings/app_settings.h"
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
@@ -181,6 +183,87 @@ TEST_F(RunningKeyringTest, SwitchingTheStoreMovesThePasswordAndNeverLeavesItInBo
     // The entry goes only once the file holds the password.
     EXPECT_EQ(LoadAccount(kCredentialFile).password, "demo123");
     EXPECT_THAT(h.boxes.texts(), Not(testing::Contains(kUnavailable)));
+}
+
+// Further accounts: each has its own entry, under the address it speaks to and its user name.
+TEST_F(RunningKeyringTest, EachFurtherAccountHasAnEntryOfItsOwn) {
+    AppSettings settings = KeyringSettings(h);
+    settings.accounts = {{.userName = "demo2"},
+                         {.userName = "ops", .apiBase = "http://other.example/api"}};
+    const FurtherAccount& second = settings.accounts[0];
+    const FurtherAccount& other = settings.accounts[1];
+    int stored = 0;
+    StoreAccountPassword(settings, second, "demo456", h.dialog.get(),
+                         [&](bool ok) { stored += ok; });
+    StoreAccountPassword(settings, other, "s3cret", h.dialog.get(), [&](bool ok) { stored += ok; });
+    ASSERT_TRUE(WaitUntil([&] { return stored == 2; }));
+    EXPECT_EQ(test::LookUpSecret(m_bus.address(), h.service.baseUrl(), "demo2"), "demo456");
+    EXPECT_EQ(test::LookUpSecret(m_bus.address(), "http://other.example/api", "ops"), "s3cret");
+    EXPECT_EQ(secret(), std::nullopt);  // the main account's entry is another
+    EXPECT_FALSE(std::filesystem::exists(kAccountPasswordFile));
+
+    std::optional<std::string> fetched;
+    bool answered = false;
+    FetchAccountPassword(settings, second, h.dialog.get(), [&](std::optional<std::string> p) {
+        fetched = std::move(p);
+        answered = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return answered; }));
+    EXPECT_EQ(fetched, "demo456");
+
+    bool deleted = false;
+    DeleteAccountPassword(settings, second, h.dialog.get(), [&] { deleted = true; });
+    ASSERT_TRUE(WaitUntil([&] { return deleted; }));
+    EXPECT_EQ(test::LookUpSecret(m_bus.address(), h.service.baseUrl(), "demo2"), std::nullopt);
+    EXPECT_EQ(test::LookUpSecret(m_bus.address(), "http://other.example/api", "ops"), "s3cret");
+}
+
+// Switching the store in the settings dialog moves the further accounts' passwords as well, and
+// a password leaves its old place only once the new one holds it.
+TEST_F(RunningKeyringTest, SwitchingTheStoreMovesTheFurtherAccountsPasswords) {
+    AppSettings settings{.apiBase = h.service.baseUrl(), .accounts = {{.userName = "demo2"}}};
+    h.dialog->session().applySettings(settings);
+    ASSERT_TRUE(SaveAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl(), "demo456"));
+    const auto settingsFile = h.workDir.path() / "zarvo.conf";
+    const auto chooseKeyring = [&](bool keyring) {
+        const auto dialog = OpenSettingsDialog(*h.dialog, settingsFile);
+        dialog->findChild<QCheckBox*>(QStringLiteral("chkKeyring"))->setChecked(keyring);
+        dialog->accept();
+    };
+    const auto inKeyring = [&] {
+        return test::LookUpSecret(m_bus.address(), h.service.baseUrl(), "demo2");
+    };
+    const auto inFile = [&] {
+        return LoadAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl());
+    };
+
+    chooseKeyring(true);
+    ASSERT_TRUE(WaitUntil([&] { return inKeyring() == "demo456" && !inFile(); }));
+    EXPECT_FALSE(std::filesystem::exists(kAccountPasswordFile));
+    EXPECT_THAT(ReadFile(settingsFile), Not(HasSubstr("demo456")));
+
+    chooseKeyring(false);
+    ASSERT_TRUE(WaitUntil([&] { return inFile() == "demo456" && !inKeyring(); }));
+    EXPECT_THAT(h.boxes.texts(), Not(testing::Contains(kUnavailable)));
+}
+
+// The bus answers, but nothing on it serves the Secret Service.
+TEST_F(KeyringTest, WithoutASecretServiceAFurtherAccountsPasswordIsNotStoredAndThatIsSaid) {
+    AppSettings settings = KeyringSettings(h);
+    settings.accounts = {{.userName = "demo2"}};
+    std::optional<bool> stored;
+    StoreAccountPassword(settings, settings.accounts[0], "demo456", h.dialog.get(),
+                         [&](bool ok) { stored = ok; });
+    ASSERT_TRUE(WaitUntil([&] { return stored.has_value(); }));
+    EXPECT_FALSE(*stored);
+    EXPECT_FALSE(std::filesystem::exists(kAccountPasswordFile));
+
+    h.dialog->applySettings(
+        settings, {.passwords = {{.account = settings.accounts[0], .password = "demo456"}}});
+    ASSERT_TRUE(WaitUntil([&] {
+        return !h.boxes.texts().empty() && h.boxes.texts().back() == kUnavailable;
+    })) << testing::PrintToString(h.boxes.texts());
+    EXPECT_EQ(h.dialog->settings().accounts, settings.accounts);
 }
 
 // The bus answers, but nothing on it serves the Secret Service.
