@@ -46,7 +46,7 @@ int CZarvoApp::InitInstance(const StartOptions& options) {
         dialog.setSettingsFile(*options.settingsFile);
     }
     FollowLaterStarts(guard, dialog);
-    dialog.session().WatchNetwork();
+    dialog.WatchNetwork();
     dialog.OnInitDialog();
     dialog.ShowAtStart(options.minimized);
     return exec();

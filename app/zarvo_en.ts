@@ -535,6 +535,10 @@ Account: %2</translation>
         <source>%1 — %2 @ %3</source>
         <translation>%1 — %2 @ %3</translation>
     </message>
+    <message>
+        <source>%1 @ %2</source>
+        <translation>%1 @ %2</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -32,7 +32,10 @@ public:
         dialog.session().setAccount("bench", dialog.session().password());
         dialog.InitTaskTree();
         dialog.session().ParseTaskList();
-        InstallChartEntry(*test::TaskTree(dialog), dialog.session(), nullptr, dialog, {});
+        InstallChartEntry(
+            *test::TaskTree(dialog),
+            [this](const QTreeWidgetItem&) { return TreeAccount{.session = &dialog.session()}; },
+            nullptr, dialog, {});
         dialog.show();
         test::TaskTree(dialog)->setCurrentItem(task());
         SettleWindow();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Zarvo (RelWithDebInfo, with scripts/build.sh) and runs every benchmark beside its
 # baseline, then measures the peak memory of the real program after an automatic start with
-# 200 tasks. Ends with a summary: each figure, its baseline, the ratio and whether the target
+# 200 tasks, and with 5 accounts of 200 tasks each. Ends with a summary: each figure, its baseline, the ratio and whether the target
 # is met.
 #
 #   bash scripts/bench.sh
@@ -14,6 +14,8 @@ build="${ZARVO_BUILD_DIR:-$root/build}"
 repetitions="${ZARVO_BENCH_REPETITIONS:-5}"
 memory_task_count=200
 memory_target_mib=50
+memory_account_count=5
+memory_accounts_target_ratio=1.15
 
 "$root/scripts/build.sh"
 
@@ -50,6 +52,7 @@ run_benchmark bench_chart "${cpu_bound[@]}"
 run_benchmark bench_history "${cpu_bound[@]}"
 run_benchmark bench_download_reports
 run_benchmark bench_responsiveness
+run_benchmark bench_accounts
 
 # --- Peak memory of the real program --------------------------------------------------------
 
@@ -64,7 +67,8 @@ child_of() {
     echo "$child"
 }
 
-# Whether the automatic start has stored the task list and every report completely.
+# Whether the automatic start has stored the task list and every report completely, in the
+# working directory $1 or (for a further account) the account's folder.
 automatic_start_done() {
     local dir="$1" id
     [[ -f "$dir/list.zv" ]] || return 1
@@ -72,6 +76,18 @@ automatic_start_done() {
     for ((id = 1; id <= memory_task_count; id++)); do
         [[ -f "$dir/$id.zv" ]] && grep -q '</report>' "$dir/$id.zv" || return 1
     done
+}
+
+# The same for the main account and every further account's folder under accounts/.
+accounts_start_done() {
+    local dir="$1" folder count=0
+    automatic_start_done "$dir" || return 1
+    for folder in "$dir"/accounts/*/; do
+        [[ -d "$folder" ]] || continue
+        automatic_start_done "${folder%/}" || return 1
+        count=$((count + 1))
+    done
+    ((count == memory_account_count - 1))
 }
 
 kib_line() {
@@ -87,7 +103,7 @@ measure_zarvo() {
     (
         cd "$dir"
         ZARVO_API_BASE="$url" QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$dir/data" \
-            XDG_STATE_HOME="$dir/state" exec /usr/bin/time -v -o "$dir/time.txt" \
+            XDG_STATE_HOME="$dir/state" XDG_CONFIG_HOME="$dir/config" exec /usr/bin/time -v -o "$dir/time.txt" \
             timeout -s TERM 120 "$build/app/Zarvo" >"$dir/zarvo.log" 2>&1
     ) &
     runner_pid=$!
@@ -119,10 +135,17 @@ no_check() { true; }
 
 echo
 echo "=== peak memory of build/app/Zarvo after an automatic start with $memory_task_count tasks"
+# The accounts bench, bench2, ... each with the same $memory_task_count tasks.
+account_name() {
+    if (($1 == 1)); then echo bench; else echo "bench$1"; fi
+}
 {
-    printf '[service]\nport = 0\n\n[account bench]\npassword = bench-pass\n'
-    for ((id = 1; id <= memory_task_count; id++)); do
-        printf 'task.%d = 任务 %d\n' "$id" "$id"
+    printf '[service]\nport = 0\n'
+    for ((account = 1; account <= memory_account_count; account++)); do
+        printf '\n[account %s]\npassword = bench-pass\n' "$(account_name "$account")"
+        for ((id = 1; id <= memory_task_count; id++)); do
+            printf 'task.%d = 任务 %d\n' "$id" "$id"
+        done
     done
 } >"$work/demo.ini"
 "$build/demo/zarvo-demo" --config "$work/demo.ini" >"$work/demo.log" 2>&1 &
@@ -159,11 +182,38 @@ echo "automatic start done: $started"
 echo "VmHWM sampled before SIGTERM: $(kib_line "$auto_hwm") (without automatic start: $(kib_line "$idle_hwm"))"
 echo "time -v Maximum resident set size: $(kib_line "$auto_rss") (without automatic start: $(kib_line "$idle_rss"))"
 
+# The same with the main account and four further accounts of the same service, each with
+# $memory_task_count tasks: their sections in zarvo.conf, their passwords in accounts.ini.
+mkdir -p "$work/accounts/config/zarvo"
+(cd "$work/accounts" && "$build/bench/zarvo-bench-account" bench bench-pass)
+for ((account = 2; account <= memory_account_count; account++)); do
+    printf '[Account %d]\nUserName=%s\nEnabled=true\n\n' "$account" "$(account_name "$account")" \
+        >>"$work/accounts/config/zarvo/zarvo.conf"
+    (cd "$work/accounts" &&
+        "$build/bench/zarvo-bench-account" --further "$(account_name "$account")" bench-pass "$url")
+done
+measure_zarvo "$work/accounts" accounts_start_done "$url"
+accounts_hwm="$measured_hwm"
+accounts_rss="$measured_rss"
+if accounts_start_done "$work/accounts"; then
+    accounts_started="yes: every account's list.zv holds $memory_task_count tasks, all reports stored"
+else
+    accounts_started="NO: a task list or report is missing, the figure is not valid"
+fi
+echo "automatic start of $memory_account_count accounts done: $accounts_started"
+echo "VmHWM sampled before SIGTERM: $(kib_line "$accounts_hwm")"
+echo "time -v Maximum resident set size: $(kib_line "$accounts_rss")"
+
 verdict="$(awk -v kib="$auto_rss" -v target="$memory_target_mib" \
     'BEGIN { print (kib <= target * 1024 ? "MET" : "NOT MET") }')"
 ratio="$(awk -v a="$auto_rss" -v b="$idle_rss" 'BEGIN { printf "%.2f", a / b }')"
 echo "  peak memory, automatic start with $memory_task_count tasks: max RSS $(kib_line "$auto_rss") | baseline without automatic start $(kib_line "$idle_rss") | ${ratio}x of baseline (target <= $memory_target_mib MiB) $verdict" >>"$summary"
 echo "  (VmHWM from /proc just before SIGTERM: $(kib_line "$auto_hwm"); automatic start done: $started)" >>"$summary"
+accounts_ratio="$(awk -v a="$accounts_rss" -v b="$auto_rss" 'BEGIN { printf "%.3f", a / b }')"
+accounts_verdict="$(awk -v r="$accounts_ratio" -v target="$memory_accounts_target_ratio" \
+    'BEGIN { print (r <= target ? "MET" : "NOT MET") }')"
+echo "  peak memory, $memory_account_count accounts x $memory_task_count tasks: max RSS $(kib_line "$accounts_rss") | baseline one account with $memory_task_count tasks $(kib_line "$auto_rss") | ${accounts_ratio}x of baseline (target <= ${memory_accounts_target_ratio}x) $accounts_verdict" >>"$summary"
+echo "  (VmHWM from /proc just before SIGTERM: $(kib_line "$accounts_hwm"); automatic start done: $accounts_started)" >>"$summary"
 
 echo
 echo "=== summary ($(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -7,7 +7,8 @@
 # the password demo123. Without one, the script plays the demo by itself on a virtual screen
 # with a notification area: it remembers the demo account, lets Zarvo start with it, answers the
 # alerts, selects a task, opens its response-time chart, saves screenshots and ends Zarvo,
-# printing where the pictures are.
+# printing where the pictures are. That run also monitors the demo service's second account
+# (demo2 / demo456) as a further account, so the main window shows two accounts.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,13 +19,18 @@ source "$root/scripts/x11-session.sh"
 
 readonly DEMO_USER=demo
 readonly DEMO_PASSWORD=demo123
+# The demo service's second account, monitored beside the first in the headless run.
+readonly SECOND_USER=demo2
+readonly SECOND_PASSWORD=demo456
 readonly MAIN_TITLE='^Zarvo \[作者：Quillfen\]$'
-readonly ALERT_TITLE='^Zarvo 提示！$'
+# The main account's alerts, and the second account's, captioned with its user name.
+readonly ALERT_TITLE="^Zarvo 提示！(（$SECOND_USER）)?\$"
 readonly CONFIRM_TITLE='^请确认！$'
 readonly CHART_TITLE=' — 响应时间$'
 readonly HISTORY_TITLE='^事件记录$'
-# The failing demo task the pictures show.
+# The failing demo task the pictures show, and the second account's failing task.
 readonly SHOWN_TASK=用户登录接口
+readonly SECOND_TASK=邮件网关
 
 die() {
     xs_warn "error: $*"
@@ -52,6 +58,7 @@ bash "$root/scripts/setup.sh" || die "scripts/setup.sh failed"
 bash "$root/scripts/build.sh" || die "scripts/build.sh failed"
 zarvo="$build/app/Zarvo"
 demo="$build/demo/zarvo-demo"
+save_account="$build/bench/zarvo-bench-account"
 [[ -x "$zarvo" && -x "$demo" ]] || die "the build made no $zarvo or $demo"
 
 mkdir -p "$root/scratch" || die "cannot make $root/scratch"
@@ -126,6 +133,12 @@ main_shown() {
     [[ -n "$(xs_visible "$MAIN_TITLE")" ]] && xs_no_splash Zarvo
 }
 
+# The main window is up and the second account's task list is read, its alert answered.
+both_accounts_shown() {
+    main_shown && compgen -G "$1/accounts/$SECOND_USER-*/list.zv" >/dev/null && sleep 0.5 &&
+        [[ -z "$(xs_visible "$ALERT_TITLE")" ]]
+}
+
 # First run, in a directory of its own: log in once with "remember me" checked, so that
 # user.ini holds the demo account as Zarvo itself writes it.
 prep="$run/logs/first-login/work"
@@ -146,6 +159,15 @@ answer_alerts_until 60 start_done "$prep" || die "the first run did not write us
 quit_zarvo "$main" "$XS_WATCH_PID"
 cp "$prep/user.ini" "$run/user.ini" || die "cannot copy user.ini"
 
+# The second account as a further account, as the settings dialog would keep it: its section in
+# the run's zarvo.conf (no password there) and its password in accounts.ini beside user.ini.
+[[ -x "$save_account" ]] || die "the build made no $save_account"
+mkdir -p "$run/logs/config/zarvo" || die "cannot make the run's settings folder"
+printf '[Account 2]\nUserName=%s\nApiBase=\nEnabled=true\n' "$SECOND_USER" \
+    >"$run/logs/config/zarvo/zarvo.conf" || die "cannot write the run's zarvo.conf"
+(cd "$run" && "$save_account" --further "$SECOND_USER" "$SECOND_PASSWORD" "$XS_DEMO_URL") ||
+    die "cannot keep the password of $SECOND_USER in accounts.ini"
+
 # Second run: the remembered account starts the monitoring before the main window shows.
 xs_say "second run: Zarvo starts with the remembered account in $run"
 xs_start_app "$run" "$run/logs" "$zarvo" ZARVO_API_BASE="$XS_DEMO_URL" \
@@ -155,15 +177,24 @@ xs_wait_window 30 "$ALERT_TITLE" || die "no alert within 30 s of the start"
 alert_png="$run/screenshots/first-alert.png"
 xs_screenshot_settled "$alert_png" "$XS_WINDOW" || die "cannot save $alert_png"
 xs_say "saved the first alert: $alert_png"
-answer_alerts_until 60 main_shown || die "the main window did not come up within 60 s"
+answer_alerts_until 60 both_accounts_shown "$run" ||
+    die "the main window did not show both accounts within 60 s"
 main=$(xs_visible "$MAIN_TITLE" | head -n 1)
 
-# Select a failing task in the tree: the keyboard goes to the tree and down to it.
+# Both accounts in the tree: the first account's item folded (Home, Left), the second
+# account's failing task selected, its report beside it. The keyboard goes to the tree and
+# moves to it.
 xs_focus "$main" || die "the main window did not take the keyboard focus"
 xs_atspi select "$MAIN_TITLE" "$SHOWN_TASK" || die "cannot select $SHOWN_TASK in the tree"
+xs_keys Home Left
+xs_atspi select "$MAIN_TITLE" "$SECOND_TASK" || die "cannot select $SECOND_TASK in the tree"
 main_png="$run/screenshots/main-window.png"
 xs_screenshot_settled "$main_png" "$main" || die "cannot save $main_png"
-xs_say "saved the main window with a task's report: $main_png"
+xs_say "saved the main window with both accounts and a task's report: $main_png"
+
+# The first account's item unfolded again, and its failing task selected for what follows.
+xs_keys Home Right
+xs_atspi select "$MAIN_TITLE" "$SHOWN_TASK" || die "cannot select $SHOWN_TASK in the tree"
 
 # Open the selected task's chart from its context menu (the Menu key opens it at the task).
 xs_focus "$main" || die "the main window did not take the keyboard focus"

@@ -544,10 +544,11 @@ void MonitoringSession::mutesChanged() {
 }
 
 MutedTask MonitoringSession::mutedTest() const {
-    if (!m_mutes || !m_mutes->hasMutes(m_strUserName)) {
+    const std::string& account = m_muteAccount.empty() ? m_strUserName : m_muteAccount;
+    if (!m_mutes || !m_mutes->hasMutes(account)) {
         return {};
     }
-    return [mutes = m_mutes, account = m_strUserName](const task& record) {
+    return [mutes = m_mutes, account](const task& record) {
         return mutes->isMuted(account, record.id);
     };
 }

@@ -159,9 +159,13 @@ public:
                         ResumeDetector::MonotonicClock::time_point monotonic);
     // Refreshes at once when the network comes back (where the kernel tells).
     void WatchNetwork();
+    // After a sleep or with the network back: a refresh now, when monitoring.
+    void OnResume();
 
     // The muted tasks: none is alerted about, and the state counts them. Null: none is muted.
     void setMuteList(const MuteList* mutes) { m_mutes = mutes; }
+    // The section of the account's mutes in the list; empty (the default): the user name.
+    void setMuteAccount(std::string account) { m_muteAccount = std::move(account); }
     // Tasks were muted or unmuted: the state counts the muted failing tasks anew.
     void mutesChanged();
 
@@ -211,7 +215,6 @@ private:
     void enterStoppedState();
     // Empties the account, as after a refusal.
     void forgetAccount();
-    void OnResume();
     void recordGoodRefresh();
     void recordStarted();
     void recordStopped();
@@ -242,6 +245,7 @@ private:
     int m_failingTaskCount = 0;        // failing tasks of the last task list read
     std::vector<task> m_failingTasks;  // of the last task list read
     const MuteList* m_mutes = nullptr;
+    std::string m_muteAccount;
     MonitoringState m_state;
     AlertHistory m_alertHistory;
     int m_run = 0;

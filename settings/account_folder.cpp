@@ -65,4 +65,8 @@ std::filesystem::path AccountFolder(const std::string& userName, const std::stri
     return std::filesystem::path(kAccountsFolder) / AccountFolderName(userName, apiBase);
 }
 
+std::string FurtherAccountMuteSection(const std::string& userName, const std::string& apiBase) {
+    return AccountFolder(userName, apiBase).generic_string();
+}
+
 }  // namespace zarvo

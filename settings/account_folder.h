@@ -21,4 +21,9 @@ std::string AccountFolderName(const std::string& userName, const std::string& ap
 // "accounts/<AccountFolderName>". Pass the address the account speaks to (EffectiveApiBase).
 std::filesystem::path AccountFolder(const std::string& userName, const std::string& apiBase);
 
+// The section of a further account's mutes in muted.ini: its folder as AccountFolder names it,
+// "accounts/<AccountFolderName>", so that two accounts of one user name on two services keep
+// their mutes apart. The main account's section is its user name, as it always was.
+std::string FurtherAccountMuteSection(const std::string& userName, const std::string& apiBase);
+
 }  // namespace zarvo

@@ -1,18 +1,28 @@
 // Several accounts in one window, on real widgets against the demo service holding two
 // accounts: a root each, the filter across them, a mute per account, the alert captions, the
 // state line, the tray; and one account's failing service leaving the other's alone.
+#include "demo/demo_documents.h"
 #include "monitor/monitoring_state.h"
+#include "session/network_watch.h"
+#include "settings/account_folder.h"
 #include "settings/account_password_file.h"
 #include "settings/mute_list.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/window_parts.h"
+#include "views/chart_window.h"
+#include "views/history_window.h"
 
+#include <QAreaSeries>
+#include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -140,7 +150,8 @@ TEST_F(AccountsWindowTest, TwoAccountsShowTwoRootsAndShareFilterStateAndTray) {
     EXPECT_EQ(shown, 3);
 
     // A mute is one account's: the same id of the other account stays loud.
-    h->dialog->muteTask("shop", "10002", MuteAction::OneHour);
+    h->dialog->muteTask(FurtherAccountMuteSection("shop", h->service.baseUrl()), "10002",
+                        MuteAction::OneHour);
     EXPECT_TRUE(TaskOf(tree, 1, "10002")->isMuted());
     EXPECT_FALSE(TaskOf(tree, 0, "10002")->isMuted());
     EXPECT_THAT(StateLine(*h->dialog), HasSubstr("3 个监控项目异常（1 个已静音，共 2 个账号）"));
@@ -231,6 +242,276 @@ TEST_F(AccountsWindowTest, AddingAndDisablingAnAccountActsAtOnce) {
     EXPECT_TRUE(h->dialog->furtherAccounts().empty());
     EXPECT_THAT(StateLine(*h->dialog), HasSubstr("2 个监控项目异常"));
     EXPECT_THAT(StateLine(*h->dialog), Not(HasSubstr("账号")));
+}
+
+// The shaded outage spans of a chart, as the band series' outline has them.
+std::size_t ShadedSpanCount(const ChartWindow& chart) {
+    for (QAbstractSeries* series : NamedChild<QChartView>(chart, "chartView")->chart()->series()) {
+        if (series->objectName() == QStringLiteral("seriesOutages")) {
+            return static_cast<std::size_t>(
+                       static_cast<QAreaSeries*>(series)->upperSeries()->points().size()) /
+                   4;
+        }
+    }
+    return 0;
+}
+
+// The chart window a double-click on `item` opens (or raises).
+ChartWindow* OpenChart(CZarvoDlg& dialog, QTreeWidgetItem* item) {
+    const auto before = dialog.findChildren<ChartWindow*>();
+    emit TaskTree(dialog)->itemDoubleClicked(item, 0);
+    AppFixture::processEvents();
+    for (ChartWindow* window : dialog.findChildren<ChartWindow*>()) {
+        if (!before.contains(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// Chooses 查看事件记录 in the context menu of `item`; the history window it opens.
+HistoryWindow* OpenTaskHistory(CZarvoDlg& dialog, QTreeWidgetItem* item) {
+    QTreeWidget* tree = TaskTree(dialog);
+    tree->scrollToItem(item);
+    emit tree->customContextMenuRequested(tree->visualItemRect(item).center());
+    auto* menu = tree->findChild<QMenu*>(QStringLiteral("menuTaskTree"));
+    if (!menu) {
+        return nullptr;
+    }
+    auto* entry = menu->findChild<QAction*>(QStringLiteral("actionTaskHistory"));
+    if (!entry || !entry->isEnabled()) {
+        return nullptr;
+    }
+    entry->trigger();
+    delete menu;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* shown = qobject_cast<HistoryWindow*>(window)) {
+            return shown;
+        }
+    }
+    return nullptr;
+}
+
+// Both accounts list a task 10002; each of them is read, charted and recorded as its own
+// account's, the further account's from its own service and folder.
+class FurtherAccountTaskTest : public AccountsWindowTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(shopService.start());
+        h = std::make_unique<AppFixture>(TwoAccounts(), WithFurther("shop", shopService.baseUrl()));
+        keepPassword("shop", shopService.baseUrl(), "shop123");
+        HistoryFeed& history = h->recordHistory();
+        // An outage of the shop's 10002 on the report's last but one day; none of the main
+        // account's 10002 falls on the report's days.
+        const history::AccountKey shopKey{
+            .service = h->dialog->furtherAccount("shop")->session().settings().apiBase,
+            .userName = "shop"};
+        const auto day = std::chrono::sys_days(std::chrono::year(2026) / 12 / 14);
+        const std::vector<history::TaskSeen> passing{{.id = "10002", .name = "商店首页"}};
+        const std::vector<history::TaskSeen> failing{
+            {.id = "10002", .name = "商店首页", .failing = true}};
+        history.recordTaskList(shopKey, passing, day - std::chrono::hours(24));
+        history.recordTaskList(shopKey, failing, day + std::chrono::hours(10));
+        history.recordTaskList(shopKey, passing, day + std::chrono::hours(22));
+        h->initDialog();
+        h->startMonitoring();
+        Settle(h->dialog->furtherAccount("shop")->session());
+        ASSERT_THAT(RootTexts(*TaskTree(*h->dialog)), ElementsAre("demo", "shop"));
+        mainTask = TaskOf(*TaskTree(*h->dialog), 0, "10002");
+        shopTask = TaskOf(*TaskTree(*h->dialog), 1, "10002");
+        ASSERT_NE(mainTask, nullptr);
+        ASSERT_NE(shopTask, nullptr);
+    }
+
+    void TearDown() override {
+        h.reset();
+        shopService.stop();
+    }
+
+    // The shop on a service of its own, whose task list a test can change alone.
+    demo::DemoService shopService{demo::DemoConfig{.accounts = {ShopAccount()}}};
+    TaskItem* mainTask = nullptr;
+    TaskItem* shopTask = nullptr;
+};
+
+TEST_F(FurtherAccountTaskTest, ReportListAndChartReadTheAccountsOwnFolder) {
+    ASSERT_TRUE(fs::exists(h->dialog->furtherAccount("shop")->session().folder() / "10002.zv"));
+    fs::remove("10002.zv");  // the main account's report of the same id
+
+    TaskTree(*h->dialog)->setCurrentItem(shopTask);
+    EXPECT_EQ(ShownReport(*ReportList(*h->dialog)).rows().size(), 30u);
+    TaskTree(*h->dialog)->setCurrentItem(mainTask);
+    EXPECT_TRUE(ShownReport(*ReportList(*h->dialog)).rows().empty());
+
+    ChartWindow* shopChart = OpenChart(*h->dialog, shopTask);
+    ASSERT_NE(shopChart, nullptr);
+    EXPECT_EQ(shopChart->windowTitle(), "商店首页 — 响应时间");
+    EXPECT_EQ(shopChart->series().dates.size(), 30u);
+    EXPECT_FALSE(shopChart->isTaskGone());
+    EXPECT_EQ(ShadedSpanCount(*shopChart), 1u) << "the shop's own outage";
+
+    // The main account's task of the same id has a window of its own, with its own data.
+    ChartWindow* mainChart = OpenChart(*h->dialog, mainTask);
+    ASSERT_NE(mainChart, nullptr);
+    EXPECT_NE(mainChart, shopChart);
+    EXPECT_TRUE(mainChart->series().dates.empty());
+    EXPECT_FALSE(mainChart->isTaskGone());
+    EXPECT_EQ(ShadedSpanCount(*mainChart), 0u) << "never the other account's outage";
+    EXPECT_EQ(OpenChart(*h->dialog, shopTask), nullptr) << "raised, not opened again";
+}
+
+TEST_F(FurtherAccountTaskTest, TheChartFollowsItsAccountsSession) {
+    ChartWindow* shopChart = OpenChart(*h->dialog, shopTask);
+    ChartWindow* mainChart = OpenChart(*h->dialog, mainTask);
+    ASSERT_NE(shopChart, nullptr);
+    ASSERT_NE(mainChart, nullptr);
+    MonitoringSession& shop = h->dialog->furtherAccount("shop")->session();
+
+    // The shop's reports are refreshed: its chart reads its file again, the other's does not.
+    const int shopDraws = shopChart->drawCount();
+    const int mainDraws = mainChart->drawCount();
+    shopService.setFault(demo::Fault::NonXml);
+    shop.fireTimer(MonitoringSession::kRefreshReportsTimer);
+    Settle(shop);
+    EXPECT_EQ(shopChart->drawCount(), shopDraws + 1);
+    EXPECT_TRUE(shopChart->series().dates.empty());
+    EXPECT_EQ(mainChart->drawCount(), mainDraws);
+    shopService.setFault(demo::Fault::None);
+
+    // 10002 leaves the shop's list: its chart says so, the main account's does not.
+    shopService.setCannedAnswer(demo::CannedAnswer{
+        .status = 200,
+        .body = demo::TaskListDocument({{.id = "20001", .name = "商店支付"}}, "UTF-8"),
+        .contentType = "text/xml; charset=UTF-8",
+        .taskListOnly = true});
+    shop.fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(shop);
+    EXPECT_TRUE(shopChart->isTaskGone());
+    EXPECT_FALSE(mainChart->isTaskGone());
+
+    // The main account's list changing leaves the shop's chart as it is.
+    h->dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(*h->dialog);
+    EXPECT_TRUE(shopChart->isTaskGone());
+    EXPECT_FALSE(mainChart->isTaskGone());
+
+    // The account removed from the settings: its chart's task is gone for good.
+    shopService.setCannedAnswer(std::nullopt);
+    shop.fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(shop);
+    EXPECT_FALSE(shopChart->isTaskGone());
+    AppSettings without = h->dialog->settings();
+    without.accounts.clear();
+    h->dialog->applySettings(without, {});
+    EXPECT_TRUE(shopChart->isTaskGone());
+    EXPECT_FALSE(mainChart->isTaskGone());
+}
+
+TEST_F(FurtherAccountTaskTest, TheTaskHistoryOpensOnTheAccountsTask) {
+    HistoryWindow* window = OpenTaskHistory(*h->dialog, shopTask);
+    ASSERT_NE(window, nullptr);
+    const auto* rows =
+        qobject_cast<const HistoryModel*>(NamedChild<QTableView>(*window, "tableEvents")->model());
+    ASSERT_TRUE(rows->filter().task);
+    EXPECT_EQ(rows->filter().task->account,
+              h->dialog->furtherAccount("shop")->session().historyAccount());
+    EXPECT_EQ(rows->filter().task->taskKey, "10002");
+    // The shop's own rows: added, failing and recovered before the start, failing at the start.
+    EXPECT_EQ(rows->rowCount(), 4);
+    const auto* tasks = NamedChild<QComboBox>(*window, "comboTask");
+    EXPECT_THAT(tasks->currentText().toStdString(), HasSubstr("shop @ " + shopService.baseUrl()));
+
+    ASSERT_EQ(OpenTaskHistory(*h->dialog, mainTask), window);
+    EXPECT_EQ(rows->filter().task->account, h->dialog->session().historyAccount());
+    EXPECT_THAT(tasks->currentText().toStdString(), HasSubstr("demo @ " + h->service.baseUrl()));
+    delete window;
+}
+
+// Two further accounts of one user name on two services: a mute of one is not the other's,
+// and the mutes file keeps them in two sections, the main account's still under its name.
+TEST_F(AccountsWindowTest, MutesOfOneUserNameOnTwoServicesStayApart) {
+    demo::DemoService second(TwoAccounts());
+    ASSERT_TRUE(second.start());
+    AppSettings settings = WithFurther("shop");
+    settings.accounts.push_back({.userName = "shop", .apiBase = second.baseUrl()});
+    h = std::make_unique<AppFixture>(TwoAccounts(), settings);
+    keepPassword("shop", h->service.baseUrl(), "shop123");
+    keepPassword("shop", second.baseUrl(), "shop123");
+    h->dialog->setMuteList(MuteList::Load("muted.ini"));
+    h->initDialog();
+    h->startMonitoring();
+    for (const auto& further : h->dialog->furtherAccounts()) {
+        Settle(further->session());
+    }
+    const QTreeWidget& tree = *TaskTree(*h->dialog);
+    ASSERT_EQ(tree.topLevelItemCount(), 3);
+
+    // Muted from the task's own menu, as the user does it.
+    QTreeWidget* treeWidget = TaskTree(*h->dialog);
+    TaskItem* muted = TaskOf(tree, 2, "10002");
+    treeWidget->scrollToItem(muted);
+    emit treeWidget->customContextMenuRequested(treeWidget->visualItemRect(muted).center());
+    auto* menu = treeWidget->findChild<QMenu*>(QStringLiteral("menuTaskTree"));
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction*>(QStringLiteral("actionMuteUntilRecovery"))->trigger();
+    delete menu;
+    h->dialog->muteTask("demo", "10002", MuteAction::OneHour);
+
+    EXPECT_TRUE(TaskOf(tree, 2, "10002")->isMuted());
+    EXPECT_FALSE(TaskOf(tree, 1, "10002")->isMuted()) << "the same user on another service";
+    EXPECT_TRUE(TaskOf(tree, 0, "10002")->isMuted());
+
+    const MuteList::Entries saved = MuteList::Parse(ReadFile("muted.ini"));
+    const std::string section = FurtherAccountMuteSection("shop", second.baseUrl());
+    EXPECT_NE(section, FurtherAccountMuteSection("shop", h->service.baseUrl()));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_TRUE(saved.contains("demo")) << "the main account's section is its user name";
+    ASSERT_TRUE(saved.contains(section));
+    EXPECT_TRUE(saved.at(section).at("10002").untilRecovery());
+
+    // A restart reads them back for the same account only.
+    const std::string mutes = ReadFile("muted.ini");
+    h.reset();
+    h = std::make_unique<AppFixture>(TwoAccounts(), settings);
+    WriteFile("muted.ini", mutes);
+    keepPassword("shop", h->service.baseUrl(), "shop123");
+    keepPassword("shop", second.baseUrl(), "shop123");
+    h->dialog->setMuteList(MuteList::Load("muted.ini"));
+    h->initDialog();
+    h->startMonitoring();
+    for (const auto& further : h->dialog->furtherAccounts()) {
+        Settle(further->session());
+    }
+    EXPECT_TRUE(TaskOf(*TaskTree(*h->dialog), 2, "10002")->isMuted());
+    EXPECT_FALSE(TaskOf(*TaskTree(*h->dialog), 1, "10002")->isMuted());
+    EXPECT_TRUE(TaskOf(*TaskTree(*h->dialog), 0, "10002")->isMuted());
+    h.reset();
+    second.stop();
+}
+
+// The network coming back refreshes every account, not only the main one.
+TEST_F(AccountsWindowTest, TheNetworkComingBackRefreshesEveryAccount) {
+    demo::DemoService shopService(demo::DemoConfig{.accounts = {ShopAccount()}});
+    ASSERT_TRUE(shopService.start());
+    h = std::make_unique<AppFixture>(TwoAccounts(), WithFurther("shop", shopService.baseUrl()));
+    keepPassword("shop", shopService.baseUrl(), "shop123");
+    h->dialog->WatchNetwork();
+    auto* watch = h->dialog->session().findChild<NetworkWatch*>(QStringLiteral("networkWatch"));
+    ASSERT_NE(watch, nullptr);
+    h->initDialog();
+    h->startMonitoring();
+    MonitoringSession& shop = h->dialog->furtherAccount("shop")->session();
+    Settle(shop);
+    const std::size_t mainLists = h->requestsFor("/site/task/list.xml");
+    const std::size_t shopLists = shopService.requestCountFor("/site/task/list.xml");
+
+    emit watch->online();
+    Settle(*h->dialog);
+    Settle(shop);
+    EXPECT_EQ(h->requestsFor("/site/task/list.xml"), mainLists + 1);
+    EXPECT_EQ(shopService.requestCountFor("/site/task/list.xml"), shopLists + 1);
+    h.reset();
+    shopService.stop();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTableView>
 
 #include <gmock/gmock.h>
@@ -80,6 +81,25 @@ QString StatusText(const HistoryWindow& window) {
 }
 
 // Where the chart shades outages: each band's left and right edge on the date axis.
+// The task filter's entries as the open list shows them: a heading in brackets, the entries
+// grouped under one indented by their short text.
+std::vector<std::string> FilterEntries(const QComboBox& tasks) {
+    std::vector<std::string> entries;
+    const auto* items = qobject_cast<const QStandardItemModel*>(tasks.model());
+    for (int row = 0; row < tasks.count(); ++row) {
+        const QStandardItem* item = items->item(row);
+        const QVariant grouped = item->data(Qt::UserRole + 1);
+        if (!item->isEnabled()) {
+            entries.push_back("[" + item->text().toStdString() + "]");
+        } else if (grouped.isValid()) {
+            entries.push_back("  " + grouped.toString().toStdString());
+        } else {
+            entries.push_back(item->text().toStdString());
+        }
+    }
+    return entries;
+}
+
 std::vector<history::AxisSpan> ShadedSpans(const ChartWindow& chart) {
     std::vector<history::AxisSpan> spans;
     for (QAbstractSeries* series : ChartOf(chart)->series()) {
@@ -381,9 +401,18 @@ TEST_F(HistoryTest, TheChartAndTheFilterKeepAccountsApart) {
     Settle();
     EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn), std::vector<std::string>{"新增"});
     auto* tasks = window->findChild<QComboBox*>("comboTask");
-    EXPECT_EQ(tasks->count(), 3);
     EXPECT_EQ(tasks->currentText(), "任务1（1） — demo @ http://127.0.0.1:9");
     EXPECT_GE(tasks->findText("任务1（1） — demo @ http://other.example/api"), 0);
+
+    // Each account's tasks under a heading of its own, which cannot be chosen; a task that
+    // comes later joins its account's group.
+    tasks->setCurrentIndex(0);
+    feed.recordTaskList(kDemo, Tasks(2, false), At(30 * 3600));
+    Settle();
+    EXPECT_EQ(FilterEntries(*tasks),
+              (std::vector<std::string>{"全部监控项目", "[demo @ http://127.0.0.1:9]",
+                                        "  任务1（1）", "  任务2（2）",
+                                        "[demo @ http://other.example/api]", "  任务1（1）"}));
 }
 
 TEST_F(HistoryTest, AFailedExportSaysWhereAndWhy) {

@@ -19,10 +19,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <QFont>
+
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace zarvo {
@@ -54,6 +59,25 @@ std::optional<history::TaskRef> TaskOfData(const QVariant& data) {
         .account = {.service = parts[0].toStdString(), .userName = parts[1].toStdString()},
         .taskKey = parts[2].toStdString()};
 }
+
+// Item data role of a task entry grouped under its account's heading: the entry's text in the
+// open list, where the heading above already names the account.
+constexpr int kGroupedTextRole = Qt::UserRole + 1;
+
+// Shows the grouped entries of the open list indented under their heading, by their short text;
+// the closed box shows an entry's whole text, account included.
+class GroupedEntryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const QVariant grouped = index.data(kGroupedTextRole); grouped.isValid()) {
+            option->text = QStringLiteral("    ") + grouped.toString();
+        }
+    }
+};
 
 // The heading of a column of the history table, also the CSV export's.
 QString ColumnHeading(int column) {
@@ -248,6 +272,7 @@ HistoryWindow::HistoryWindow(HistoryFeed& feed, QWidget* parent)
     m_taskFilter->setObjectName(QStringLiteral("comboTask"));
     m_taskFilter->setMinimumContentsLength(24);
     m_taskFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_taskFilter->setItemDelegate(new GroupedEntryDelegate(m_taskFilter));
     m_failuresOnly =
         new QCheckBox(QCoreApplication::translate("HistoryWindow", "只看异常与恢复"), this);
     m_failuresOnly->setObjectName(QStringLiteral("checkFailuresOnly"));
@@ -316,11 +341,15 @@ void HistoryWindow::fillTaskFilter(std::vector<history::TaskName> extra) {
                  std::make_move_iterator(extra.end()));
     m_taskFilter->clear();
     m_listed.clear();
+    m_groups.clear();
     m_taskFilter->addItem(QCoreApplication::translate("HistoryWindow", "全部监控项目"));
     m_accounts.clear();
     for (const history::TaskName& task : tasks) {
         m_accounts.insert(task.task.account);
     }
+    // Each account's tasks together, in the order the history lists them.
+    std::ranges::stable_sort(tasks, std::less<>(),
+                             [](const history::TaskName& task) { return task.task.account; });
     for (const history::TaskName& task : tasks) {
         addTaskEntry(task);
     }
@@ -345,13 +374,43 @@ void HistoryWindow::addTaskEntry(const history::TaskName& task) {
     if (!m_listed.try_emplace(task.task, task).second) {
         return;
     }
-    QString label = TaskLabel(task.name, task.taskId);
-    if (m_accounts.size() > 1) {
-        label = QCoreApplication::translate("HistoryWindow", "%1 — %2 @ %3")
-                    .arg(label, QString::fromStdString(task.task.account.userName),
-                         QString::fromStdString(task.task.account.service));
+    const QString label = TaskLabel(task.name, task.taskId);
+    if (m_accounts.size() <= 1) {
+        m_taskFilter->addItem(label, TaskData(task.task));
+        return;
     }
-    m_taskFilter->addItem(label, TaskData(task.task));
+    const QString userName = QString::fromStdString(task.task.account.userName);
+    const QString service = QString::fromStdString(task.task.account.service);
+    // The entry goes last under its account's heading; the account's first entry begins a
+    // group with its heading, which cannot be chosen.
+    int position = 1;  // after 全部监控项目
+    auto group = m_groups.begin();
+    for (; group != m_groups.end(); ++group) {
+        position += 1 + group->second;
+        if (group->first == task.task.account) {
+            break;
+        }
+    }
+    if (group == m_groups.end()) {
+        m_taskFilter->addItem(
+            QCoreApplication::translate("HistoryWindow", "%1 @ %2").arg(userName, service));
+        const int heading = m_taskFilter->count() - 1;
+        if (auto* items = qobject_cast<QStandardItemModel*>(m_taskFilter->model())) {
+            QStandardItem* item = items->item(heading);
+            item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+        }
+        group = m_groups.insert(m_groups.end(), {task.task.account, 0});
+        position = m_taskFilter->count();
+    }
+    m_taskFilter->insertItem(
+        position,
+        QCoreApplication::translate("HistoryWindow", "%1 — %2 @ %3").arg(label, userName, service),
+        TaskData(task.task));
+    m_taskFilter->setItemData(position, label, kGroupedTextRole);
+    ++group->second;
 }
 
 void HistoryWindow::addTasksOf(const std::vector<history::Event>& rows) {

@@ -105,6 +105,9 @@ private:
     std::set<history::AccountKey> m_accounts;
     // The tasks the filter lists, each with the id and name its entry shows.
     std::map<history::TaskRef, history::TaskName> m_listed;
+    // With more than one account: the accounts in the filter's order, each with the number of
+    // task entries under its heading.
+    std::vector<std::pair<history::AccountKey, int>> m_groups;
 };
 
 // Opens the program's history window, or raises the one that is open; with `task`, filtered to

@@ -37,12 +37,14 @@ QString AlertCaption(const std::string* furtherAccount) {
 }
 
 AccountBranch::AccountBranch(QTreeWidget& tree, TaskFilter& filter, ReportListView& reports,
-                             MuteList& mutes, std::function<int()> position)
+                             MuteList& mutes, std::function<int()> position,
+                             std::string muteAccount)
     : m_tree(tree),
       m_filter(filter),
       m_reports(reports),
       m_mutes(mutes),
-      m_position(std::move(position)) {}
+      m_position(std::move(position)),
+      m_muteAccount(std::move(muteAccount)) {}
 
 AccountBranch::~AccountBranch() {
     m_merge.reset();
@@ -51,7 +53,7 @@ AccountBranch::~AccountBranch() {
 void AccountBranch::init(const std::string& userName) {
     const QSignalBlocker quiet(&m_tree);
     m_merge.reset();
-    auto root = std::make_unique<AccountItem>(userName);
+    auto root = std::make_unique<AccountItem>(userName, m_muteAccount);
     m_root = root.get();
     m_tree.insertTopLevelItem(m_position(), root.release());  // the tree owns it from here
     m_expandOnRead = true;
@@ -84,7 +86,7 @@ void AccountBranch::begin(const std::string& userName) {
 
 void AccountBranch::startMerge(const std::string& userName) {
     m_merge = std::make_unique<TaskTreeMerge>(*m_root, &m_mutes);
-    m_endsMutes = m_mutes.hasMutes(userName);
+    m_endsMutes = m_mutes.hasMutes(muteAccountOf(userName));
 }
 
 void AccountBranch::add(const task& record, TaskImage image, const std::string& userName) {
@@ -96,7 +98,8 @@ void AccountBranch::add(const task& record, TaskImage image, const std::string& 
     }
     m_merge->add(record, image);
     // A mute until recovery ends at the first good list where its task passes.
-    if (m_endsMutes && image != kImageFailed && m_mutes.taskPassed(userName, record.id)) {
+    if (m_endsMutes && image != kImageFailed &&
+        m_mutes.taskPassed(muteAccountOf(userName), record.id)) {
         m_mutesEnded = true;
     }
 }

@@ -29,13 +29,16 @@ QString AlertCaption(const std::string* furtherAccount = nullptr);
 
 class AccountBranch {
 public:
-    // `position` tells where among the tree's top items this account's item belongs now.
+    // `position` tells where among the tree's top items this account's item belongs now;
+    // `muteAccount` is the section of the account's mutes (empty: its user name).
     AccountBranch(QTreeWidget& tree, TaskFilter& filter, ReportListView& reports, MuteList& mutes,
-                  std::function<int()> position);
+                  std::function<int()> position, std::string muteAccount = {});
     ~AccountBranch();
     AccountBranch(const AccountBranch&) = delete;
     AccountBranch& operator=(const AccountBranch&) = delete;
 
+    // The section of the account's mutes; empty: its user name.
+    const std::string& muteAccount() const { return m_muteAccount; }
     // The account's item; null when the branch is not in the tree.
     AccountItem* root() const { return m_root; }
     // Puts a new item for `userName` in its place among the tops.
@@ -52,6 +55,9 @@ public:
 
 private:
     void startMerge(const std::string& userName);
+    const std::string& muteAccountOf(const std::string& userName) const {
+        return m_muteAccount.empty() ? userName : m_muteAccount;
+    }
     void arrange(bool final);
 
     QTreeWidget& m_tree;
@@ -59,6 +65,7 @@ private:
     ReportListView& m_reports;
     MuteList& m_mutes;
     const std::function<int()> m_position;
+    const std::string m_muteAccount;
     AccountItem* m_root = nullptr;  // owned by the tree
     // The task list being read into the tree, from its first task to its end.
     std::unique_ptr<TaskTreeMerge> m_merge;

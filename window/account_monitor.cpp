@@ -28,10 +28,13 @@ AccountMonitor::AccountMonitor(CZarvoDlg& window, const AppSettings& settings,
     : m_window(window),
       m_account(std::move(account)),
       m_appSettings(settings),
-      m_branch(*window.m_treeTasks, *window.m_filter, *window.m_listReport, window.m_muteList,
-               [this] { return m_window.rootPositionOf(this); }),
+      m_branch(
+          *window.m_treeTasks, *window.m_filter, *window.m_listReport, window.m_muteList,
+          [this] { return m_window.rootPositionOf(this); },
+          FurtherAccountMuteSection(m_account.userName, EffectiveApiBase(settings, m_account))),
       m_session(SettingsOf(settings, m_account), *this) {
     m_session.setFolder(AccountFolder(m_account.userName, m_session.settings().apiBase));
+    m_session.setMuteAccount(FurtherAccountMuteSection(m_account.userName, apiBase()));
     m_session.setConnectionLimit(window.m_connections);
     m_session.setMuteList(&window.m_muteList);
     m_session.setHistory(window.m_history);
@@ -49,6 +52,10 @@ AccountMonitor::~AccountMonitor() {
     QObject::disconnect(&m_session, nullptr, this, nullptr);
     m_session.requestExit();
     m_branch.empty();
+}
+
+const std::string& AccountMonitor::muteAccount() const {
+    return m_branch.muteAccount();
 }
 
 void AccountMonitor::start() {

@@ -28,6 +28,8 @@ public:
     const std::string& userName() const { return m_account.userName; }
     // The address the account speaks to.
     const std::string& apiBase() const { return m_session.settings().apiBase; }
+    // The section of its tasks' mutes (FurtherAccountMuteSection).
+    const std::string& muteAccount() const;
     MonitoringSession& session() { return m_session; }
     const MonitoringSession& session() const { return m_session; }
     AccountBranch& branch() { return m_branch; }

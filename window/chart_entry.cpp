@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -26,15 +28,17 @@ const TaskItem* TaskItemOf(const QTreeWidgetItem* item) {
     return item && item->parent() ? static_cast<const TaskItem*>(item) : nullptr;
 }
 
-// The open chart windows of one tree, one per task, found by the task's key (TaskKeyOf) so that
-// tasks of one name each have their own. Child of the window that owns the tree.
+// The open chart windows of one tree, one per task of an account, found by the account and the
+// task's key (TaskKeyOf), so that tasks of one name, and tasks of one id in two accounts, each
+// have their own. Each follows the session of its account for as long as that runs. Child of
+// the window that owns the tree.
 class ChartWindows : public QObject {
 public:
-    ChartWindows(QTreeWidget& tree, const MonitoringSession& session, HistoryFeed* history,
-                 QWidget& window, TaskMenuHandlers handlers)
+    ChartWindows(QTreeWidget& tree, TreeAccountOf accountOf, HistoryFeed* history, QWidget& window,
+                 TaskMenuHandlers handlers)
         : QObject(&window),
           m_tree(&tree),
-          m_session(session),
+          m_accountOf(std::move(accountOf)),
           m_history(history),
           m_window(window),
           m_handlers(std::move(handlers)) {
@@ -45,8 +49,6 @@ public:
         tree.setContextMenuPolicy(Qt::CustomContextMenu);
         connect(&tree, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& position) { showTreeMenu(position); });
-        connect(&session, &MonitoringSession::reportsRefreshed, this, &ChartWindows::reloadAll);
-        connect(&session, &MonitoringSession::taskListChanged, this, &ChartWindows::markGoneTasks);
     }
 
 protected:
@@ -66,29 +68,51 @@ protected:
     }
 
 private:
+    // A chart is one task of one account: the account's history key and the task's key.
+    using ChartKey = std::pair<history::AccountKey, std::string>;
+    struct OpenChart {
+        QPointer<ChartWindow> window;
+        QPointer<const MonitoringSession> session;  // null once the account is gone
+    };
+
     void openFor(const TaskItem* item) {
-        if (item) {
-            open(task{.name = item->name(), .id = item->id()});
+        if (!item) {
+            return;
+        }
+        const TreeAccount account = m_accountOf(*item->parent());
+        if (account.session) {
+            open(*account.session, task{.name = item->name(), .id = item->id()});
         }
     }
 
     // Raises the task's open window, or opens a new one.
-    void open(const task& record) {
+    void open(const MonitoringSession& session, const task& record) {
         forgetClosedWindows();
-        const std::string key = TaskKeyOf(record);
+        follow(session);
+        ChartKey key{session.historyAccount(), TaskKeyOf(record)};
         if (const auto found = m_windows.find(key); found != m_windows.end()) {
-            Raise(*found->second);
+            OpenChart& chart = found->second;
+            if (chart.session != &session) {
+                chart.session = &session;  // the account was removed and is back
+                chart.window->setTaskGone(isGone(found->first, chart));
+                chart.window->reload();
+            }
+            Raise(*chart.window);
             return;
         }
-        auto* window = new ChartWindow(QString::fromStdString(record.name),
-                                       ReportFileName(record.id), &m_window);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setTaskGone(!m_session.findTask(key));
-        if (m_history) {
-            ShowOutagesOnChart(*window, *m_history,
-                               {.account = m_session.historyAccount(), .taskKey = key});
+        std::optional<std::string> reportFile = ReportFileName(record.id);
+        if (reportFile && !session.folder().empty()) {
+            reportFile = (session.folder() / *reportFile).string();
         }
-        m_windows.emplace(key, window);
+        auto* window =
+            new ChartWindow(QString::fromStdString(record.name), std::move(reportFile), &m_window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        const OpenChart chart{.window = window, .session = &session};
+        window->setTaskGone(isGone(key, chart));
+        if (m_history) {
+            ShowOutagesOnChart(*window, *m_history, {.account = key.first, .taskKey = key.second});
+        }
+        m_windows.emplace(std::move(key), chart);
         Raise(*window);
     }
 
@@ -110,41 +134,50 @@ private:
         menu->setObjectName(QStringLiteral("menuTaskTree"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
         if (item) {
-            QAction* chart =
-                menu->addAction(QCoreApplication::translate("ChartEntry", "响应时间图表…"));
-            chart->setObjectName(QStringLiteral("actionChart"));
-            connect(
-                chart, &QAction::triggered, this,
-                [this, record = task{.name = item->name(), .id = item->id()}] { open(record); });
-            QAction* history =
-                menu->addAction(QCoreApplication::translate("ChartEntry", "查看事件记录"));
-            history->setObjectName(QStringLiteral("actionTaskHistory"));
-            history->setEnabled(m_history != nullptr);
-            connect(
-                history, &QAction::triggered, this,
-                [this, task = history::TaskName{
-                           .task = {.account = m_session.historyAccount(),
-                                    .taskKey = TaskKeyOf({.name = item->name(), .id = item->id()})},
-                           .taskId = item->id(),
-                           .name = item->name()}] { m_handlers.showHistory(task); });
-            menu->addSeparator();
-            addMuteEntries(*menu, *item);
-            menu->addSeparator();
+            addTaskEntries(*menu, *item);
         }
         menu->addActions(m_window.actions());
         menu->popup(m_tree->viewport()->mapToGlobal(position));
     }
 
+    void addTaskEntries(QMenu& menu, const TaskItem& item) {
+        const TreeAccount account = m_accountOf(*item.parent());
+        const task record{.name = item.name(), .id = item.id()};
+        QPointer<const MonitoringSession> session = account.session;
+        QAction* chart = menu.addAction(QCoreApplication::translate("ChartEntry", "响应时间图表…"));
+        chart->setObjectName(QStringLiteral("actionChart"));
+        chart->setEnabled(account.session != nullptr);
+        connect(chart, &QAction::triggered, this, [this, session, record] {
+            if (session) {
+                open(*session, record);
+            }
+        });
+        QAction* history =
+            menu.addAction(QCoreApplication::translate("ChartEntry", "查看事件记录"));
+        history->setObjectName(QStringLiteral("actionTaskHistory"));
+        history->setEnabled(m_history != nullptr && account.session != nullptr);
+        if (account.session) {
+            connect(history, &QAction::triggered, this,
+                    [this, task = history::TaskName{
+                               .task = {.account = account.session->historyAccount(),
+                                        .taskKey = TaskKeyOf(record)},
+                               .taskId = record.id,
+                               .name = record.name}] { m_handlers.showHistory(task); });
+        }
+        menu.addSeparator();
+        addMuteEntries(menu, item, account.muteAccount);
+        menu.addSeparator();
+    }
+
     // Muting acts on the task's id, of the account at the top of the tree: a task without an
     // id cannot be muted.
-    void addMuteEntries(QMenu& menu, const TaskItem& item) {
-        const std::string account = static_cast<const TaskItem*>(item.parent())->name();
+    void addMuteEntries(QMenu& menu, const TaskItem& item, const std::string& account) {
         const std::string id = item.id();
         const auto addEntry = [&](const char* text, const char* objectName, MuteAction action,
                                   bool enabled) {
             QAction* entry = menu.addAction(QCoreApplication::translate("ChartEntry", text));
             entry->setObjectName(QString::fromUtf8(objectName));
-            entry->setEnabled(enabled && !id.empty());
+            entry->setEnabled(enabled && !id.empty() && !account.empty());
             connect(entry, &QAction::triggered, this,
                     [this, account, id, action] { m_handlers.mute(account, id, action); });
         };
@@ -156,45 +189,72 @@ private:
                  item.isMuted());
     }
 
-    void reloadAll() {
+    // The charts follow each account's session they were opened from: its refreshed reports,
+    // its task list, and its end.
+    void follow(const MonitoringSession& session) {
+        if (!m_followed.insert(&session).second) {
+            return;
+        }
+        connect(&session, &MonitoringSession::reportsRefreshed, this,
+                [this, of = &session] { reloadAll(of); });
+        connect(&session, &MonitoringSession::taskListChanged, this,
+                [this, of = &session] { markGoneTasks(of); });
+        connect(&session, &QObject::destroyed, this, [this, of = &session] {
+            m_followed.erase(of);
+            markGoneTasks(nullptr);  // its charts' sessions read null by now
+        });
+    }
+
+    // A chart's task is gone when its account is, when the account's session now reads another
+    // account, or when the account no longer lists the task.
+    static bool isGone(const ChartKey& key, const OpenChart& chart) {
+        return !chart.session || chart.session->historyAccount() != key.first ||
+               !chart.session->findTask(key.second);
+    }
+
+    void reloadAll(const MonitoringSession* of) {
         forgetClosedWindows();
-        for (auto& [key, window] : m_windows) {
-            if (!window->isTaskGone()) {
-                window->reload();
+        for (auto& [key, chart] : m_windows) {
+            if (chart.session == of && !chart.window->isTaskGone()) {
+                chart.window->reload();
             }
         }
     }
 
     // A task that came back is followed again from its current report.
-    void markGoneTasks() {
+    void markGoneTasks(const MonitoringSession* of) {
         forgetClosedWindows();
-        for (auto& [key, window] : m_windows) {
-            const bool wasGone = window->isTaskGone();
-            const bool gone = !m_session.findTask(key);
-            window->setTaskGone(gone);
+        for (auto& [key, chart] : m_windows) {
+            if (chart.session != of) {
+                continue;
+            }
+            const bool wasGone = chart.window->isTaskGone();
+            const bool gone = isGone(key, chart);
+            chart.window->setTaskGone(gone);
             if (wasGone && !gone) {
-                window->reload();
+                chart.window->reload();
             }
         }
     }
 
     void forgetClosedWindows() {
-        std::erase_if(m_windows, [](const auto& keyed) { return keyed.second.isNull(); });
+        std::erase_if(m_windows, [](const auto& keyed) { return keyed.second.window.isNull(); });
     }
 
     QTreeWidget* const m_tree;  // the window's child, outlives this object's use of it
-    const MonitoringSession& m_session;
+    const TreeAccountOf m_accountOf;
     HistoryFeed* const m_history;
     QWidget& m_window;
     const TaskMenuHandlers m_handlers;
-    std::map<std::string, QPointer<ChartWindow>> m_windows;
+    std::map<ChartKey, OpenChart> m_windows;
+    std::set<const MonitoringSession*> m_followed;
 };
 
 }  // namespace
 
-void InstallChartEntry(QTreeWidget& tree, const MonitoringSession& session, HistoryFeed* history,
+void InstallChartEntry(QTreeWidget& tree, TreeAccountOf accountOf, HistoryFeed* history,
                        QWidget& window, TaskMenuHandlers handlers) {
-    new ChartWindows(tree, session, history, window, std::move(handlers));
+    new ChartWindows(tree, std::move(accountOf), history, window, std::move(handlers));
 }
 
 }  // namespace zarvo

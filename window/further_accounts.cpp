@@ -1,5 +1,6 @@
 // The further accounts in the main window: one monitor each, in the settings' order after the
 // main account, started and stopped with it; their items' labels and the states of all.
+#include "session/network_watch.h"
 #include "settings/account_folder.h"
 #include "window/account_branch.h"
 #include "window/account_monitor.h"
@@ -141,6 +142,30 @@ std::filesystem::path CZarvoDlg::folderOfRoot(const QTreeWidgetItem* root) const
         }
     }
     return {};
+}
+
+TreeAccount CZarvoDlg::accountOfRoot(const QTreeWidgetItem* root) const {
+    const auto* item = static_cast<const AccountItem*>(root);
+    if (m_mainBranch && root == m_mainBranch->root()) {
+        return {.session = &m_session, .muteAccount = item->muteAccount()};
+    }
+    for (const auto& monitor : m_further) {
+        if (monitor->branch().root() == root) {
+            return {.session = &monitor->session(), .muteAccount = item->muteAccount()};
+        }
+    }
+    return {};
+}
+
+// The main session watches the network; when it is back, every further account refreshes too.
+void CZarvoDlg::WatchNetwork() {
+    m_session.WatchNetwork();
+    const auto* watch = m_session.findChild<NetworkWatch*>(QStringLiteral("networkWatch"));
+    connect(watch, &NetworkWatch::online, this, [this] {
+        for (const auto& monitor : m_further) {
+            monitor->session().OnResume();
+        }
+    });
 }
 
 std::vector<AccountStateOf> CZarvoDlg::accountStates() const {

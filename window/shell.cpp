@@ -58,7 +58,8 @@ bool CZarvoDlg::OnInitDialog() {
     AutoLogin();
     m_editUserName->setFocus();
     InstallChartEntry(
-        *m_treeTasks, m_session, m_history, *this,
+        *m_treeTasks, [this](const QTreeWidgetItem& root) { return accountOfRoot(&root); },
+        m_history, *this,
         {.showHistory = [this](const history::TaskName& task) { OnShowHistory(task); },
          .mute = [this](const std::string& account, const std::string& id,
                         MuteAction action) { muteTask(account, id, action); }});

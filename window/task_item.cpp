@@ -34,8 +34,8 @@ std::string TaskItem::key() const {
 }
 
 const std::string* TaskItem::account() const {
-    const auto* root = static_cast<const TaskItem*>(parent());
-    return root ? &root->m_name : nullptr;
+    const auto* root = static_cast<const AccountItem*>(parent());
+    return root ? &root->muteAccount() : nullptr;
 }
 
 bool TaskItem::isMuted() const {

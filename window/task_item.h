@@ -60,13 +60,20 @@ private:
     mutable QString m_folded;
 };
 
-// An account's item at the top of the tree. Its name is the account's user name, which its
-// tasks' mutes go by; it reads as its label (the user name, with the service's host where two
-// accounts would read the same), says the account's state in its tooltip where it has one, and
-// shows the failed image while the account's service or one of its tasks fails.
+// An account's item at the top of the tree. Its name is the account's user name; its tasks'
+// mutes go by its mute account (the user name for the main account); it reads as its label (the
+// user name, with the service's host where two accounts would read the same), says the account's
+// state in its tooltip where it has one, and shows the failed image while the account's service or
+// one of its tasks fails.
 class AccountItem : public TaskItem {
 public:
-    explicit AccountItem(std::string userName) : TaskItem(std::move(userName), {}, kImageAccount) {}
+    // `muteAccount` is the section its tasks' mutes go by; empty: the user name.
+    explicit AccountItem(std::string userName, std::string muteAccount = {})
+        : TaskItem(std::move(userName), {}, kImageAccount), m_muteAccount(std::move(muteAccount)) {}
+
+    const std::string& muteAccount() const {
+        return m_muteAccount.empty() ? name() : m_muteAccount;
+    }
 
     QVariant data(int column, int role) const override;
 
@@ -76,6 +83,7 @@ public:
     bool showsFailure() const { return m_failing; }
 
 private:
+    std::string m_muteAccount;
     QString m_label;
     QString m_toolTip;
     bool m_failing = false;

@@ -122,6 +122,9 @@ public:
     // Whether any account monitors (or starts): what the buttons show.
     bool anyMonitoring() const;
 
+    // Every account refreshes at once when the network comes back (where the kernel tells).
+    void WatchNetwork();
+
     MonitoringSession& session() { return m_session; }
     const MonitoringSession& session() const { return m_session; }
     const AppSettings& settings() const { return m_session.settings(); }
@@ -182,6 +185,8 @@ private:
     void labelRoots();
     // The folder of the account whose item is `root`: empty for the working directory.
     std::filesystem::path folderOfRoot(const QTreeWidgetItem* root) const;
+    // The session and mute section of the account whose item is `root`.
+    TreeAccount accountOfRoot(const QTreeWidgetItem* root) const;
     // Every account's name and state, the main account first.
     std::vector<AccountStateOf> accountStates() const;
     // The splash stands while a start waits for its task list.
