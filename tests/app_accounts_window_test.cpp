@@ -219,6 +219,38 @@ TEST_F(AccountsWindowTest, AFailingFurtherAccountLeavesTheMainAccountAlone) {
     silent.stop();
 }
 
+// A further account whose service sends its list a byte a second: the main account starts,
+// refreshes and reads its reports meanwhile, and the trickle holds only its own account.
+TEST_F(AccountsWindowTest, ATricklingFurtherAccountDoesNotHoldBackTheMainAccount) {
+    demo::DemoConfig trickleConfig = TwoAccounts();
+    trickleConfig.fault = demo::Fault::Trickle;
+    trickleConfig.trickleIntervalMs = 1000;
+    demo::DemoService trickling(trickleConfig);
+    ASSERT_TRUE(trickling.start());
+    h = std::make_unique<AppFixture>(TwoAccounts(), WithFurther("shop", trickling.baseUrl()));
+    keepPassword("shop", trickling.baseUrl(), "shop123");
+    h->dialog->OnInitDialog();
+    h->typeAccount("demo", "demo123");
+    h->dialog->OnBnClickedStart();
+    Settle(h->dialog->session());
+    const AccountMonitor& slow = *h->dialog->furtherAccount("shop");
+    EXPECT_EQ(TaskTree(*h->dialog)->topLevelItem(0)->childCount(), 12);
+    EXPECT_EQ(slow.session().phase(), SessionPhase::Starting);
+
+    const std::size_t lists = h->requestsFor("/site/task/list.xml");
+    h->dialog->session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(h->dialog->session());
+    h->dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+    Settle(h->dialog->session());
+    EXPECT_GT(h->requestsFor("/site/task/list.xml"), lists);
+    EXPECT_TRUE(fs::exists("10002.zv"));
+    EXPECT_EQ(slow.session().phase(), SessionPhase::Starting);
+
+    h->dialog->OnBnClickedStop();
+    EXPECT_FALSE(h->dialog->anyMonitoring());
+    trickling.stop();
+}
+
 // An account added while monitoring runs starts at once; one disabled stops at once.
 TEST_F(AccountsWindowTest, AddingAndDisablingAnAccountActsAtOnce) {
     h = std::make_unique<AppFixture>(TwoAccounts());
