@@ -5,6 +5,7 @@
 #include "settings/account_password_file.h"
 #include "settings/app_settings.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/window_parts.h"
 #include "views/account_dlg.h"
@@ -40,25 +41,6 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
-
-// Turns the event loop until `done` holds, for up to 20 s.
-bool WaitUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(std::chrono::seconds(20));
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
-void RunEventsFor(std::chrono::milliseconds time) {
-    const QDeadlineTimer deadline(time);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
 
 template <typename Widget>
 Widget* Field(const QObject& dialog, const char* name) {

@@ -6,6 +6,7 @@
 #include "settings/app_settings.h"
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/keyring_daemon.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/scoped_env.h"
@@ -37,32 +38,15 @@ using test::PasswordEdit;
 using test::PrivateSessionBus;
 using test::ReadFile;
 using test::RememberBox;
+using test::RunEventsFor;
 using test::ScopedEnv;
 using test::Settle;
 using test::UserNameEdit;
+using test::WaitUntil;
 using testing::HasSubstr;
 using testing::Not;
 
 constexpr const char* kUnavailable = "系统密钥环不可用，密码未保存";
-
-// Turns the event loop until `done` holds, for up to 20 s.
-bool WaitUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(std::chrono::seconds(20));
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
-
-// Lets the event loop run for `time`.
-void RunEventsFor(std::chrono::milliseconds time) {
-    const QDeadlineTimer deadline(time);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 AppSettings KeyringSettings(const DialogHarness& h) {
     return {.apiBase = h.service.baseUrl(), .passwordStore = PasswordStore::Keyring};
