@@ -480,7 +480,7 @@ void MonitoringSession::recordGoodRefresh() {
                             .name = m_taskList[i].name,
                             .failing = i < m_failingFlags.size() && m_failingFlags[i]});
         }
-        m_history->recordTaskList(m_strUserName, seen);
+        m_history->recordTaskList(m_strUserName, std::move(seen));
     }
     announceState();
 }

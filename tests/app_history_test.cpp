@@ -101,7 +101,9 @@ int Occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-void Settle() {
+// Waits until the feed has written what it was handed and the windows have caught up.
+void Written(HistoryFeed& feed) {
+    ASSERT_TRUE(Settle(feed));
     ProcessEvents(3);
 }
 
@@ -126,6 +128,7 @@ TEST_F(HistoryTest, TheFileLivesInTheUsersDataFolder) {
 
 TEST_F(HistoryTest, FeedSignalsOnlyRefreshesThatWroteRows) {
     HistoryFeed feed(file(), 365);
+    Written(feed);
     ASSERT_NE(feed.store(), nullptr);
     int notices = 0;
     QObject::connect(&feed, &HistoryFeed::rowsAdded, [&] { ++notices; });
@@ -136,6 +139,7 @@ TEST_F(HistoryTest, FeedSignalsOnlyRefreshesThatWroteRows) {
     feed.recordServiceFailure("demo", ServiceFault::TimedOut, At(4));  // the same outage
     feed.recordServiceRecovered("demo", At(5));
     feed.recordStopped("demo", At(6));
+    Written(feed);
     EXPECT_EQ(notices, 5);
     EXPECT_TRUE(feed.statusText().isEmpty());
 }
@@ -146,9 +150,11 @@ TEST_F(HistoryTest, TheDailyPruningKeepsTheRetention) {
     feed.recordTaskList("demo", Tasks(2, true), At(2 * 86400));
     std::int64_t rows = 0;
     feed.prune(At(3 * 86400));
+    Written(feed);
     ASSERT_TRUE(feed.store()->count({}, rows).ok());
     EXPECT_EQ(rows, 2);  // the two 新增 of day 0 are past the two days kept
     feed.prune(At(5 * 86400));
+    Written(feed);
     ASSERT_TRUE(feed.store()->count({}, rows).ok());
     EXPECT_EQ(rows, 0);
     EXPECT_TRUE(feed.statusText().isEmpty());
@@ -160,10 +166,11 @@ TEST_F(HistoryTest, WindowFillsPageByPageNewestFirst) {
     feed.recordTaskList("demo", Tasks(500, false), At(0));
     feed.recordTaskList("demo", Tasks(500, true), At(60));
     feed.recordTaskList("demo", Tasks(500, false), At(180));
+    Written(feed);
 
     HistoryWindow* window = ShowHistoryWindow(feed, nullptr);
     std::unique_ptr<HistoryWindow> owner(window);
-    Settle();
+    Written(feed);
     HistoryModel& model = Rows(*window);
     EXPECT_EQ(model.rowCount(), HistoryModel::kPageSize);
     EXPECT_EQ(Column(model, HistoryModel::EventColumn).front(), "恢复");
@@ -174,7 +181,7 @@ TEST_F(HistoryTest, WindowFillsPageByPageNewestFirst) {
     QScrollBar* scroll = EventsTable(*window)->verticalScrollBar();
     for (int turn = 0; turn < 20 && model.canFetchMore({}); ++turn) {
         scroll->setValue(scroll->maximum());
-        Settle();
+        Written(feed);
     }
     ASSERT_EQ(model.rowCount(), 1500);
     std::set<std::int64_t> ids;
@@ -197,9 +204,10 @@ TEST_F(HistoryTest, FiltersByTaskAndToFailuresAndRecoveries) {
         At(60));
     feed.recordServiceFailure("demo", ServiceFault::Unreachable, At(120));
     feed.recordTaskList("demo", Tasks(2, false), At(180));
+    Written(feed);
 
     std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr, std::string("2")));
-    Settle();
+    Written(feed);
     auto* tasks = window->findChild<QComboBox*>("comboTask");
     ASSERT_NE(tasks, nullptr);
     EXPECT_EQ(tasks->currentText(), "任务2（2）");
@@ -232,8 +240,9 @@ TEST_F(HistoryTest, FiltersByTaskAndToFailuresAndRecoveries) {
 TEST_F(HistoryTest, NewRowsArriveWhileTheWindowIsOpen) {
     HistoryFeed feed(file(), 365);
     feed.recordTaskList("demo", Tasks(2, false), At(0));
+    Written(feed);
     std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
-    Settle();
+    Written(feed);
     ASSERT_EQ(Rows(*window).rowCount(), 2);
 
     feed.recordTaskList("demo",
@@ -241,7 +250,7 @@ TEST_F(HistoryTest, NewRowsArriveWhileTheWindowIsOpen) {
                          {.id = "2", .name = "任务2"},
                          {.id = "3", .name = "新任务"}},
                         At(60));
-    Settle();
+    Written(feed);
     EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn),
               (std::vector<std::string>{"新增", "异常", "新增", "新增"}));
     // The new task can be chosen in the filter at once.
@@ -249,7 +258,7 @@ TEST_F(HistoryTest, NewRowsArriveWhileTheWindowIsOpen) {
 
     window->setTaskFilter(std::string("2"));
     feed.recordTaskList("demo", Tasks(2, true), At(120));
-    Settle();
+    Written(feed);
     EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn),
               (std::vector<std::string>{"异常", "新增"}));
 }
@@ -262,9 +271,10 @@ TEST_F(HistoryTest, ExportsTheRowsShownAsCsv) {
     std::vector<TaskSeen> many = Tasks(300, false);
     many[0].name = "登录,\"接口\"\n二";
     feed.recordTaskList("demo", many, At(3600 + 60));
+    Written(feed);
     std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
     NamedChild<QCheckBox>(*window, "checkFailuresOnly")->setChecked(true);
-    Settle();
+    Written(feed);
 
     ASSERT_TRUE(window->exportCsv("events.csv"));
     const std::string text = ReadFile("events.csv");
@@ -288,6 +298,7 @@ TEST_F(HistoryTest, ExportsTheRowsShownAsCsv) {
 TEST_F(HistoryTest, AFailedExportSaysWhereAndWhy) {
     HistoryFeed feed(file(), 365);
     feed.recordTaskList("demo", Tasks(1, false), At(0));
+    Written(feed);
     std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
     const QString path = QString::fromStdString((dir.path() / "no such folder" / "x.csv").string());
     EXPECT_FALSE(window->exportCsv(path));
@@ -303,6 +314,7 @@ TEST_F(HistoryTest, AFailedExportSaysWhereAndWhy) {
 TEST_F(HistoryTest, ALockedDatabaseIsReportedOnceAndMonitoringGoesOn) {
     HistoryFeed feed(file(), 365);
     feed.recordTaskList("demo", Tasks(2, false), At(0));
+    Written(feed);
     std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
 
     sqlite3* raw = nullptr;
@@ -312,6 +324,7 @@ TEST_F(HistoryTest, ALockedDatabaseIsReportedOnceAndMonitoringGoesOn) {
     testing::internal::CaptureStderr();
     feed.recordTaskList("demo", Tasks(2, true), At(60));
     feed.recordTaskList("demo", Tasks(2, true), At(120));
+    Written(feed);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Occurrences(said, "事件记录不可用"), 1) << said;
     EXPECT_THAT(said, HasSubstr("事件记录不可用：数据库被另一个程序锁定"));
@@ -320,9 +333,10 @@ TEST_F(HistoryTest, ALockedDatabaseIsReportedOnceAndMonitoringGoesOn) {
 
     ASSERT_TRUE(history::Execute(other.get(), "COMMIT").ok());
     feed.recordTaskList("demo", Tasks(2, true), At(180));
+    Written(feed);
     EXPECT_TRUE(feed.statusText().isEmpty());
     EXPECT_TRUE(StatusText(*window).isEmpty());
-    Settle();
+    Written(feed);
     EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn),
               (std::vector<std::string>{"异常", "异常", "新增", "新增"}));
 }
@@ -333,6 +347,7 @@ TEST_F(HistoryTest, AHistoryThatCannotBeWrittenLeavesMonitoringAlone) {
     HistoryFeed feed(file(), 365);
     feed.recordStarted("demo", At(0));
     feed.recordTaskList("demo", Tasks(2, true), At(1));
+    Written(feed);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(feed.store(), nullptr);
     EXPECT_EQ(Occurrences(said, "事件记录不可用"), 1) << said;
@@ -348,11 +363,13 @@ TEST_F(HistoryTest, ADamagedFileIsMovedAsideAndANewHistoryBegins) {
     WriteFile(file(), std::string(4096, '\x01'));
     testing::internal::CaptureStderr();
     HistoryFeed feed(file(), 365);
+    Written(feed);
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_NE(feed.store(), nullptr);
     EXPECT_THAT(said, HasSubstr("history.sqlite.broken-"));
     EXPECT_THAT(feed.statusText().toStdString(), StartsWith("事件记录文件已损坏"));
     feed.recordTaskList("demo", Tasks(1, false), At(0));
+    Written(feed);
     EXPECT_TRUE(feed.statusText().isEmpty());
     std::vector<std::string> names = FolderEntries(file().parent_path());
     EXPECT_THAT(names, testing::Contains(testing::StartsWith("history.sqlite.broken-")));
@@ -366,6 +383,7 @@ TEST_F(HistoryTest, TheChartShadesTheTasksOutagesAndFollowsNewOnes) {
     feed.recordTaskList("demo", Tasks(1, false), At(0));
     feed.recordTaskList("demo", Tasks(1, true), At(10 * 3600));
     feed.recordTaskList("demo", Tasks(1, false), At(22 * 3600));
+    Written(feed);
 
     ChartWindow chart("任务1", std::string("1.zv"));
     ShowOutagesOnChart(chart, feed, "1");
@@ -378,6 +396,7 @@ TEST_F(HistoryTest, TheChartShadesTheTasksOutagesAndFollowsNewOnes) {
 
     // A new outage at 2026-12-02 12:00 shows without reopening, open until now.
     feed.recordTaskList("demo", Tasks(1, true), At(28 * 3600));
+    Written(feed);
     ASSERT_EQ(ShadedSpans(chart).size(), 2u);
     EXPECT_DOUBLE_EQ(ShadedSpans(chart)[1].left, 1.0);
 }

@@ -29,6 +29,7 @@ protected:
     // Every row, oldest first, as (kind, task id or "").
     std::vector<std::pair<EventKind, std::string>> rows() const {
         std::vector<history::Event> events;
+        EXPECT_TRUE(Settle(feed));
         EXPECT_NE(feed.store(), nullptr);
         if (feed.store()) {
             feed.store()->page({}, std::nullopt, 1000, events);
