@@ -266,7 +266,7 @@ void HistoryFeed::recordTaskList(const std::string& account, std::vector<history
                                  Clock::time_point at) noexcept {
     try {
         record(at, [account, tasks = std::move(tasks)](history::Recorder& recorder,
-                                                         history::Seconds now) {
+                                                       history::Seconds now) {
             return recorder.recordTaskList(account, tasks, now);
         });
     } catch (const std::exception& error) {

@@ -75,8 +75,8 @@ private:
     // What one piece of work on the writer thread left, for this thread to show.
     struct Outcome {
         QString statusText;
-        int rows = 0;              // written by the work
-        bool available = false;    // a database is open for writing
+        int rows = 0;               // written by the work
+        bool available = false;     // a database is open for writing
         std::uint64_t opening = 0;  // counts the databases opened: another one is another file
     };
     using Work = std::function<Outcome(Writer& writer)>;

@@ -26,7 +26,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <set>
 
 namespace zarvo::test {
@@ -142,6 +145,130 @@ TEST_F(HistoryTest, FeedSignalsOnlyRefreshesThatWroteRows) {
     Written(feed);
     EXPECT_EQ(notices, 5);
     EXPECT_TRUE(feed.statusText().isEmpty());
+}
+
+// Every row, oldest first, read through a connection of the test's own.
+std::vector<history::Event> AllRows(const std::filesystem::path& file) {
+    history::Store::Opened opened = history::Store::Open(file, {}, 0);
+    std::vector<history::Event> rows;
+    EXPECT_NE(opened.store, nullptr) << opened.status.message;
+    if (opened.store) {
+        EXPECT_TRUE(opened.store->page({}, std::nullopt, 1'000'000, rows).ok());
+    }
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+// Refreshes handed over faster than they are written are written in the order handed, one
+// transaction each: each flip of every task is one time's rows, and each 恢复 carries the time of
+// the 异常 before it, which only holds when the recorder saw the refreshes in order.
+TEST_F(HistoryTest, WritesKeepTheOrderTheyWereHandedOverIn) {
+    constexpr int kTasks = 20;
+    constexpr int kRefreshes = 120;
+    HistoryFeed feed(file(), 365);
+    int notices = 0;
+    QObject::connect(&feed, &HistoryFeed::rowsAdded, [&] { ++notices; });
+    feed.recordStarted("demo", At(0));
+    for (int refresh = 1; refresh <= kRefreshes; ++refresh) {
+        feed.recordTaskList("demo", Tasks(kTasks, refresh % 2 == 0), At(refresh));
+        if (refresh % 30 == 0) {
+            feed.recordServiceFailure("demo", ServiceFault::Unreachable, At(refresh));
+        }
+    }
+    feed.recordStopped("demo", At(kRefreshes + 1));
+    Written(feed);
+    // The service's recoveries go with the next refresh's rows.
+    EXPECT_EQ(notices, 1 + kRefreshes + kRefreshes / 30 + 1);
+    EXPECT_TRUE(feed.statusText().isEmpty());
+
+    const std::vector<history::Event> rows = AllRows(file());
+    ASSERT_FALSE(rows.empty());
+    const history::Seconds kStart =
+        std::chrono::duration_cast<std::chrono::seconds>(kNow.time_since_epoch()).count();
+    EXPECT_EQ(rows.front().kind, EventKind::Started);
+    EXPECT_EQ(rows.back().kind, EventKind::Stopped);
+    std::map<history::Seconds, std::vector<EventKind>> kindsAt;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            EXPECT_LE(rows[i - 1].time, rows[i].time) << "row " << rows[i].id;
+        }
+        kindsAt[rows[i].time - kStart].push_back(rows[i].kind);
+        if (rows[i].kind == EventKind::Recovered) {
+            ASSERT_TRUE(rows[i].since.has_value());
+            EXPECT_EQ(rows[i].time - *rows[i].since, 1) << "row " << rows[i].id;
+        }
+    }
+    for (int refresh = 1; refresh <= kRefreshes; ++refresh) {
+        SCOPED_TRACE(refresh);
+        const EventKind flip = refresh == 1       ? EventKind::Added
+                               : refresh % 2 == 0 ? EventKind::Failing
+                                                  : EventKind::Recovered;
+        std::vector<EventKind> expected;
+        if (refresh % 30 == 1 && refresh > 1) {
+            expected.push_back(EventKind::ServiceRecovered);
+        }
+        expected.insert(expected.end(), kTasks, flip);
+        if (refresh % 30 == 0) {
+            expected.push_back(EventKind::Unreachable);
+        }
+        EXPECT_EQ(kindsAt[refresh], expected);
+    }
+}
+
+// The windows read through a connection of their own while the writer thread writes: every
+// read succeeds and sees whole refreshes only, never the rows of a transaction still open.
+TEST_F(HistoryTest, ReadsWhileTheWriterWritesSeeWholeRefreshes) {
+    constexpr int kTasks = 500;
+    HistoryFeed feed(file(), 365);
+    Written(feed);
+    std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
+    WriteFile("1.zv", "<report>" + FullRow("2026-12-01", "90", "120", "30", "900") + "</report>");
+    ChartWindow chart("任务1", std::string("1.zv"));
+    ShowOutagesOnChart(chart, feed, "1");
+    for (int refresh = 0; refresh < 40; ++refresh) {
+        feed.recordTaskList("demo", Tasks(kTasks, refresh % 2 == 1), At(refresh * 60));
+    }
+    int reads = 0;
+    do {
+        ASSERT_NE(feed.store(), nullptr);
+        std::int64_t rows = 0;
+        ASSERT_TRUE(feed.store()->count({}, rows).ok());
+        EXPECT_EQ(rows % kTasks, 0) << rows;
+        std::vector<history::Event> page;
+        ASSERT_TRUE(feed.store()->page({}, std::nullopt, kTasks + 1, page).ok());
+        if (page.size() == kTasks + 1) {
+            EXPECT_NE(page.front().time, page.back().time);
+        }
+        ++reads;
+        QCoreApplication::processEvents();
+    } while (!feed.isSettled());
+    Written(feed);
+    EXPECT_GT(reads, 0);
+    // The window and the chart followed every refresh as it was written.
+    EXPECT_EQ(Rows(*window).rowCount(), 40 * kTasks);
+    EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn).front(), "异常");
+    EXPECT_EQ(ShadedSpans(chart).size(), 20u);
+    std::vector<history::Outage> outages;
+    ASSERT_TRUE(
+        feed.store()->outages("1", 0, std::numeric_limits<history::Seconds>::max(), outages).ok());
+    EXPECT_EQ(outages.size(), 20u);
+}
+
+// The feed's end waits for what it was handed: the last refreshes and the stop are in the file.
+TEST_F(HistoryTest, NothingHandedOverIsLostAtTheEnd) {
+    constexpr int kTasks = 1000;
+    constexpr int kRefreshes = 30;
+    {
+        HistoryFeed feed(file(), 365);
+        for (int refresh = 0; refresh < kRefreshes; ++refresh) {
+            feed.recordTaskList("demo", Tasks(kTasks, refresh % 2 == 1), At(refresh));
+        }
+        feed.recordStopped("demo", At(kRefreshes));
+    }
+    const std::vector<history::Event> rows = AllRows(file());
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(kTasks * kRefreshes + 1));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().kind, EventKind::Stopped);
 }
 
 TEST_F(HistoryTest, TheDailyPruningKeepsTheRetention) {
