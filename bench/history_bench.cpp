@@ -161,6 +161,7 @@ LargeHistory& TheLargeHistory() {
 // file) already open as it is while the program runs.
 void BM_OpenWindowAndPaint(benchmark::State& state) {
     HistoryFeed feed(TheLargeHistory().file(), 365);
+    test::Settle(feed);  // opened on the writer thread
     for (auto _ : state) {
         std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
         const auto* table = window->findChild<QTableView*>(QStringLiteral("tableEvents"));
@@ -230,6 +231,7 @@ void BM_EndWaitsForAFirstRefresh(benchmark::State& state) {
         const auto opened = history::Store::OpenReadOnly(scratch.path() / "history.sqlite", {});
         if (!opened.store || !opened.store->count({}, rows).ok() || rows != kChangedTasks) {
             state.SkipWithError("the first refresh was not written at the end");
+            break;
         }
         state.ResumeTiming();
     }
