@@ -2,6 +2,89 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>AccountDialog</name>
+    <message>
+        <source>编辑账号</source>
+        <translation>Edit account</translation>
+    </message>
+    <message>
+        <source>添加账号</source>
+        <translation>Add account</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>用户名错误</source>
+        <translation>User name error</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>密码错误</source>
+        <translation>Password error</translation>
+    </message>
+    <message>
+        <source>服务地址</source>
+        <translation>Service address</translation>
+    </message>
+    <message>
+        <source>与主账号相同</source>
+        <translation>Same as the main account</translation>
+    </message>
+    <message>
+        <source>服务地址错误</source>
+        <translation>Service address error</translation>
+    </message>
+    <message>
+        <source>启用(&amp;E)</source>
+        <translation>&amp;Enabled</translation>
+    </message>
+    <message>
+        <source>启用</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>用户名(&amp;U):</source>
+        <translation>&amp;User name:</translation>
+    </message>
+    <message>
+        <source>密码(&amp;P):</source>
+        <translation>&amp;Password:</translation>
+    </message>
+    <message>
+        <source>服务地址(&amp;S):</source>
+        <translation>&amp;Service address:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>请填写用户名</source>
+        <translation>Please enter the user name</translation>
+    </message>
+    <message>
+        <source>用户名不能包含控制字符</source>
+        <translation>The user name cannot contain control characters</translation>
+    </message>
+    <message>
+        <source>这个账号已经在列表中</source>
+        <translation>This account is already in the list</translation>
+    </message>
+    <message>
+        <source>请填写密码</source>
+        <translation>Please enter the password</translation>
+    </message>
+</context>
+<context>
     <name>AlertPolicy</name>
     <message>
         <source>、</source>
@@ -328,6 +411,30 @@
         <source>无法连接监控宝服务器</source>
         <translation>Cannot reach the monitoring service</translation>
     </message>
+    <message>
+        <source>账号被拒绝</source>
+        <translation>account rejected</translation>
+    </message>
+    <message>
+        <source>文档过大</source>
+        <translation>document too large</translation>
+    </message>
+    <message>
+        <source>服务器错误 HTTP %1</source>
+        <translation>server error HTTP %1</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>timed out</translation>
+    </message>
+    <message>
+        <source>无法保存数据</source>
+        <translation>cannot store the data</translation>
+    </message>
+    <message>
+        <source>无法连接</source>
+        <translation>cannot connect</translation>
+    </message>
 </context>
 <context>
     <name>HistoryFeed</name>
@@ -424,6 +531,10 @@ Account: %2</translation>
         <source>事件记录没有导出到 %1：%2</source>
         <translation>The event history was not exported to %1: %2</translation>
     </message>
+    <message>
+        <source>%1 — %2 @ %3</source>
+        <translation>%1 — %2 @ %3</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -487,6 +598,14 @@ Account: %2</translation>
         <source>系统密钥环不可用，密码未保存</source>
         <translation>The desktop keyring is not available; the password was not saved</translation>
     </message>
+    <message>
+        <source>Zarvo 提示！（%1）</source>
+        <translation>Zarvo alert (%1)</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>MonitoringState</name>
@@ -543,6 +662,35 @@ Account: %2</translation>
             <numerusform>%n task failing</numerusform>
             <numerusform>%n tasks failing</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>全部正常（%n 个监控项目，共 %1 个账号）</source>
+        <translation>
+            <numerusform>All OK (%n task, %1 accounts)</numerusform>
+            <numerusform>All OK (%n tasks, %1 accounts)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个监控项目异常（%1 个已静音，共 %2 个账号）</source>
+        <translation>
+            <numerusform>%n task failing (%1 muted, %2 accounts)</numerusform>
+            <numerusform>%n tasks failing (%1 muted, %2 accounts)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个监控项目异常（共 %1 个账号）</source>
+        <translation>
+            <numerusform>%n task failing (%1 accounts)</numerusform>
+            <numerusform>%n tasks failing (%1 accounts)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1; %2</translation>
     </message>
 </context>
 <context>
@@ -735,6 +883,46 @@ Account: %2</translation>
     <message>
         <source>在系统密钥环中保存密码</source>
         <translation>Save the password in the desktop keyring</translation>
+    </message>
+    <message>
+        <source>其他账号</source>
+        <translation>Other accounts</translation>
+    </message>
+    <message>
+        <source>添加账号…</source>
+        <translation>Add account…</translation>
+    </message>
+    <message>
+        <source>添加账号</source>
+        <translation>Add account</translation>
+    </message>
+    <message>
+        <source>编辑账号…</source>
+        <translation>Edit account…</translation>
+    </message>
+    <message>
+        <source>编辑账号</source>
+        <translation>Edit account</translation>
+    </message>
+    <message>
+        <source>删除账号</source>
+        <translation>Delete account</translation>
+    </message>
+    <message>
+        <source>其他账号(&amp;C):</source>
+        <translation>Other a&amp;ccounts:</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 — 未启用</source>
+        <translation>%1 — disabled</translation>
+    </message>
+    <message>
+        <source>删除账号 %1 及其下载的数据？</source>
+        <translation>Delete the account %1 and the data downloaded for it?</translation>
     </message>
 </context>
 <context>

@@ -19,12 +19,12 @@
 namespace zarvo::bench {
 
 void BarePugixmlLoadLoop(benchmark::State& state, const char* file, const std::string& content,
-                         int items) {
+                         int items, unsigned flags) {
     test::TempWorkDir scratch;
     test::WriteFile(file, content);
     for (auto _ : state) {
         pugi::xml_document document;
-        if (!document.load_file(file, XmlDocumentParseFlags(), pugi::encoding_utf8)) {
+        if (!document.load_file(file, flags, pugi::encoding_utf8)) {
             state.SkipWithError("pugixml did not load the document");
             break;
         }

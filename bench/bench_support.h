@@ -54,9 +54,10 @@ private:
 };
 
 // Benchmark loops over one document of `items` tasks or rows, written to `file` first: the bare
-// pugixml load (the baseline) and the program's own XmlDocument::Load.
+// pugixml load of the file with the parse options `flags` (a baseline) and the program's own
+// XmlDocument::Load.
 void BarePugixmlLoadLoop(benchmark::State& state, const char* file, const std::string& content,
-                         int items);
+                         int items, unsigned flags = XmlDocumentParseFlags());
 void XmlDocumentLoadLoop(benchmark::State& state, const char* file, const std::string& content,
                          int items);
 

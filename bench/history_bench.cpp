@@ -27,6 +27,8 @@ constexpr int kChangedTasks = 10'000;
 constexpr int kLargeHistoryEvents = 1'000'000;
 constexpr int kMaxEventRounds = 1000;
 
+const history::AccountKey kBench{.service = "http://bench.example", .userName = "bench"};
+
 Seconds Now() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -47,16 +49,16 @@ std::vector<history::TaskSeen> Tasks(int count, bool failing) {
 // changes and writes a row and the task's new state for each, in one transaction.
 void BM_RecordRefresh(benchmark::State& state) {
     test::TempWorkDir scratch;
-    auto opened = history::Store::Open("history.sqlite", {}, Now());
+    auto opened = history::Store::Open("history.sqlite", {.taskKey = HistoryTaskKeys()}, Now());
     history::Recorder recorder(*opened.store);
     Seconds time = Now();
-    recorder.recordTaskList("bench", Tasks(kChangedTasks, false), time);
+    recorder.recordTaskList(kBench, Tasks(kChangedTasks, false), time);
     const auto passing = Tasks(kChangedTasks, false);
     const auto failing = Tasks(kChangedTasks, true);
     bool fail = true;
     for (auto _ : state) {
         const history::Status status =
-            recorder.recordTaskList("bench", fail ? failing : passing, ++time);
+            recorder.recordTaskList(kBench, fail ? failing : passing, ++time);
         if (!status.ok() || recorder.lastRowCount() != kChangedTasks) {
             state.SkipWithError("the refresh did not write a row per task");
             break;
@@ -70,7 +72,7 @@ void BM_RecordRefresh(benchmark::State& state) {
 // synchronous=NORMAL) with one prepared statement in one transaction.
 void BM_BareSqliteInsert(benchmark::State& state) {
     test::TempWorkDir scratch;
-    auto opened = history::Store::Open("history.sqlite", {}, Now());
+    auto opened = history::Store::Open("history.sqlite", {.taskKey = HistoryTaskKeys()}, Now());
     sqlite3* db = opened.store->connection();
     history::Execute(db, "BEGIN");
     history::Statement subject;
@@ -114,14 +116,14 @@ void BM_BareSqliteInsert(benchmark::State& state) {
 class LargeHistory {
 public:
     LargeHistory() {
-        auto opened = history::Store::Open(file(), {}, Now());
+        auto opened = history::Store::Open(file(), {.taskKey = HistoryTaskKeys()}, Now());
         history::Recorder recorder(*opened.store);
         const auto passing = Tasks(kChangedTasks, false);
         const auto failing = Tasks(kChangedTasks, true);
         const int refreshes = kLargeHistoryEvents / kChangedTasks;
         const Seconds first = Now() - refreshes * 3600;
         for (int i = 0; i < refreshes; ++i) {
-            recorder.recordTaskList("bench", i % 2 == 1 ? failing : passing, first + i * 3600);
+            recorder.recordTaskList(kBench, i % 2 == 1 ? failing : passing, first + i * 3600);
         }
         opened.store->count({}, m_events);
         history::Execute(opened.store->connection(), "PRAGMA wal_checkpoint(TRUNCATE)");
@@ -182,7 +184,8 @@ void BM_OpenWindowAndPaint(benchmark::State& state) {
 // For information: the first page read with bare SQLite, the part of the opening the database
 // does.
 void BM_BareFirstPage(benchmark::State& state) {
-    auto opened = history::Store::Open(TheLargeHistory().file(), {}, Now());
+    auto opened =
+        history::Store::Open(TheLargeHistory().file(), {.taskKey = HistoryTaskKeys()}, Now());
     for (auto _ : state) {
         std::vector<history::Event> rows;
         opened.store->page({}, std::nullopt, HistoryModel::kPageSize, rows);
@@ -193,7 +196,8 @@ void BM_BareFirstPage(benchmark::State& state) {
 // For information: opening the history at start-up (schema check, pruning) on that file.
 void BM_OpenStore(benchmark::State& state) {
     for (auto _ : state) {
-        auto opened = history::Store::Open(TheLargeHistory().file(), {}, Now());
+        auto opened =
+            history::Store::Open(TheLargeHistory().file(), {.taskKey = HistoryTaskKeys()}, Now());
         benchmark::DoNotOptimize(opened.store.get());
     }
 }
@@ -201,12 +205,13 @@ void BM_OpenStore(benchmark::State& state) {
 // For information: the first refresh of a run on that file, which reads the last known state of
 // its 10 000 tasks before it finds nothing changed.
 void BM_FirstRefreshOfARun(benchmark::State& state) {
-    auto opened = history::Store::Open(TheLargeHistory().file(), {}, Now());
+    auto opened =
+        history::Store::Open(TheLargeHistory().file(), {.taskKey = HistoryTaskKeys()}, Now());
     // As the last refresh of LargeHistory left them: the number of refreshes is even.
     const auto tasks = Tasks(kChangedTasks, true);
     for (auto _ : state) {
         history::Recorder recorder(*opened.store);
-        const history::Status status = recorder.recordTaskList("bench", tasks, Now());
+        const history::Status status = recorder.recordTaskList(kBench, tasks, Now());
         if (!status.ok() || recorder.lastRowCount() != 0) {
             state.SkipWithError("the first refresh of a run recorded changes");
             break;
@@ -224,11 +229,12 @@ void BM_EndWaitsForAFirstRefresh(benchmark::State& state) {
         auto feed = std::make_unique<HistoryFeed>(scratch.path() / "history.sqlite", 365);
         test::Settle(*feed);
         state.ResumeTiming();
-        feed->recordTaskList("bench", tasks);
+        feed->recordTaskList(kBench, tasks);
         feed.reset();
         state.PauseTiming();
         std::int64_t rows = 0;
-        const auto opened = history::Store::OpenReadOnly(scratch.path() / "history.sqlite", {});
+        const auto opened = history::Store::OpenReadOnly(scratch.path() / "history.sqlite",
+                                                         {.taskKey = HistoryTaskKeys()});
         if (!opened.store || !opened.store->count({}, rows).ok() || rows != kChangedTasks) {
             state.SkipWithError("the first refresh was not written at the end");
             break;

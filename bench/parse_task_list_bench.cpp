@@ -1,5 +1,5 @@
 // Reading a 10 000-task list into the task tree, built afresh or updated in place as a refresh
-// does it, beside the bare pugixml load of the same file; and one keystroke of the tree's filter.
+// does it, beside bare pugixml loads of the same file; and one keystroke of the tree's filter.
 #include "bench/bench_support.h"
 #include "demo/demo_documents.h"
 #include "monitor/task_list.h"
@@ -150,8 +150,13 @@ void BM_FilterKeystroke(benchmark::State& state) {
     }
 }
 
-void BM_BarePugixmlLoadTaskList(benchmark::State& state) {
-    BarePugixmlLoadLoop(state, kTaskListFile, TaskListXml(kTaskCount), kTaskCount);
+// The bare pugixml load of the list file with the parse options `flags`, the baselines. The tree
+// rebuild is held to the load with the options the program loads every document with; the
+// in-place refresh to the fastest load pugixml has for these bytes, parse_minimal |
+// parse_embed_pcdata, so that its ratio says how far the refresh is from reading the document at
+// all. The other options are measured beside it to show that it is the fastest.
+void BM_BarePugixmlLoadTaskList(benchmark::State& state, unsigned flags) {
+    BarePugixmlLoadLoop(state, kTaskListFile, TaskListXml(kTaskCount), kTaskCount, flags);
 }
 
 // Breakdown, for information: the program's document load alone, then the load and the walk
@@ -206,20 +211,34 @@ BENCHMARK(BM_RefreshTaskTreeAndPaint)->Apply(Timed);
 BENCHMARK(BM_XmlDocumentLoadTaskList)->Apply(Timed);
 BENCHMARK(BM_LoadTaskList)->Apply(Timed);
 BENCHMARK(BM_ReadTaskListNoWidgets)->Apply(Timed);
-BENCHMARK(BM_BarePugixmlLoadTaskList)->Apply(Timed);
+BENCHMARK_CAPTURE(BM_BarePugixmlLoadTaskList, xml_document_options, XmlDocumentParseFlags())
+    ->Apply(Timed);
+BENCHMARK_CAPTURE(BM_BarePugixmlLoadTaskList, minimal_embed_pcdata,
+                  pugi::parse_minimal | pugi::parse_embed_pcdata)
+    ->Apply(Timed);
+BENCHMARK_CAPTURE(BM_BarePugixmlLoadTaskList, minimal, pugi::parse_minimal)->Apply(Timed);
+BENCHMARK_CAPTURE(BM_BarePugixmlLoadTaskList, minimal_embed_pcdata_fragment,
+                  pugi::parse_minimal | pugi::parse_embed_pcdata | pugi::parse_fragment)
+    ->Apply(Timed);
+BENCHMARK_CAPTURE(BM_BarePugixmlLoadTaskList, default_embed_pcdata,
+                  pugi::parse_default | pugi::parse_embed_pcdata)
+    ->Apply(Timed);
 
 }  // namespace
 }  // namespace zarvo::bench
 
 int main(int argc, char** argv) {
     using zarvo::bench::Goal;
-    constexpr const char* kBaseline = "BM_BarePugixmlLoadTaskList";
+    // The load with XmlDocument's options, and the fastest bare load.
+    constexpr const char* kBaseline = "BM_BarePugixmlLoadTaskList/xml_document_options";
+    constexpr const char* kFastest = "BM_BarePugixmlLoadTaskList/minimal_embed_pcdata";
     return zarvo::bench::RunBenchmarks(
         argc, argv,
         {{"task tree rebuild, 10000 tasks", "BM_RefreshTaskTree", kBaseline,
           Goal::AtMostTimesBaseline, 3.5},
-         {"in-place refresh, 10000 tasks, one changed", "BM_InPlaceRefreshTaskTree", kBaseline,
-          Goal::AtMostTimesBaseline, 1.5},
+         {"in-place refresh, 10000 tasks, one changed (baseline: the fastest bare load, "
+          "parse_minimal | parse_embed_pcdata)",
+          "BM_InPlaceRefreshTaskTree", kFastest, Goal::AtMostTimesBaseline, 3},
          {"filter keystroke to paint, 10000 tasks", "BM_FilterKeystroke", "",
           Goal::AtMostMilliseconds, 16},
          {"  breakdown: XmlDocument::Load only", "BM_XmlDocumentLoadTaskList", kBaseline,
@@ -229,5 +248,14 @@ int main(int argc, char** argv) {
          {"  breakdown: ReadTaskList, no widgets", "BM_ReadTaskListNoWidgets", kBaseline,
           Goal::AtMostTimesBaseline},
          {"  rebuild followed by layout and paint", "BM_RefreshTaskTreeAndPaint", kBaseline,
-          Goal::AtMostTimesBaseline}});
+          Goal::AtMostTimesBaseline},
+         {"  bare load with XmlDocument's options, beside the fastest", kBaseline, kFastest,
+          Goal::AtMostTimesBaseline},
+         {"  bare load, parse_minimal, beside the fastest", "BM_BarePugixmlLoadTaskList/minimal",
+          kFastest, Goal::AtMostTimesBaseline},
+         {"  bare load, parse_minimal | parse_embed_pcdata | parse_fragment, beside the fastest",
+          "BM_BarePugixmlLoadTaskList/minimal_embed_pcdata_fragment", kFastest,
+          Goal::AtMostTimesBaseline},
+         {"  bare load, parse_default | parse_embed_pcdata, beside the fastest",
+          "BM_BarePugixmlLoadTaskList/default_embed_pcdata", kFastest, Goal::AtMostTimesBaseline}});
 }

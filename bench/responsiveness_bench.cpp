@@ -202,7 +202,8 @@ bool AddFurtherAccounts(ShapedStart& /*start*/, const StartShape& shape) {
 
 // How many rows a history file holds.
 std::int64_t RowsIn(const std::filesystem::path& file) {
-    const history::Store::Opened opened = history::Store::OpenReadOnly(file, {});
+    const history::Store::Opened opened =
+        history::Store::OpenReadOnly(file, {.taskKey = HistoryTaskKeys()});
     std::int64_t rows = -1;
     if (opened.store && !opened.store->count({}, rows).ok()) {
         rows = -1;
@@ -235,7 +236,8 @@ void MeasureShapedStarts(benchmark::State& state, Recording recording, double& s
         std::unique_ptr<history::Store> store;
         std::unique_ptr<history::Recorder> recorder;
         if (recordSynchronously) {
-            store = history::Store::Open(file, {}, std::time(nullptr)).store;
+            store = history::Store::Open(file, {.taskKey = HistoryTaskKeys()}, std::time(nullptr))
+                        .store;
             recorder = std::make_unique<history::Recorder>(*store);
             MonitoringSession& session = start.dialog->session();
             QObject::connect(
@@ -247,8 +249,8 @@ void MeasureShapedStarts(benchmark::State& state, Recording recording, double& s
                     for (const task& record : session.taskList()) {
                         seen.push_back({.id = record.id, .name = record.name});
                     }
-                    recorder->recordStarted(session.userName(), std::time(nullptr));
-                    recorder->recordTaskList(session.userName(), seen, std::time(nullptr));
+                    recorder->recordStarted(session.historyAccount(), std::time(nullptr));
+                    recorder->recordTaskList(session.historyAccount(), seen, std::time(nullptr));
                 });
         }
         state.ResumeTiming();

@@ -250,8 +250,17 @@ DemoConfig DefaultDemoConfig() {
         {"10007", "图片存储服务", true}, {"10008", "移动端 API"},         {"10009", "会员积分系统"},
         {"10010", "客服在线聊天"},       {"10011", "售后 & 退款"},        {"10012", "物流跟踪"},
     };
+    // A second account with tasks of its own, for monitoring two accounts side by side.
+    DemoAccount second{"demo2", "demo456", {}};
+    second.tasks = {
+        {"30001", "博客首页"},
+        {"30002", "邮件网关", true},
+        {"30003", "文件下载"},
+        {"30004", "统计接口"},
+    };
     DemoConfig config;
     config.accounts.push_back(std::move(account));
+    config.accounts.push_back(std::move(second));
     return config;
 }
 

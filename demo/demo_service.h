@@ -97,7 +97,8 @@ struct DemoConfig {
     bool rawText = false;
 };
 
-// One account, user "demo" with password "demo123", holding twelve tasks of which two fail.
+// Two accounts: user "demo" with password "demo123", holding twelve tasks of which two fail,
+// and user "demo2" with password "demo456", holding four tasks of its own of which one fails.
 DemoConfig DefaultDemoConfig();
 
 // Reads an INI file with a [service] section and one [account NAME] section per account.

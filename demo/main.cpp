@@ -26,8 +26,9 @@ constexpr int kDefaultPort = 8080;
 
 constexpr char kUsage[] =
     "Usage: zarvo-demo [OPTION]...\n"
-    "Serves a demo website-monitoring account on 127.0.0.1 so that Zarvo can be tried\n"
-    "without a real account. Log in as demo / demo123 unless the config says otherwise.\n"
+    "Serves demo website-monitoring accounts on 127.0.0.1 so that Zarvo can be tried\n"
+    "without a real account. Log in as demo / demo123 (or the second account,\n"
+    "demo2 / demo456) unless the config says otherwise.\n"
     "\n"
     "  --config FILE       read the service settings and accounts from an INI file\n"
     "  --port N            port to listen on; 0 picks a free one (default 8080)\n"

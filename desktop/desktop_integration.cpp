@@ -2,6 +2,7 @@
 
 #include "desktop/desktop_notifier.h"
 #include "desktop/tray_icon.h"
+#include "ui/plain_text.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ void DesktopIntegration::addTrayIcon(bool historyAvailable, bool monitoring) {
 void DesktopIntegration::removeTrayIcon() {
     m_trayIcon.reset();
     m_trayMenu.reset();
+    m_accountLines.clear();
 }
 
 bool DesktopIntegration::canHideToTray() const {
@@ -71,10 +73,40 @@ void DesktopIntegration::showState(const QString& text, TrayLook look, int badge
         return;
     }
     m_trayIcon->setIcon(DrawTrayIcon(m_appIcon, look, badgeCount));
-    m_trayIcon->setToolTip(QCoreApplication::translate("MainWindow", kTrayTip) + QLatin1Char('\n') +
-                           text);
+    m_trayIcon->setToolTip(PlainToolTip(QCoreApplication::translate("MainWindow", kTrayTip) +
+                                        QLatin1Char('\n') + text));
     m_trayIcon->setProperty("trayLook", static_cast<int>(look));
     m_trayIcon->show();  // once it has a picture; no-op after the first time
+}
+
+// The lines are disabled entries, named actionTrayAccount, before a separator.
+void DesktopIntegration::showAccountLines(const QStringList& lines) {
+    if (!m_trayMenu || lines == m_accountLines) {
+        return;
+    }
+    m_accountLines = lines;
+    for (QAction* old : m_trayMenu->findChildren<QAction*>(QStringLiteral("actionTrayAccount"))) {
+        m_trayMenu->removeAction(old);
+        delete old;
+    }
+    if (auto* separator = m_trayMenu->findChild<QAction*>(QStringLiteral("actionTrayAccounts"))) {
+        m_trayMenu->removeAction(separator);
+        delete separator;
+    }
+    if (lines.isEmpty()) {
+        return;
+    }
+    QAction* first = m_trayMenu->actions().value(0);
+    for (const QString& line : lines) {
+        auto* entry = new QAction(line, m_trayMenu.get());
+        entry->setObjectName(QStringLiteral("actionTrayAccount"));
+        entry->setEnabled(false);
+        m_trayMenu->insertAction(first, entry);
+    }
+    auto* separator = new QAction(m_trayMenu.get());
+    separator->setObjectName(QStringLiteral("actionTrayAccounts"));
+    separator->setSeparator(true);
+    m_trayMenu->insertAction(first, separator);
 }
 
 void DesktopIntegration::setRefreshEnabled(bool enabled) {

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <memory>
@@ -36,6 +37,8 @@ public:
 
     // The monitoring state: the tray tip's second line and the icon's picture.
     void showState(const QString& text, TrayLook look, int badgeCount);
+    // One line per account with its state at the top of the tray menu; none for an empty list.
+    void showAccountLines(const QStringList& lines);
     // "立即刷新" is offered while monitoring.
     void setRefreshEnabled(bool enabled);
 
@@ -64,6 +67,7 @@ private:
     // A child of this object as well (found by its name "trayIcon"); deleted here first.
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     std::unique_ptr<QMenu> m_trayMenu;
+    QStringList m_accountLines;
 };
 
 }  // namespace zarvo

@@ -2,11 +2,20 @@
 
 namespace zarvo::history {
 
+namespace {
+
+// The first characters that make a spreadsheet read a cell as a formula.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+}  // namespace
+
 std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    const bool formulaLike =
+        !text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos;
+    if (!formulaLike && text.find_first_of(",\"\r\n") == std::string_view::npos) {
         return std::string(text);
     }
-    std::string quoted = "\"";
+    std::string quoted = formulaLike ? "\"'" : "\"";
     for (const char c : text) {
         if (c == '"') {
             quoted += '"';

@@ -1,5 +1,7 @@
 // Comma-separated values as RFC 4180 writes them: fields that hold a comma, a quote or a line
-// break are quoted, quotes inside doubled, and every record ends with CR LF.
+// break are quoted, quotes inside doubled, and every record ends with CR LF. A field a
+// spreadsheet would take for a formula (beginning with =, +, -, @, a tab or a carriage return)
+// is quoted with a ' before its text, which the spreadsheet shows as text.
 #pragma once
 
 #include <string>

@@ -2,13 +2,14 @@
 
 #include "text/time_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zarvo::history {
 
 std::optional<Seconds> Event::duration() const {
     if ((kind == EventKind::Recovered || kind == EventKind::ServiceRecovered) && since) {
-        return time - *since;
+        return std::max<Seconds>(0, time - *since);
     }
     return std::nullopt;
 }
@@ -99,7 +100,7 @@ TrText DescribeSubject(const Event& event) {
     if (event.taskId) {
         return TrText::Plain(event.taskName);
     }
-    return ZARVO_TR("EventSubject", "账号 %1").arg(event.account);
+    return ZARVO_TR("EventSubject", "账号 %1").arg(event.account.userName);
 }
 
 }  // namespace zarvo::history

@@ -32,17 +32,35 @@ enum class EventKind : int {
 constexpr EventKind kFirstKind = EventKind::Failing;
 constexpr EventKind kLastKind = EventKind::Stopped;
 
+// Whose monitoring a row belongs to: the service's address and the user name there. One user
+// name on two services is two accounts.
+struct AccountKey {
+    std::string service;
+    std::string userName;
+    auto operator<=>(const AccountKey&) const = default;
+};
+
+// One task of one account, told apart from the account's other tasks by its task key (the
+// program's rule: its id, or its name where it has none).
+struct TaskRef {
+    AccountKey account;
+    std::string taskKey;
+    auto operator<=>(const TaskRef&) const = default;
+};
+
 // One row of the history as read back.
 struct Event {
-    std::int64_t id = 0;  // increases with every row written
+    std::int64_t id = 0;  // increases with every row written: the order they were recorded in
     Seconds time = 0;
     EventKind kind = EventKind::Started;
-    std::string account;
+    AccountKey account;
     std::optional<std::string> taskId;  // none for the service's and the monitoring's own events
+    std::string taskKey;                // empty with taskId
     std::string taskName;
     std::optional<Seconds> since;
 
-    // How long the outage lasted, for a recovery.
+    // How long the outage lasted, for a recovery; never less than 0, even where the clock was
+    // set back during the outage.
     std::optional<Seconds> duration() const;
     bool operator==(const Event&) const = default;
 };

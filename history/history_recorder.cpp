@@ -7,8 +7,8 @@ namespace zarvo::history {
 
 namespace {
 
-SubjectRef AccountSubject(const std::string& account) {
-    return {.account = account};
+SubjectRef AccountSubject(const AccountKey& account) {
+    return {.service = account.service, .account = account.userName};
 }
 
 }  // namespace
@@ -27,22 +27,25 @@ EventKind KindOf(ServiceFault fault) {
     return EventKind::ServiceError;
 }
 
-Recorder::AccountState& Recorder::account(const std::string& name) {
-    if (const auto found = m_accounts.find(name); found != m_accounts.end()) {
+Recorder::AccountState& Recorder::account(const AccountKey& key) {
+    if (const auto found = m_accounts.find(key); found != m_accounts.end()) {
         return found->second;
     }
-    // What the last run left. A database that cannot be read now starts from nothing.
-    AccountState& state = m_accounts[name];
+    // What the last run left. A database that cannot be read now starts from nothing; rows of
+    // a version that kept no service address carry on as this account's where they can.
+    AccountState& state = m_accounts[key];
+    m_store.claimEarlierRows(key);
     KnownAccount known;
-    if (!m_store.loadAccount(name, known).ok()) {
+    if (!m_store.loadAccount(key, known).ok()) {
         return state;
     }
     m_keysGeneration = m_store.keysGeneration();
     state.tasks.reserve(known.tasks.size());
     for (KnownTask& task : known.tasks) {
-        state.tasks.emplace(std::move(task.taskId), TaskState{.name = std::move(task.name),
-                                                              .failingSince = task.failingSince,
-                                                              .subjectKey = task.subjectKey});
+        state.tasks.emplace(std::move(task.taskKey), TaskState{.id = std::move(task.taskId),
+                                                               .name = std::move(task.name),
+                                                               .failingSince = task.failingSince,
+                                                               .subjectKey = task.subjectKey});
     }
     state.serviceFailure = known.serviceFailure;
     state.serviceFailingSince = known.serviceFailingSince.value_or(0);
@@ -67,7 +70,7 @@ Status Recorder::commit(Batch& batch) {
     return status;
 }
 
-Status Recorder::recordTaskList(const std::string& accountName, const std::vector<TaskSeen>& tasks,
+Status Recorder::recordTaskList(const AccountKey& accountName, const std::vector<TaskSeen>& tasks,
                                 Seconds time) {
     AccountState& state = account(accountName);
     forgetKeysIfStale();
@@ -84,25 +87,37 @@ Status Recorder::recordTaskList(const std::string& accountName, const std::vecto
     // What changes, applied to the snapshot once the rows are written.
     struct Change {
         const TaskSeen* seen;
+        const std::string* key;
         TaskState* known;       // null for a new task
         std::size_t lastWrite;  // its last row in the batch, whose key it keeps
         bool renamed;
     };
     std::vector<Change> changes;
-    std::unordered_set<std::string_view> newIds;
+    std::vector<std::string> keys;
+    keys.reserve(tasks.size());
     for (const TaskSeen& task : tasks) {
-        const auto found = state.tasks.find(task.id);
+        keys.push_back(m_store.taskKeyOf(task.id, task.name));
+    }
+    std::unordered_set<std::string_view> newKeys;
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        const TaskSeen& task = tasks[i];
+        const std::string& key = keys[i];
+        const auto found = state.tasks.find(key);
         TaskState* known = found == state.tasks.end() ? nullptr : &found->second;
-        if (known ? known->listedIn == refresh : !newIds.insert(task.id).second) {
+        if (known ? known->listedIn == refresh : !newKeys.insert(key).second) {
             continue;  // listed twice: the first one counts
         }
-        const SubjectRef subject{.account = accountName, .taskId = task.id, .name = task.name};
+        const SubjectRef subject{.service = accountName.service,
+                                 .account = accountName.userName,
+                                 .taskId = task.id,
+                                 .name = task.name};
         if (!known) {
             batch.writes.push_back({.subject = subject, .event = EventKind::Added});
             if (task.failing) {
                 batch.writes.push_back({.subject = subject, .event = EventKind::Failing});
             }
             changes.push_back({.seen = &task,
+                               .key = &key,
                                .known = nullptr,
                                .lastWrite = batch.writes.size() - 1,
                                .renamed = false});
@@ -110,27 +125,28 @@ Status Recorder::recordTaskList(const std::string& accountName, const std::vecto
         }
         known->listedIn = refresh;
         const bool renamed = known->name != task.name;
-        const std::int64_t key = renamed ? 0 : known->subjectKey;
+        const std::int64_t subjectKey = renamed ? 0 : known->subjectKey;
         const bool wasFailing = known->failingSince.has_value();
         if (task.failing && !wasFailing) {
             batch.writes.push_back(
-                {.subject = subject, .event = EventKind::Failing, .subjectKey = key});
+                {.subject = subject, .event = EventKind::Failing, .subjectKey = subjectKey});
         } else if (!task.failing && wasFailing) {
             batch.writes.push_back({.subject = subject,
                                     .event = EventKind::Recovered,
                                     .since = known->failingSince,
-                                    .subjectKey = key});
+                                    .subjectKey = subjectKey});
         } else if (!renamed) {
             continue;  // nothing changed: the common case, kept cheap
         }
         changes.push_back(
             {.seen = &task,
+             .key = &key,
              .known = known,
              .lastWrite = task.failing != wasFailing ? batch.writes.size() - 1 : SIZE_MAX,
              .renamed = renamed});
     }
 
-    // Tasks no longer listed, in the order of their ids so that the rows are reproducible.
+    // Tasks no longer listed, in the order of their keys so that the rows are reproducible.
     std::vector<std::unordered_map<std::string, TaskState>::iterator> gone;
     for (auto entry = state.tasks.begin(); entry != state.tasks.end(); ++entry) {
         if (entry->second.listedIn != refresh) {
@@ -140,8 +156,9 @@ Status Recorder::recordTaskList(const std::string& accountName, const std::vecto
     std::sort(gone.begin(), gone.end(),
               [](const auto& a, const auto& b) { return a->first < b->first; });
     for (const auto& entry : gone) {
-        batch.writes.push_back({.subject = {.account = accountName,
-                                            .taskId = entry->first,
+        batch.writes.push_back({.subject = {.service = accountName.service,
+                                            .account = accountName.userName,
+                                            .taskId = entry->second.id,
                                             .name = entry->second.name},
                                 .event = EventKind::Removed,
                                 .subjectKey = entry->second.subjectKey});
@@ -159,7 +176,8 @@ Status Recorder::recordTaskList(const std::string& accountName, const std::vecto
     for (const Change& change : changes) {
         const TaskSeen& task = *change.seen;
         TaskState& known =
-            change.known ? *change.known : state.tasks.try_emplace(task.id).first->second;
+            change.known ? *change.known : state.tasks.try_emplace(*change.key).first->second;
+        known.id = task.id;
         known.name = task.name;
         known.listedIn = refresh;
         if (task.failing != known.failingSince.has_value()) {
@@ -174,7 +192,7 @@ Status Recorder::recordTaskList(const std::string& accountName, const std::vecto
     return Status::Ok();
 }
 
-Status Recorder::recordServiceFailure(const std::string& accountName, ServiceFault fault,
+Status Recorder::recordServiceFailure(const AccountKey& accountName, ServiceFault fault,
                                       Seconds time) {
     AccountState& state = account(accountName);
     const EventKind kind = KindOf(fault);
@@ -194,7 +212,7 @@ Status Recorder::recordServiceFailure(const std::string& accountName, ServiceFau
     return status;
 }
 
-Status Recorder::recordServiceRecovered(const std::string& accountName, Seconds time) {
+Status Recorder::recordServiceRecovered(const AccountKey& accountName, Seconds time) {
     AccountState& state = account(accountName);
     m_lastRowCount = 0;
     if (!state.serviceFailure) {
@@ -211,14 +229,14 @@ Status Recorder::recordServiceRecovered(const std::string& accountName, Seconds 
     return status;
 }
 
-Status Recorder::recordStarted(const std::string& accountName, Seconds time) {
+Status Recorder::recordStarted(const AccountKey& accountName, Seconds time) {
     account(accountName);
     Batch batch{.time = time,
                 .writes = {{.subject = AccountSubject(accountName), .event = EventKind::Started}}};
     return commit(batch);
 }
 
-Status Recorder::recordStopped(const std::string& accountName, Seconds time) {
+Status Recorder::recordStopped(const AccountKey& accountName, Seconds time) {
     account(accountName);
     Batch batch{.time = time,
                 .writes = {{.subject = AccountSubject(accountName), .event = EventKind::Stopped}}};

@@ -30,18 +30,19 @@ public:
     explicit Recorder(Store& store) : m_store(store) {}
 
     // A good task list: 新增 and 移除 for tasks that came and went, 异常 and 恢复 for tasks whose
-    // state changed, and 服务恢复 when the service was failing. A task id listed twice counts
-    // once, as first listed; a task renamed records nothing.
-    Status recordTaskList(const std::string& account, const std::vector<TaskSeen>& tasks,
+    // state changed, and 服务恢复 when the service was failing. Tasks are told apart by the
+    // store's task key (their id, or their name where they have none); a task listed twice
+    // counts once, as first listed; a task renamed records nothing.
+    Status recordTaskList(const AccountKey& account, const std::vector<TaskSeen>& tasks,
                           Seconds time);
     // A refresh without a task list. The first failed refresh opens a service outage; a failure
     // of the same kind while it lasts records nothing, one of another kind records a row with
     // the outage's first moment.
-    Status recordServiceFailure(const std::string& account, ServiceFault fault, Seconds time);
+    Status recordServiceFailure(const AccountKey& account, ServiceFault fault, Seconds time);
     // The service answers again: 服务恢复, when it was failing.
-    Status recordServiceRecovered(const std::string& account, Seconds time);
-    Status recordStarted(const std::string& account, Seconds time);
-    Status recordStopped(const std::string& account, Seconds time);
+    Status recordServiceRecovered(const AccountKey& account, Seconds time);
+    Status recordStarted(const AccountKey& account, Seconds time);
+    Status recordStopped(const AccountKey& account, Seconds time);
 
     // How many rows the last call wrote.
     int lastRowCount() const { return m_lastRowCount; }
@@ -52,23 +53,24 @@ public:
 
 private:
     struct TaskState {
+        std::string id;
         std::string name;
         std::optional<Seconds> failingSince;
         std::int64_t subjectKey = 0;  // 0 until known
         std::uint64_t listedIn = 0;   // the refresh that listed it last
     };
     struct AccountState {
-        std::unordered_map<std::string, TaskState> tasks;
+        std::unordered_map<std::string, TaskState> tasks;  // by task key
         std::optional<EventKind> serviceFailure;
         Seconds serviceFailingSince = 0;
     };
 
-    AccountState& account(const std::string& name);
+    AccountState& account(const AccountKey& key);
     Status commit(Batch& batch);
     void forgetKeysIfStale();
 
     Store& m_store;
-    std::map<std::string, AccountState> m_accounts;
+    std::map<AccountKey, AccountState> m_accounts;
     std::uint64_t m_keysGeneration = 0;
     std::uint64_t m_refreshes = 0;
     int m_lastRowCount = 0;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zarvo::history {
 
@@ -52,7 +54,51 @@ UPDATE subjects SET (open_kind, open_since) =
 UPDATE subjects SET open_kind = NULL, open_since = NULL WHERE open_kind = 9;
 )sql";
 
-constexpr std::array<const char*, kSchemaVersion> kUpgrades{kVersion1, kVersion2};
+// Rows of earlier versions keep an empty service until an account of their user name claims
+// them. Outages and states follow the rows in the order they were recorded, so the rows of a
+// subject are indexed by kind and then row id, no longer by time.
+constexpr const char* kVersion3 = R"sql(
+ALTER TABLE subjects ADD COLUMN service TEXT NOT NULL DEFAULT '';
+ALTER TABLE subjects ADD COLUMN task_key TEXT;
+DROP INDEX subjects_by_identity;
+CREATE UNIQUE INDEX subjects_by_identity ON subjects(service, account, task_id, name);
+CREATE INDEX subjects_by_task ON subjects(service, account, task_key);
+DROP INDEX events_by_subject;
+CREATE INDEX events_by_subject ON events(subject, kind);
+)sql";
+
+constexpr std::array<const char*, kSchemaVersion> kUpgrades{kVersion1, kVersion2, kVersion3};
+
+// Version 3's keys of the tasks already there, by the program's rule.
+Status FillTaskKeys(sqlite3* db, const TaskKeyRule& taskKey) {
+    Statement subjects;
+    Statement update;
+    Status status = Statement::Prepare(
+        db, "SELECT key, task_id, name FROM subjects WHERE task_id IS NOT NULL", subjects);
+    if (status.ok()) {
+        status = Statement::Prepare(db, "UPDATE subjects SET task_key = ?2 WHERE key = ?1", update);
+    }
+    if (!status.ok()) {
+        return status;
+    }
+    // Read first, then written: the table is not changed under the reading statement.
+    std::vector<std::pair<std::int64_t, std::string>> keys;
+    int result = SQLITE_ROW;
+    while ((result = subjects.step()) == SQLITE_ROW) {
+        keys.emplace_back(subjects.integer(0), taskKey(subjects.text(1), subjects.text(2)));
+    }
+    if (result != SQLITE_DONE) {
+        return StatusOf(result, db);
+    }
+    for (const auto& [key, taskKeyText] : keys) {
+        update.bind(1, key);
+        update.bind(2, std::string_view(taskKeyText));
+        if (const int updated = update.run(); updated != SQLITE_DONE) {
+            return StatusOf(updated, db);
+        }
+    }
+    return Status::Ok();
+}
 
 Status SetVersion(sqlite3* db, int version) {
     // PRAGMA takes no bound parameters; the number is ours, never data.
@@ -60,7 +106,7 @@ Status SetVersion(sqlite3* db, int version) {
     return Execute(db, sql.c_str());
 }
 
-Status RunUpgrade(sqlite3* db, int toVersion) {
+Status RunUpgrade(sqlite3* db, int toVersion, const TaskKeyRule& taskKey) {
     if (Status begun = Execute(db, "BEGIN IMMEDIATE"); !begun.ok()) {
         return begun;
     }
@@ -69,6 +115,9 @@ Status RunUpgrade(sqlite3* db, int toVersion) {
     Status status = ReadSchemaVersion(db, current);
     if (status.ok() && current < toVersion) {
         status = Execute(db, kUpgrades[static_cast<std::size_t>(toVersion - 1)]);
+        if (status.ok() && toVersion == 3) {
+            status = FillTaskKeys(db, taskKey);
+        }
         if (status.ok()) {
             status = SetVersion(db, toVersion);
         }
@@ -97,7 +146,7 @@ Status ReadSchemaVersion(sqlite3* db, int& version) {
     return Status::Ok();
 }
 
-Status UpgradeSchema(sqlite3* db, int target) {
+Status UpgradeSchema(sqlite3* db, const TaskKeyRule& taskKey, int target) {
     int version = 0;
     if (Status read = ReadSchemaVersion(db, version); !read.ok()) {
         return read;
@@ -108,7 +157,7 @@ Status UpgradeSchema(sqlite3* db, int target) {
                            std::to_string(kSchemaVersion)};
     }
     for (int next = version + 1; next <= target; ++next) {
-        if (Status upgraded = RunUpgrade(db, next); !upgraded.ok()) {
+        if (Status upgraded = RunUpgrade(db, next, taskKey); !upgraded.ok()) {
             return upgraded;
         }
     }

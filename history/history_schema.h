@@ -2,6 +2,7 @@
 // upgrade runs in one transaction, so a file is always at one whole version.
 #pragma once
 
+#include "history/history_store.h"
 #include "history/sqlite_handles.h"
 
 namespace zarvo::history {
@@ -10,13 +11,17 @@ namespace zarvo::history {
 // Version 2: each task's last known state beside it (present, failing since when) and the
 // account's open service outage, so that a restart carries on where the last run stopped even
 // after the rows that told it were pruned.
-constexpr int kSchemaVersion = 2;
+// Version 3: the account's service address beside its user name, and each task's key (what tells
+// it apart: its id, or its name where it has none) beside its id; the rows of a subject indexed
+// in the order they were recorded.
+constexpr int kSchemaVersion = 3;
 
 // The file's schema version; 0 for a new, empty database.
 Status ReadSchemaVersion(sqlite3* db, int& version);
 
 // Brings the database from its version up to `target` (at most kSchemaVersion), one version per
-// transaction. A database of a newer version than kSchemaVersion is left alone (NewerSchema).
-Status UpgradeSchema(sqlite3* db, int target = kSchemaVersion);
+// transaction; `taskKey` gives the tasks already there their keys. A database of a newer version
+// than kSchemaVersion is left alone (NewerSchema).
+Status UpgradeSchema(sqlite3* db, const TaskKeyRule& taskKey, int target = kSchemaVersion);
 
 }  // namespace zarvo::history

@@ -15,20 +15,23 @@ constexpr Seconds kSecondsPerDay = 86400;
 
 // The selection of rows and the subject of each; the filters below narrow it.
 constexpr const char* kSelectEvents =
-    "SELECT e.id, e.time, e.kind, e.since, s.account, s.task_id, s.name "
+    "SELECT e.id, e.time, e.kind, e.since, s.service, s.account, s.task_id, s.task_key, s.name "
     "FROM events e JOIN subjects s ON s.key = e.subject WHERE 1";
 constexpr const char* kCountEvents = "SELECT count(*) FROM events e WHERE 1";
 // The filter's conditions, each with its own fixed parameter number.
-constexpr const char* kOfTask = " AND e.subject IN (SELECT key FROM subjects WHERE task_id = ?10)";
+constexpr const char* kOfTask =
+    " AND e.subject IN (SELECT key FROM subjects "
+    "WHERE service = ?10 AND account = ?11 AND task_key = ?12)";
 constexpr const char* kFailuresOnly = " AND e.kind IN (1, 2)";
-// Keyset paging: older than the row (?1, ?2) in the order (time, id).
-constexpr const char* kOlderThan = " AND e.time <= ?1 AND (e.time < ?1 OR e.id < ?2)";
+// Keyset paging on the row id, which is unique and follows the order of recording whatever the
+// clock said: pages, the rows that arrive later and an export never show a row twice.
+constexpr const char* kOlderThan = " AND e.id < ?2";
 constexpr const char* kNewerThanId = " AND e.id > ?3";
-constexpr const char* kNewestFirst = " ORDER BY e.time DESC, e.id DESC";
+constexpr const char* kNewestFirst = " ORDER BY e.id DESC";
 
 std::string FilteredSql(const char* select, const EventFilter& filter) {
     std::string sql = select;
-    if (filter.taskId) {
+    if (filter.task) {
         sql += kOfTask;
     }
     if (filter.failuresOnly) {
@@ -38,22 +41,41 @@ std::string FilteredSql(const char* select, const EventFilter& filter) {
 }
 
 void BindFilter(Statement& query, const EventFilter& filter) {
-    if (filter.taskId) {
-        query.bind(10, std::string_view(*filter.taskId));
+    if (filter.task) {
+        query.bind(10, std::string_view(filter.task->account.service));
+        query.bind(11, std::string_view(filter.task->account.userName));
+        query.bind(12, std::string_view(filter.task->taskKey));
     }
 }
 
-// The newest row of one subject among some kinds.
+// The row of one subject among some kinds that was recorded last. Recorded, not timed: after a
+// clock set back, the latest row may carry the earlier time, and it still tells the state.
 struct Latest {
     Seconds time = 0;
     std::int64_t id = 0;
     EventKind kind = EventKind::Started;
     std::optional<Seconds> since;
 
-    bool after(const Latest& other) const {
-        return std::pair(time, id) > std::pair(other.time, other.id);
-    }
+    bool after(const Latest& other) const { return id > other.id; }
 };
+
+// Sorted by start and joined where they overlap, as a chart shades them; an outage without an
+// end takes in every later one.
+std::vector<Outage> Joined(std::vector<Outage> outages) {
+    std::sort(outages.begin(), outages.end(),
+              [](const Outage& a, const Outage& b) { return a.start < b.start; });
+    std::vector<Outage> joined;
+    for (const Outage& outage : outages) {
+        if (joined.empty() || (joined.back().end && *joined.back().end <= outage.start)) {
+            joined.push_back(outage);
+        } else if (joined.back().end) {
+            joined.back().end = outage.end
+                                    ? std::optional(std::max(*joined.back().end, *outage.end))
+                                    : std::nullopt;
+        }
+    }
+    return joined;
+}
 
 void KeepNewer(std::optional<Latest>& kept, const std::optional<Latest>& candidate) {
     if (candidate && (!kept || candidate->after(*kept))) {
@@ -136,6 +158,9 @@ Store::Opened Store::OpenReadOnly(const std::filesystem::path& file, StoreOption
 
 Store::Opened Store::OpenOnce(const std::filesystem::path& file, const StoreOptions& options,
                               Seconds now) {
+    if (!options.taskKey) {
+        return {.status = {.code = StatusCode::Failed, .message = "no rule for task keys"}};
+    }
     std::error_code error;
     if (!file.parent_path().empty()) {
         std::filesystem::create_directories(file.parent_path(), error);
@@ -163,7 +188,7 @@ Store::Opened Store::OpenOnce(const std::filesystem::path& file, const StoreOpti
             return {.status = status};
         }
     }
-    if (Status status = UpgradeSchema(db.get()); !status.ok()) {
+    if (Status status = UpgradeSchema(db.get(), options.taskKey); !status.ok()) {
         return {.status = status};
     }
     std::unique_ptr<Store> store(new Store(file, options, std::move(db)));
@@ -183,16 +208,17 @@ Status Store::prepare() {
         const char* sql;
     };
     for (const Prepared& item : {
-             Prepared{
-                 m_findSubject,
-                 "SELECT key FROM subjects WHERE account = ?1 AND task_id IS ?2 AND name = ?3"},
+             Prepared{m_findSubject,
+                      "SELECT key FROM subjects WHERE service = ?4 AND account = ?1 "
+                      "AND task_id IS ?2 AND name = ?3"},
              Prepared{m_insertSubject,
-                      "INSERT INTO subjects(account, task_id, name) VALUES (?1, ?2, ?3)"},
+                      "INSERT INTO subjects(account, task_id, name, service, task_key) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5)"},
              Prepared{m_insertEvent,
                       "INSERT INTO events(time, subject, kind, since) VALUES (?1, ?2, ?3, ?4)"},
              Prepared{m_latestOfKind,
                       "SELECT time, id, since FROM events WHERE subject = ?1 AND kind = ?2 "
-                      "ORDER BY time DESC, id DESC LIMIT 1"},
+                      "ORDER BY id DESC LIMIT 1"},
          }) {
         if (Status status = Statement::Prepare(m_db.get(), item.sql, item.statement);
             !status.ok()) {
@@ -208,6 +234,7 @@ Status Store::subjectKey(const SubjectRef& subject, std::int64_t& key) {
         m_findSubject.bind(2, *subject.taskId);
     }
     m_findSubject.bind(3, subject.name);
+    m_findSubject.bind(4, subject.service);
     const int result = m_findSubject.step();
     if (result == SQLITE_ROW) {
         key = m_findSubject.integer(0);
@@ -223,6 +250,10 @@ Status Store::subjectKey(const SubjectRef& subject, std::int64_t& key) {
         m_insertSubject.bind(2, *subject.taskId);
     }
     m_insertSubject.bind(3, subject.name);
+    m_insertSubject.bind(4, subject.service);
+    if (subject.taskId) {
+        m_insertSubject.bind(5, std::string_view(taskKeyOf(*subject.taskId, subject.name)));
+    }
     if (const int inserted = m_insertSubject.run(); inserted != SQLITE_DONE) {
         return StatusOf(inserted, m_db.get());
     }
@@ -271,10 +302,30 @@ Status Store::commit(Batch& batch) {
     return status;
 }
 
+std::string Store::taskKeyOf(std::string_view taskId, std::string_view name) const {
+    return m_options.taskKey(taskId, name);
+}
+
 Status Store::prune(Seconds now) {
-    const Seconds cutoff = now - static_cast<Seconds>(m_options.retentionDays) * kSecondsPerDay;
+    // A clock far ahead (a hardware clock wrong at boot) must not make every row look old: the
+    // rows are measured against the newest of them as well, and only what both call old goes.
+    Statement newest;
+    Status status = Statement::Prepare(m_db.get(), "SELECT max(time) FROM events", newest);
+    if (!status.ok()) {
+        return status;
+    }
+    if (const int result = newest.step(); result != SQLITE_ROW) {
+        return StatusOf(result, m_db.get());
+    }
+    const std::optional<Seconds> newestTime = newest.optionalInteger(0);
+    newest.reset();
+    if (!newestTime) {
+        return Status::Ok();  // no rows
+    }
+    const Seconds cutoff =
+        std::min(now, *newestTime) - static_cast<Seconds>(m_options.retentionDays) * kSecondsPerDay;
     Statement anyOlder;
-    Status status =
+    status =
         Statement::Prepare(m_db.get(), "SELECT 1 FROM events WHERE time < ?1 LIMIT 1", anyOlder);
     if (!status.ok()) {
         return status;
@@ -299,19 +350,19 @@ Status Store::prune(Seconds now) {
 Status Store::pruneRows(Seconds cutoff) {
     Statement accounts;
     Status status =
-        Statement::Prepare(m_db.get(), "SELECT DISTINCT account FROM subjects", accounts);
+        Statement::Prepare(m_db.get(), "SELECT DISTINCT service, account FROM subjects", accounts);
     if (!status.ok()) {
         return status;
     }
-    std::vector<std::string> names;
+    std::vector<AccountKey> names;
     int result = SQLITE_ROW;
     while ((result = accounts.step()) == SQLITE_ROW) {
-        names.push_back(accounts.text(0));
+        names.push_back({.service = accounts.text(0), .userName = accounts.text(1)});
     }
     if (result != SQLITE_DONE) {
         return StatusOf(result, m_db.get());
     }
-    for (const std::string& account : names) {
+    for (const AccountKey& account : names) {
         if (status = keepStates(account); !status.ok()) {
             return status;
         }
@@ -338,7 +389,7 @@ Status Store::pruneRows(Seconds cutoff) {
 }
 
 // Writes each task's state as the rows tell it now beside its subject, before rows go.
-Status Store::keepStates(const std::string& account) {
+Status Store::keepStates(const AccountKey& account) {
     KnownAccount known;
     Status status = loadAccount(account, known);
     Statement clear;
@@ -346,7 +397,7 @@ Status Store::keepStates(const std::string& account) {
     if (status.ok()) {
         status = Statement::Prepare(m_db.get(),
                                     "UPDATE subjects SET present = 0, open_kind = NULL, "
-                                    "open_since = NULL WHERE account = ?1",
+                                    "open_since = NULL WHERE service = ?1 AND account = ?2",
                                     clear);
     }
     if (status.ok()) {
@@ -358,7 +409,8 @@ Status Store::keepStates(const std::string& account) {
     if (!status.ok()) {
         return status;
     }
-    clear.bind(1, std::string_view(account));
+    clear.bind(1, std::string_view(account.service));
+    clear.bind(2, std::string_view(account.userName));
     int result = clear.run();
     for (const KnownTask& task : known.tasks) {
         if (result != SQLITE_DONE) {
@@ -382,13 +434,28 @@ Status Store::keepStates(const std::string& account) {
     return StatusOf(result, m_db.get());
 }
 
-Status Store::loadAccount(const std::string& account, KnownAccount& out) {
+Status Store::claimEarlierRows(const AccountKey& account) {
+    if (account.service.empty()) {
+        return Status::Ok();
+    }
+    Statement claim;
+    Status status = Statement::Prepare(
+        m_db.get(), "UPDATE subjects SET service = ?1 WHERE service = '' AND account = ?2", claim);
+    if (!status.ok()) {
+        return status;
+    }
+    claim.bind(1, std::string_view(account.service));
+    claim.bind(2, std::string_view(account.userName));
+    return StatusOf(claim.run(), m_db.get());
+}
+
+Status Store::loadAccount(const AccountKey& account, KnownAccount& out) {
     out = {};
     Statement subjects;
     Status status = Statement::Prepare(
         m_db.get(),
-        "SELECT key, task_id, name, present, open_kind, open_since FROM subjects "
-        "WHERE account = ?1 ORDER BY key",
+        "SELECT key, task_id, name, present, open_kind, open_since, task_key FROM subjects "
+        "WHERE service = ?1 AND account = ?2 ORDER BY key",
         subjects);
     if (!status.ok()) {
         return status;
@@ -423,6 +490,7 @@ Status Store::loadAccount(const std::string& account, KnownAccount& out) {
         std::optional<Seconds> keptFailingSince;
         std::optional<Latest> newest;  // of the subject that names the task
         std::int64_t key = 0;
+        std::string taskId;
         std::string name;
     };
     std::map<std::string, TaskRows> tasks;
@@ -430,7 +498,8 @@ Status Store::loadAccount(const std::string& account, KnownAccount& out) {
     std::optional<EventKind> keptServiceFailure;
     std::optional<Seconds> keptServiceSince;
 
-    subjects.bind(1, std::string_view(account));
+    subjects.bind(1, std::string_view(account.service));
+    subjects.bind(2, std::string_view(account.userName));
     int result = SQLITE_ROW;
     while ((result = subjects.step()) == SQLITE_ROW) {
         const std::int64_t key = subjects.integer(0);
@@ -463,7 +532,7 @@ Status Store::loadAccount(const std::string& account, KnownAccount& out) {
             !status.ok()) {
             return status;
         }
-        TaskRows& task = tasks[subjects.text(1)];
+        TaskRows& task = tasks[subjects.text(6)];
         KeepNewer(task.membership, membership);
         KeepNewer(task.failure, failure);
         const bool keptPresent = subjects.integer(3) != 0;
@@ -477,6 +546,7 @@ Status Store::loadAccount(const std::string& account, KnownAccount& out) {
         if (task.key == 0 || (newest && (!task.newest || newest->after(*task.newest))) ||
             (!task.newest && keptPresent)) {
             task.key = key;
+            task.taskId = subjects.text(1);
             task.name = subjects.text(2);
             if (newest) {
                 task.newest = newest;
@@ -487,7 +557,7 @@ Status Store::loadAccount(const std::string& account, KnownAccount& out) {
         return StatusOf(result, m_db.get());
     }
 
-    for (auto& [taskId, rows] : tasks) {
+    for (auto& [taskKey, rows] : tasks) {
         const bool present =
             rows.membership ? rows.membership->kind == EventKind::Added : rows.keptPresent;
         if (!present) {
@@ -503,7 +573,8 @@ Status Store::loadAccount(const std::string& account, KnownAccount& out) {
         } else if (!rows.membership) {
             failingSince = rows.keptFailingSince;
         }
-        out.tasks.push_back({.taskId = taskId,
+        out.tasks.push_back({.taskKey = taskKey,
+                             .taskId = std::move(rows.taskId),
                              .name = std::move(rows.name),
                              .failingSince = failingSince,
                              .subjectKey = rows.key});
@@ -527,9 +598,10 @@ Status Store::readEvents(Statement& query, std::vector<Event>& out) {
             {.id = query.integer(0),
              .time = query.integer(1),
              .kind = static_cast<EventKind>(query.integer(2)),
-             .account = query.text(4),
-             .taskId = query.isNull(5) ? std::nullopt : std::optional<std::string>(query.text(5)),
-             .taskName = query.text(6),
+             .account = {.service = query.text(4), .userName = query.text(5)},
+             .taskId = query.isNull(6) ? std::nullopt : std::optional<std::string>(query.text(6)),
+             .taskKey = query.text(7),
+             .taskName = query.text(8),
              .since = query.optionalInteger(3)});
     }
     return StatusOf(result, m_db.get());
@@ -544,7 +616,6 @@ Status Store::page(const EventFilter& filter, std::optional<PageCursor> after, i
         return status;
     }
     constexpr auto kNewest = std::numeric_limits<std::int64_t>::max();
-    query.bind(1, after ? after->time : kNewest);
     query.bind(2, after ? after->id : kNewest);
     query.bind(4, std::int64_t{limit});
     BindFilter(query, filter);
@@ -576,67 +647,75 @@ Status Store::count(const EventFilter& filter, std::int64_t& out) {
     return StatusOf(result, m_db.get());
 }
 
-Status Store::outages(const std::string& taskId, Seconds from, Seconds to,
-                      std::vector<Outage>& out) {
-    // Every failure, recovery and removal of the task, oldest first; an outage runs from a
-    // failure to the next recovery or removal.
+Status Store::outages(const TaskRef& task, Seconds from, Seconds to, std::vector<Outage>& out) {
+    // Every failure, recovery and removal of the task in the order recorded; an outage runs from
+    // a failure to the next recovery or removal.
     Statement query;
-    Status status =
-        Statement::Prepare(m_db.get(),
-                           "SELECT e.time, e.kind FROM events e "
-                           "WHERE e.subject IN (SELECT key FROM subjects WHERE task_id = ?1) "
-                           "AND e.kind IN (1, 2, 4) ORDER BY e.time, e.id",
-                           query);
+    Status status = Statement::Prepare(m_db.get(),
+                                       "SELECT e.time, e.kind FROM events e "
+                                       "WHERE e.subject IN (SELECT key FROM subjects "
+                                       "WHERE service = ?1 AND account = ?2 AND task_key = ?3) "
+                                       "AND e.kind IN (1, 2, 4) ORDER BY e.id",
+                                       query);
     if (!status.ok()) {
         return status;
     }
-    query.bind(1, std::string_view(taskId));
+    query.bind(1, std::string_view(task.account.service));
+    query.bind(2, std::string_view(task.account.userName));
+    query.bind(3, std::string_view(task.taskKey));
+    std::vector<Outage> recorded;
     // A plain flag beside the start: GCC 12 warns falsely about an optional here.
     bool open = false;
     Seconds openSince = 0;
-    auto keep = [&](Seconds start, std::optional<Seconds> end) {
-        if (!end || *end > from) {
-            out.push_back({.start = start, .end = end});
-        }
-    };
     int result = SQLITE_ROW;
     while ((result = query.step()) == SQLITE_ROW) {
         const Seconds time = query.integer(0);
         const auto kind = static_cast<EventKind>(query.integer(1));
         if (kind == EventKind::Failing) {
-            if (!open && time >= to) {
-                break;  // the outages from here on begin after the range
-            }
             openSince = open ? openSince : time;
             open = true;
         } else if (open) {
-            keep(openSince, time);
+            // A clock set back during the outage puts its end before its start.
+            recorded.push_back({.start = openSince, .end = std::max(time, openSince)});
             open = false;
         }
     }
-    if (open) {
-        keep(openSince, std::nullopt);
+    if (result != SQLITE_DONE) {
+        return StatusOf(result, m_db.get());
     }
-    return StatusOf(result, m_db.get());
+    if (open) {
+        recorded.push_back({.start = openSince, .end = std::nullopt});
+    }
+    for (const Outage& outage : Joined(std::move(recorded))) {
+        if (outage.start < to && (!outage.end || *outage.end > from)) {
+            out.push_back(outage);
+        }
+    }
+    return Status::Ok();
 }
 
 Status Store::tasks(std::vector<TaskName>& out) {
-    // The newest subject of a task first: the first name of each id, its latest, wins.
+    // The newest subject of a task first: the first name of each task, its latest, wins.
     Statement query;
-    Status status = Statement::Prepare(
-        m_db.get(),
-        "SELECT task_id, name FROM subjects WHERE task_id IS NOT NULL ORDER BY key DESC", query);
+    Status status = Statement::Prepare(m_db.get(),
+                                       "SELECT service, account, task_key, task_id, name "
+                                       "FROM subjects WHERE task_id IS NOT NULL ORDER BY key DESC",
+                                       query);
     if (!status.ok()) {
         return status;
     }
-    std::map<std::string, std::string> names;
+    std::map<TaskRef, std::pair<std::string, std::string>> names;
     int result = SQLITE_ROW;
     while ((result = query.step()) == SQLITE_ROW) {
-        names.emplace(query.text(0), query.text(1));
+        names.emplace(TaskRef{.account = {.service = query.text(0), .userName = query.text(1)},
+                              .taskKey = query.text(2)},
+                      std::pair(query.text(3), query.text(4)));
     }
     out.clear();
-    for (auto& [taskId, name] : names) {
-        out.push_back({.taskId = taskId, .name = std::move(name)});
+    for (auto& [task, idAndName] : names) {
+        out.push_back({.task = task,
+                       .taskId = std::move(idAndName.first),
+                       .name = std::move(idAndName.second)});
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const TaskName& a, const TaskName& b) { return a.name < b.name; });

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,10 +17,16 @@
 
 namespace zarvo::history {
 
+// What tells a task apart from the other tasks of its account, given its id ("" for none) and its
+// name: the program's own rule, handed in so that the history keeps tasks apart as the rest of
+// the program does.
+using TaskKeyRule = std::function<std::string(std::string_view taskId, std::string_view name)>;
+
 // What a row is about: a task of an account, or the account itself (no task id). The texts
 // are the caller's and need only last for the call they are handed to.
 struct SubjectRef {
-    std::string_view account;
+    std::string_view service;
+    std::string_view account;  // the user name
     std::optional<std::string_view> taskId;
     std::string_view name;  // the task's name; empty for the account itself
 };
@@ -41,6 +48,7 @@ struct Batch {
 
 // What the database knows of an account when a run begins.
 struct KnownTask {
+    std::string taskKey;
     std::string taskId;
     std::string name;
     std::optional<Seconds> failingSince;  // none: passing
@@ -55,13 +63,13 @@ struct KnownAccount {
 
 // Which rows a page holds.
 struct EventFilter {
-    std::optional<std::string> taskId;
-    bool failuresOnly = false;  // only 异常 and 恢复
+    std::optional<TaskRef> task;  // one task of one account, or every row
+    bool failuresOnly = false;    // only 异常 and 恢复
 };
 
-// Where the next older page begins: after the row of this time and id.
+// Where the next older page begins: after the row of this id. Pages follow the order the rows
+// were recorded in, which a clock set back does not disturb.
 struct PageCursor {
-    Seconds time = 0;
     std::int64_t id = 0;
 };
 
@@ -72,13 +80,17 @@ struct Outage {
     bool operator==(const Outage&) const = default;
 };
 
-// A task as the window's filter lists it: its id and its latest name.
+// A task as the window's filter lists it: which task of which account, its id and its latest
+// name.
 struct TaskName {
+    TaskRef task;
     std::string taskId;
     std::string name;
 };
 
 struct StoreOptions {
+    // Required: Open fails without it.
+    TaskKeyRule taskKey;
     int retentionDays = 365;
     // How long a write waits for another program's lock before it gives up.
     std::chrono::milliseconds busyTimeout{20};
@@ -94,8 +106,8 @@ public:
     };
 
     // Opens (or creates, with its folder) the database at `file`, upgrades its schema and prunes
-    // rows older than the retention. A file that is no database or a damaged one is moved aside
-    // as "<file>.broken-<UTC time>" (with its -wal and -shm) and a new one is started.
+    // rows older than the retention (see prune). A file that is no database or a damaged one is
+    // moved aside as "<file>.broken-<UTC time>" (with its -wal and -shm) and a new one is started.
     static Opened Open(const std::filesystem::path& file, StoreOptions options, Seconds now);
     // Opens the database at `file`, made by Open, for reading only: a connection of a reader's
     // own beside the one that writes. In WAL mode it reads whole committed refreshes and never
@@ -117,24 +129,33 @@ public:
     // Changes whenever subject keys handed out before may have gone (a pruning, a rollback):
     // callers that keep keys forget them then.
     std::uint64_t keysGeneration() const { return m_keysGeneration; }
-    // Deletes the rows older than the retention, and subjects nothing refers to any more. What
-    // the deleted rows told of each task's state is kept beside its subject first.
+    // Deletes the rows older than the retention by both measures: older than that before `now`,
+    // and older than that before the newest row, so that a clock far ahead prunes nothing the
+    // rows themselves do not call old. Then deletes subjects nothing refers to any more. What the
+    // deleted rows told of each task's state is kept beside its subject first.
     Status prune(Seconds now);
 
-    // Each task's state as the newest rows tell it (or, for a task with no rows left, as kept
-    // at the last pruning).
-    Status loadAccount(const std::string& account, KnownAccount& out);
+    // The key of a task of id `taskId` ("" for none) and name `name`, by the rule in force.
+    std::string taskKeyOf(std::string_view taskId, std::string_view name) const;
 
-    // Up to `limit` rows, newest first (by time, then id), older than `after` when given.
+    // Rows written before the history kept the service's address belong to the first account
+    // of their user name that asks: they become `account`'s.
+    Status claimEarlierRows(const AccountKey& account);
+    // Each task's state as the rows recorded last tell it (or, for a task with no rows left, as
+    // kept at the last pruning).
+    Status loadAccount(const AccountKey& account, KnownAccount& out);
+
+    // Up to `limit` rows, the last recorded first, recorded before `after` when given.
     Status page(const EventFilter& filter, std::optional<PageCursor> after, int limit,
                 std::vector<Event>& out);
     // The rows written after row `afterId`, newest first.
     Status newerThan(const EventFilter& filter, std::int64_t afterId, std::vector<Event>& out);
     Status count(const EventFilter& filter, std::int64_t& out);
-    // The outages of task `taskId` that overlap [from, to), oldest first. A task that
-    // disappeared while failing ends its outage there.
-    Status outages(const std::string& taskId, Seconds from, Seconds to, std::vector<Outage>& out);
-    // Every task the history knows, by name.
+    // The outages of `task` that overlap [from, to), oldest first and not overlapping. An
+    // outage runs from a failure to the next recovery recorded (or the task's removal, where it
+    // disappeared while failing); one whose end the clock put before its start lasts no time.
+    Status outages(const TaskRef& task, Seconds from, Seconds to, std::vector<Outage>& out);
+    // Every task of every account the history knows, by name.
     Status tasks(std::vector<TaskName>& out);
     // PRAGMA integrity_check: "ok" for a sound file.
     Status integrityCheck(std::string& out);
@@ -149,7 +170,7 @@ private:
     Status subjectKey(const SubjectRef& subject, std::int64_t& key);
     Status writeOne(Write& write, Seconds time);
     Status writeAll(Batch& batch);
-    Status keepStates(const std::string& account);
+    Status keepStates(const AccountKey& account);
     Status pruneRows(Seconds cutoff);
     Status readEvents(Statement& query, std::vector<Event>& out);
 

@@ -50,7 +50,10 @@ std::vector<AxisSpan> OutageSpansOnDays(const std::vector<std::string>& dates,
                                         const std::vector<Outage>& outages, Seconds now) {
     std::vector<AxisSpan> spans;
     const Outage* lastSpanned = nullptr;  // the outage the last span belongs to
-    auto endOf = [now](const Outage& outage) { return outage.end.value_or(now); };
+    // An open outage lasts until now, or no time at all where the clock went back before it.
+    auto endOf = [now](const Outage& outage) {
+        return outage.end.value_or(std::max(now, outage.start));
+    };
     for (std::size_t x = 0; x < dates.size(); ++x) {
         const auto dayStart = LocalDayStart(dates[x]);
         if (!dayStart) {

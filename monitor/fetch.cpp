@@ -269,7 +269,14 @@ public:
             while (canStart(next, maxParallel)) {
                 startJob(next++);
             }
+            if (next == m_jobs.size()) {
+                withdrawClaims();
+            }
             if (m_active.empty()) {
+                if (next < m_jobs.size()) {
+                    // Waiting for a shared connection: a grant or a stop wakes this.
+                    curl_multi_poll(m_multi.get(), nullptr, 0, 1000, nullptr);
+                }
                 continue;
             }
             int running = 0;
@@ -301,7 +308,8 @@ private:
 
     // A job starts when a slot is free and no running transfer writes the same file: the later
     // job waits and its answer wins, as with one fetch after another.
-    bool canStart(std::size_t index, int maxParallel) const {
+    // With a shared limit it also waits for a connection to its host.
+    bool canStart(std::size_t index, int maxParallel) {
         if (index >= m_jobs.size() || m_active.size() >= static_cast<std::size_t>(maxParallel)) {
             return false;
         }
@@ -310,7 +318,53 @@ private:
                 return false;
             }
         }
-        return true;
+        return !m_options.connections || holdsConnectionFor(m_jobs[index]);
+    }
+
+    // A connection to the job's host held and not in use, or granted now.
+    bool holdsConnectionFor(const FetchJob& job) {
+        HostClaim& host = claimFor(ConnectionHostOf(job.url));
+        if (host.claim->held() > host.running) {
+            return true;
+        }
+        host.claim->acquire(host.running + 1);
+        return host.claim->held() > host.running;
+    }
+
+    struct HostClaim {
+        std::unique_ptr<ConnectionLimit::Claim> claim;
+        int running = 0;  // transfers running on connections of the claim
+    };
+
+    HostClaim& claimFor(const std::string& host) {
+        HostClaim& found = m_claims[host];
+        if (!found.claim) {
+            found.claim = std::make_unique<ConnectionLimit::Claim>(
+                *m_options.connections, host, m_options.claimant,
+                [multi = m_multi.get()] { curl_multi_wakeup(multi); });
+        }
+        return found;
+    }
+
+    // Every job has started: connections asked for and not in use go back to the others.
+    void withdrawClaims() {
+        for (auto& [host, claimed] : m_claims) {
+            claimed.claim->acquire(claimed.running);
+            while (claimed.claim->held() > claimed.running) {
+                claimed.claim->release();
+            }
+        }
+    }
+
+    // A transfer on a shared connection ended: the connection goes back, to be asked for
+    // again, so that a waiting account gets its turn.
+    void giveBackConnection(const FetchJob& job) {
+        if (!m_options.connections) {
+            return;
+        }
+        HostClaim& host = claimFor(ConnectionHostOf(job.url));
+        --host.running;
+        host.claim->release();
     }
 
     void startJob(std::size_t index) {
@@ -320,6 +374,9 @@ private:
             return;
         }
         auto transfer = std::get<std::unique_ptr<Transfer>>(std::move(prepared));
+        if (m_options.connections) {
+            ++claimFor(ConnectionHostOf(m_jobs[index].url)).running;
+        }
         CURL* key = transfer->handle.get();
         curl_multi_add_handle(m_multi.get(), key);
         m_active.emplace(key, Active{.index = index, .transfer = std::move(transfer)});
@@ -342,6 +399,7 @@ private:
                                           ? AbortedResult()
                                           : FinishTransfer(*active.transfer, message->data.result,
                                                            m_options.totalTimeoutMs);
+            giveBackConnection(m_jobs[active.index]);
             m_active.erase(found);
         }
     }
@@ -358,6 +416,8 @@ private:
     std::vector<FetchResult> m_results;
     MultiHandle m_multi;
     std::map<CURL*, Active> m_active;
+    // Declared after the multi handle they wake, so they go first.
+    std::map<std::string, HostClaim> m_claims;
 };
 
 }  // namespace

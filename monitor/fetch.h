@@ -1,7 +1,10 @@
 // HTTP GET of service documents into local files, with the outcome of every answer.
 #pragma once
 
+#include "monitor/connection_limit.h"
+
 #include <cstdint>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -24,6 +27,11 @@ struct FetchOptions {
     // Requested from any thread, ends every transfer at once: nothing is stored and nothing
     // reported, and the results carry CURLE_ABORTED_BY_CALLBACK.
     std::stop_token stop;
+    // The connections shared with the transfers of other accounts, and whose transfers these
+    // are: a transfer starts only once the limit grants it a connection to its host. None: only
+    // the call's own `maxParallel` limits them.
+    std::shared_ptr<ConnectionLimit> connections;
+    ConnectionClaimant claimant;
 };
 
 // Initialises libcurl for the whole process, once; every fetch calls it, so calling it early

@@ -28,9 +28,31 @@ TrText LocalWriteText(const std::string& reason, FailureWording wording) {
                           : ZARVO_TR("FetchFailure", "无法保存监控宝的数据（%1）").arg(reason);
 }
 
+TrText AccountFailureText(const FetchResult& answer) {
+    switch (answer.outcome) {
+        case FetchOutcome::Ok:
+        case FetchOutcome::Rejected:
+            return ZARVO_TR("FetchFailure", "账号被拒绝");
+        case FetchOutcome::ServiceError:
+            return answer.oversized ? ZARVO_TR("FetchFailure", "文档过大")
+                                    : ZARVO_TR("FetchFailure", "服务器错误 HTTP %1")
+                                          .arg(static_cast<long long>(answer.httpStatus));
+        case FetchOutcome::TimedOut:
+            return ZARVO_TR("FetchFailure", "超时");
+        case FetchOutcome::LocalWriteFailed:
+            return ZARVO_TR("FetchFailure", "无法保存数据");
+        case FetchOutcome::Unreachable:
+            break;
+    }
+    return ZARVO_TR("FetchFailure", "无法连接");
+}
+
 }  // namespace
 
 TrText DescribeFetchFailure(const FetchResult& answer, FailureWording wording) {
+    if (wording == FailureWording::Account) {
+        return AccountFailureText(answer);
+    }
     const bool box = wording == FailureWording::StartBox;
     switch (answer.outcome) {
         case FetchOutcome::Ok:

@@ -14,6 +14,9 @@ enum class FailureWording {
     Line,
     // The message box after a failed start, which also says what to do: "…，请稍后再试！".
     StartBox,
+    // The few words one account's failure adds to the state line of several accounts, after
+    // its name: "账号被拒绝", "无法连接".
+    Account,
 };
 
 // `answer` in words. An Ok answer is one whose file held no task list: the account was not

@@ -20,13 +20,14 @@ void MonitoringState::started() {
 }
 
 void MonitoringState::refreshSucceeded(int taskCount, int failingCount, Clock::time_point now,
-                                       int mutedCount) {
+                                       int mutedCount, BootClock::time_point sinceBoot) {
     m_running = true;
     m_hasGoodList = true;
     m_taskCount = taskCount;
     m_failingCount = failingCount;
     setMutedCount(mutedCount);
     m_goodAt = now;
+    m_goodAtSinceBoot = sinceBoot;
     m_failure.reset();
 }
 
@@ -44,18 +45,18 @@ void MonitoringState::refreshFailed(FetchOutcome outcome, long status, bool show
                 .showingData = showingData && m_hasGoodList};
 }
 
-std::string MonitoringState::text(Clock::time_point now) const {
-    return describe(now).str();
+std::string MonitoringState::text(Clock::time_point now, BootClock::time_point sinceBoot) const {
+    return describe(now, sinceBoot).str();
 }
 
-TrText MonitoringState::describe(Clock::time_point now) const {
+TrText MonitoringState::describe(Clock::time_point now, BootClock::time_point sinceBoot) const {
     if (!m_running || (!m_failure && !m_hasGoodList)) {
         return ZARVO_TR("MonitoringState", "未开始监控");
     }
     if (m_failure) {
         return failureText();
     }
-    return goodText(now);
+    return goodText(now, sinceBoot);
 }
 
 TrText MonitoringState::failureText() const {
@@ -72,8 +73,10 @@ TrText MonitoringState::failureText() const {
 }
 
 // The last refresh was good; once its list is stale the text says when it was read.
-TrText MonitoringState::goodText(Clock::time_point now) const {
-    const bool stale = m_staleAfter > Clock::duration::zero() && now - m_goodAt > m_staleAfter;
+TrText MonitoringState::goodText(Clock::time_point now, BootClock::time_point sinceBoot) const {
+    const bool stale =
+        m_staleAfter > Clock::duration::zero() &&
+        (now - m_goodAt > m_staleAfter || sinceBoot - m_goodAtSinceBoot > m_staleAfter);
     const std::string readAt = LocalClockText(m_goodAt);
     if (m_failingCount == 0) {
         return stale ? ZARVO_TR_N("MonitoringState", "全部正常（%n 个监控项目，显示 %1 的数据）")
@@ -106,6 +109,100 @@ TrayLook MonitoringState::trayLook() const {
         return TrayLook::Grey;
     }
     return badgeCount() > 0 ? TrayLook::Failing : TrayLook::Normal;
+}
+
+AccountsState::AccountsState(std::vector<AccountStateOf> accounts)
+    : m_accounts(std::move(accounts)) {}
+
+TrText AccountsState::describe(MonitoringState::Clock::time_point now) const {
+    if (m_accounts.size() == 1) {
+        return m_accounts.front().state->describe(now);
+    }
+    int tasks = 0;
+    int failing = 0;
+    int muted = 0;
+    bool anyGood = false;
+    std::vector<TrText> failures;
+    for (const AccountStateOf& account : m_accounts) {
+        const MonitoringState& state = *account.state;
+        if (!state.running()) {
+            continue;
+        }
+        if (const FetchResult* failure = state.failure()) {
+            failures.push_back(ZARVO_TR("MonitoringState", "%1：%2")
+                                   .arg(account.name)
+                                   .arg(DescribeFetchFailure(*failure, FailureWording::Account)));
+        } else if (state.lastRefreshGood()) {
+            anyGood = true;
+            tasks += state.taskCount();
+            failing += state.failingCount();
+            muted += state.mutedCount();
+        }
+    }
+    if (!anyGood && failures.empty()) {
+        return ZARVO_TR("MonitoringState", "未开始监控");
+    }
+    const auto accountCount = static_cast<long long>(m_accounts.size());
+    std::vector<TrText> parts;
+    if (anyGood) {
+        if (failing == 0) {
+            parts.push_back(ZARVO_TR_N("MonitoringState", "全部正常（%n 个监控项目，共 %1 个账号）")
+                                .counting(tasks)
+                                .arg(accountCount));
+        } else if (muted > 0) {
+            parts.push_back(
+                ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（%1 个已静音，共 %2 个账号）")
+                    .counting(failing)
+                    .arg(static_cast<long long>(muted))
+                    .arg(accountCount));
+        } else {
+            parts.push_back(ZARVO_TR_N("MonitoringState", "%n 个监控项目异常（共 %1 个账号）")
+                                .counting(failing)
+                                .arg(accountCount));
+        }
+    }
+    parts.insert(parts.end(), failures.begin(), failures.end());
+    TrText line = std::move(parts.front());
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        line = ZARVO_TR("MonitoringState", "%1；%2").arg(std::move(line)).arg(std::move(parts[i]));
+    }
+    return line;
+}
+
+std::vector<TrText> AccountsState::lines(MonitoringState::Clock::time_point now) const {
+    std::vector<TrText> result;
+    for (const AccountStateOf& account : m_accounts) {
+        result.push_back(ZARVO_TR("MonitoringState", "%1：%2")
+                             .arg(account.name)
+                             .arg(account.state->describe(now)));
+    }
+    return result;
+}
+
+int AccountsState::badgeCount() const {
+    int count = 0;
+    for (const AccountStateOf& account : m_accounts) {
+        if (account.state->trayLook() == TrayLook::Failing) {
+            count += account.state->badgeCount();
+        }
+    }
+    return count;
+}
+
+TrayLook AccountsState::trayLook() const {
+    if (badgeCount() > 0) {
+        return TrayLook::Failing;
+    }
+    bool anyRunning = false;
+    for (const AccountStateOf& account : m_accounts) {
+        if (account.state->running()) {
+            anyRunning = true;
+            if (account.state->trayLook() == TrayLook::Grey) {
+                return TrayLook::Grey;
+            }
+        }
+    }
+    return anyRunning ? TrayLook::Normal : TrayLook::Grey;
 }
 
 std::string LocalClockText(MonitoringState::Clock::time_point time) {

@@ -56,7 +56,7 @@ std::optional<std::string> ReportFileName(const std::string& id) {
         }
     }
     std::string name = id + std::string(kReportSuffix);
-    if (IsOwnFileName(name)) {
+    if (IsOwnFileName(name) || name.size() > kLongestStagedFileName) {
         return std::nullopt;
     }
     return name;
@@ -90,7 +90,8 @@ std::size_t RemoveVanishedReports(const std::vector<task>& tasks,
 }
 
 std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks,
-                                          const std::string& apiBase) {
+                                          const std::string& apiBase,
+                                          const std::filesystem::path& folder) {
     std::vector<FetchJob> jobs;
     jobs.reserve(tasks.size());
     for (const task& record : tasks) {
@@ -100,7 +101,8 @@ std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks,
                          EncodePathSegment(record.id).c_str());
             continue;
         }
-        jobs.push_back({ReportUrl(apiBase, record.id), std::move(*fileName)});
+        jobs.push_back({ReportUrl(apiBase, record.id),
+                        folder.empty() ? std::move(*fileName) : (folder / *fileName).string()});
     }
     return jobs;
 }

@@ -27,9 +27,10 @@ std::string ReportUrl(const std::string& apiBase, const std::string& id);
 
 // The local report file of task `id`: the id followed by ".zv". The id comes from the network,
 // so one that is not a plain file-name component (it holds '/', '\', a control character, or
-// it is "." or ".."), or whose file would be one of Zarvo's own (the task list "list.zv", the
-// account's "user.ini", a staging temporary of storage/staged_file.h), gives no file name at all.
-// The empty id gives ".zv".
+// it is "." or ".."), whose file would be one of Zarvo's own (the task list "list.zv", the
+// account's "user.ini", a staging temporary of storage/staged_file.h), or whose file name is too
+// long to be written through a staging temporary (kLongestStagedFileName: ids of more than 231
+// bytes), gives no file name at all. The empty id gives ".zv".
 std::optional<std::string> ReportFileName(const std::string& id);
 
 // Deletes the report files in `folder` of tasks that `tasks` no longer lists: files named as
@@ -38,10 +39,12 @@ std::optional<std::string> ReportFileName(const std::string& id);
 std::size_t RemoveVanishedReports(const std::vector<task>& tasks,
                                   const std::filesystem::path& folder = ".");
 
-// The fetches of every task's report, in task order. Tasks whose id gives no file name are left
-// out, each with one line on standard error.
+// The fetches of every task's report, in task order, into `folder` (empty: the working
+// directory). Tasks whose id gives no file name are left out, each with one line on standard
+// error.
 std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks,
-                                          const std::string& apiBase);
+                                          const std::string& apiBase,
+                                          const std::filesystem::path& folder = {});
 
 // Reads the report document in `fileName` into `rows`, adding to what is there. A file without
 // an XML document adds nothing.

@@ -1,6 +1,5 @@
 #include "monitor/task_list.h"
 
-#include "monitor/plain_task_list.h"
 #include "monitor/xml_document.h"
 
 #include <optional>
@@ -41,24 +40,30 @@ namespace {
 
 enum class Field { Other, Name, Id, Result };
 
-// Whether the element name `name` is exactly `wanted`. Compared in line and stopped at the first
-// difference: the reader asks this of every field of every task.
-bool NameIs(const char* name, std::string_view wanted) {
-    for (const char c : wanted) {
+// Whether the element name `name` starts with `prefix`. Compared in line and stopped at the
+// first difference: the reader asks this of every field of every task.
+bool StartsWith(const char* name, std::string_view prefix) {
+    for (const char c : prefix) {
         if (*name++ != c) {
             return false;
         }
     }
-    return *name == '\0';
+    return true;
 }
 
-// Exact, case-sensitive names.
+bool NameIs(const char* name, std::string_view wanted) {
+    return StartsWith(name, wanted) && name[wanted.size()] == '\0';
+}
+
+// Exact, case-sensitive names. The part they share is compared once, so a field of another name
+// ("task_type", "frequency", ...) is mostly told apart by its first byte or two.
 Field FieldOf(const char* name) {
-    if (NameIs(name, "task_name")) {
-        return Field::Name;
-    }
-    if (NameIs(name, "task_id")) {
-        return Field::Id;
+    if (StartsWith(name, "task_")) {
+        const char* rest = name + std::string_view("task_").size();
+        if (NameIs(rest, "name")) {
+            return Field::Name;
+        }
+        return NameIs(rest, "id") ? Field::Id : Field::Other;
     }
     return NameIs(name, "last_resp_result") ? Field::Result : Field::Other;
 }
@@ -101,8 +106,18 @@ bool IsFailedResult(pugi::xml_node field) {
 void ReadTask(pugi::xml_node element, TaskListSink& sink) {
     task record;
     TaskImage image = kImageTask;
-    for (pugi::xml_node field = element.first_child(); field; field = field.next_sibling()) {
-        switch (FieldOf(field.name())) {
+    for (pugi::xml_node field = element.first_child();; field = field.next_sibling()) {
+        // Every call into pugixml counts here, so the end of the children is asked for only
+        // where the node has no name: the null node after the last child has none, and neither
+        // have text and comments.
+        const char* name = field.name();
+        if (*name == '\0') {
+            if (!field) {
+                break;
+            }
+            continue;
+        }
+        switch (FieldOf(name)) {
             case Field::Name:
                 AssignText(field, record.name);
                 break;
@@ -122,42 +137,9 @@ void ReadTask(pugi::xml_node element, TaskListSink& sink) {
     sink.taskRead(std::move(record), image);
 }
 
-// Reports the tasks the plain reader found, as ReadTask reports a task's fields.
-void ReadPlainTasks(const PlainTaskList& list, TaskListSink& sink) {
-    std::size_t field = 0;
-    for (const std::size_t end : list.taskEnds) {
-        task record;
-        TaskImage image = kImageTask;
-        for (; field < end; ++field) {
-            const std::string_view text = list.fields[field].text;
-            switch (list.fields[field].kind) {
-                case TaskField::Name:
-                    record.name.assign(text);
-                    break;
-                case TaskField::Id:
-                    record.id.assign(text);
-                    break;
-                case TaskField::Result:
-                    if (text == "0") {
-                        image = kImageFailed;
-                        sink.alert(FailureAlertText(record.name));
-                    }
-                    break;
-            }
-        }
-        sink.taskRead(std::move(record), image);
-    }
-}
-
 }  // namespace
 
-struct TaskListDocument::Content {
-    DocumentBytes bytes;  // what the plain list points into
-    std::optional<PlainTaskList> plain;
-    std::unique_ptr<XmlDocument> dom;  // where the document is not of the plain shape
-};
-
-TaskListDocument::TaskListDocument() : m_content(std::make_unique<Content>()) {}
+TaskListDocument::TaskListDocument(std::unique_ptr<XmlDocument> dom) : m_dom(std::move(dom)) {}
 TaskListDocument::~TaskListDocument() = default;
 
 std::unique_ptr<TaskListDocument> TaskListDocument::Load(const std::string& fileName) {
@@ -165,25 +147,16 @@ std::unique_ptr<TaskListDocument> TaskListDocument::Load(const std::string& file
     if (!bytes) {
         return nullptr;
     }
-    std::unique_ptr<TaskListDocument> document(new TaskListDocument);
-    Content& content = *document->m_content;
-    content.bytes = std::move(*bytes);
-    content.plain = ReadPlainTaskList(content.bytes.view());
-    if (!content.plain) {
-        content.dom = XmlDocument::Parse(std::move(content.bytes), XmlTextLayout::TextInElement);
-        if (!content.dom) {
-            return nullptr;
-        }
+    std::unique_ptr<XmlDocument> dom =
+        XmlDocument::Parse(std::move(*bytes), XmlTextLayout::TextInElement);
+    if (!dom) {
+        return nullptr;
     }
-    return document;
+    return std::unique_ptr<TaskListDocument>(new TaskListDocument(std::move(dom)));
 }
 
 void TaskListDocument::read(TaskListSink& sink) const {
-    if (m_content->plain) {
-        ReadPlainTasks(*m_content->plain, sink);
-    } else {
-        ReadTaskList(m_content->dom.get(), sink);
-    }
+    ReadTaskList(m_dom.get(), sink);
 }
 
 int ReadTaskList(const std::string& fileName, TaskListSink& sink) {

@@ -51,9 +51,8 @@ public:
     virtual void taskRead(task record, TaskImage image) = 0;
 };
 
-// A task-list document loaded from its file, ready to be read. A list of the plain shape nearly
-// every service sends is read straight from its bytes; any other document is loaded into a DOM,
-// with the text of each field kept in the field, and read from there. Both read alike.
+// A task-list document loaded from its file, ready to be read: parsed by pugixml where its
+// bytes lie, with the text of each field kept in the field (one node fewer per field).
 class TaskListDocument {
 public:
     ~TaskListDocument();
@@ -67,9 +66,8 @@ public:
     void read(TaskListSink& sink) const;
 
 private:
-    TaskListDocument();
-    struct Content;
-    std::unique_ptr<Content> m_content;
+    explicit TaskListDocument(std::unique_ptr<XmlDocument> dom);
+    std::unique_ptr<XmlDocument> m_dom;
 };
 
 // Reads the task-list document in `fileName`. Returns 1 when the file holds no XML document

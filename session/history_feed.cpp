@@ -1,5 +1,6 @@
 #include "session/history_feed.h"
 
+#include "monitor/task_list.h"
 #include "session/background_work.h"
 #include "settings/config_home.h"
 
@@ -62,6 +63,12 @@ std::filesystem::path HistoryFilePath() {
     return UserDataHome() / "zarvo" / "history.sqlite";
 }
 
+history::TaskKeyRule HistoryTaskKeys() {
+    return [](std::string_view taskId, std::string_view name) {
+        return TaskKeyOf({.name = std::string(name), .id = std::string(taskId)});
+    };
+}
+
 // The writer thread's side: the connection that writes, the recorder with every account's last
 // snapshot, and what it last said about the file. Only the writer thread calls it.
 class HistoryFeed::Writer {
@@ -106,8 +113,11 @@ HistoryFeed::Outcome HistoryFeed::Writer::open(history::Seconds now) noexcept {
 
 void HistoryFeed::Writer::openFile(history::Seconds now) {
     m_recorder.reset();
-    history::Store::Opened opened = history::Store::Open(
-        m_file, {.retentionDays = m_retentionDays, .busyTimeout = kBusyTimeout}, now);
+    history::Store::Opened opened = history::Store::Open(m_file,
+                                                         {.taskKey = HistoryTaskKeys(),
+                                                          .retentionDays = m_retentionDays,
+                                                          .busyTimeout = kBusyTimeout},
+                                                         now);
     m_store = std::move(opened.store);
     if (m_store) {
         m_recorder = std::make_unique<history::Recorder>(*m_store);
@@ -252,8 +262,8 @@ bool HistoryFeed::followWriter(const Outcome& outcome) {
     }
     // The new connection is made before the old one goes, so that it is another object: the
     // windows tell the two apart by address.
-    history::Store::Opened opened =
-        history::Store::OpenReadOnly(m_file, {.busyTimeout = kBusyTimeout});
+    history::Store::Opened opened = history::Store::OpenReadOnly(
+        m_file, {.taskKey = HistoryTaskKeys(), .busyTimeout = kBusyTimeout});
     if (!opened.store) {
         std::fprintf(stderr, "%s: %s\n", m_file.c_str(), opened.status.message.c_str());
     }
@@ -262,7 +272,8 @@ bool HistoryFeed::followWriter(const Outcome& outcome) {
     return true;
 }
 
-void HistoryFeed::recordTaskList(const std::string& account, std::vector<history::TaskSeen> tasks,
+void HistoryFeed::recordTaskList(const history::AccountKey& account,
+                                 std::vector<history::TaskSeen> tasks,
                                  Clock::time_point at) noexcept {
     try {
         record(at, [account, tasks = std::move(tasks)](history::Recorder& recorder,
@@ -274,27 +285,27 @@ void HistoryFeed::recordTaskList(const std::string& account, std::vector<history
     }
 }
 
-void HistoryFeed::recordServiceFailure(const std::string& account, history::ServiceFault fault,
-                                       Clock::time_point at) noexcept {
+void HistoryFeed::recordServiceFailure(const history::AccountKey& account,
+                                       history::ServiceFault fault, Clock::time_point at) noexcept {
     record(at, [account, fault](history::Recorder& recorder, history::Seconds now) {
         return recorder.recordServiceFailure(account, fault, now);
     });
 }
 
-void HistoryFeed::recordServiceRecovered(const std::string& account,
+void HistoryFeed::recordServiceRecovered(const history::AccountKey& account,
                                          Clock::time_point at) noexcept {
     record(at, [account](history::Recorder& recorder, history::Seconds now) {
         return recorder.recordServiceRecovered(account, now);
     });
 }
 
-void HistoryFeed::recordStarted(const std::string& account, Clock::time_point at) noexcept {
+void HistoryFeed::recordStarted(const history::AccountKey& account, Clock::time_point at) noexcept {
     record(at, [account](history::Recorder& recorder, history::Seconds now) {
         return recorder.recordStarted(account, now);
     });
 }
 
-void HistoryFeed::recordStopped(const std::string& account, Clock::time_point at) noexcept {
+void HistoryFeed::recordStopped(const history::AccountKey& account, Clock::time_point at) noexcept {
     record(at, [account](history::Recorder& recorder, history::Seconds now) {
         return recorder.recordStopped(account, now);
     });

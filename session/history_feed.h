@@ -27,6 +27,10 @@ namespace zarvo {
 // $XDG_DATA_HOME/zarvo/history.sqlite (default ~/.local/share/zarvo/history.sqlite).
 std::filesystem::path HistoryFilePath();
 
+// The history's task keys: those of the task tree (TaskKeyOf), so that the history tells tasks
+// apart as the tree does.
+history::TaskKeyRule HistoryTaskKeys();
+
 class HistoryFeed : public QObject {
     Q_OBJECT
 public:
@@ -42,15 +46,17 @@ public:
 
     // A good task list of `account`, every task with its failing flag. The list is the
     // writer's from now on; the recorder compares it with the last one on the writer thread.
-    void recordTaskList(const std::string& account, std::vector<history::TaskSeen> tasks,
+    void recordTaskList(const history::AccountKey& account, std::vector<history::TaskSeen> tasks,
                         Clock::time_point at = Clock::now()) noexcept;
     // A refresh without a task list.
-    void recordServiceFailure(const std::string& account, history::ServiceFault fault,
+    void recordServiceFailure(const history::AccountKey& account, history::ServiceFault fault,
                               Clock::time_point at = Clock::now()) noexcept;
-    void recordServiceRecovered(const std::string& account,
+    void recordServiceRecovered(const history::AccountKey& account,
                                 Clock::time_point at = Clock::now()) noexcept;
-    void recordStarted(const std::string& account, Clock::time_point at = Clock::now()) noexcept;
-    void recordStopped(const std::string& account, Clock::time_point at = Clock::now()) noexcept;
+    void recordStarted(const history::AccountKey& account,
+                       Clock::time_point at = Clock::now()) noexcept;
+    void recordStopped(const history::AccountKey& account,
+                       Clock::time_point at = Clock::now()) noexcept;
 
     // Deletes the rows older than the retention; runs at start-up and once a day.
     void prune(Clock::time_point at = Clock::now()) noexcept;

@@ -7,8 +7,10 @@
 #include "session/modal_guard.h"
 #include "session/network_watch.h"
 #include "settings/mute_list.h"
+#include "storage/staged_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -118,6 +120,7 @@ MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view,
       m_taskListTimer(this),
       m_reportsTimer(this),
       m_transfers(std::make_unique<QThreadPool>()) {
+    setConnectionLimit(std::make_shared<ConnectionLimit>());
     m_taskListTimer.setObjectName(QStringLiteral("taskListTimer"));
     m_reportsTimer.setObjectName(QStringLiteral("reportsTimer"));
     connect(&m_taskListTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshTaskListTimer); });
@@ -175,6 +178,7 @@ void MonitoringSession::start(StartKind kind) {
         return;
     }
     m_startKind = kind;
+    prepareFolder();
     if (kind == StartKind::Automatic) {
         m_view.InitTaskTree();  // the account shows while its tasks are fetched
     }
@@ -319,7 +323,7 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
 void MonitoringSession::finishTaskListRefresh(const FetchResult& answer) {
     const int run = m_run;
     // The document is loaded once and read from memory.
-    const auto document = answer.ok() ? TaskListDocument::Load(kTaskListFile) : nullptr;
+    const auto document = answer.ok() ? TaskListDocument::Load(taskListFile().string()) : nullptr;
     if (!document) {
         recordFailedRefresh(JudgeTaskListAnswer(answer, /*holdsTaskList=*/false));
         becomeIdle();
@@ -355,7 +359,7 @@ const task* MonitoringSession::findTask(const std::string& key) const {
 // --- Work ---------------------------------------------------------------------------------
 
 int MonitoringSession::ParseTaskList() {
-    return ParseTaskList(TaskListDocument::Load(kTaskListFile).get());
+    return ParseTaskList(TaskListDocument::Load(taskListFile().string()).get());
 }
 
 int MonitoringSession::ParseTaskList(const TaskListDocument* document) {
@@ -400,9 +404,10 @@ void MonitoringSession::notifyRefreshAlerts(const RefreshAlerts& alerts) {
 void MonitoringSession::fetchTaskList() {
     RunInBackground(
         *m_transfers, this,
-        [url = TaskListUrl(m_settings.apiBase), userName = m_strUserName, password = m_strPassword,
-         options = transferOptions()] {
-            return DownloadFile(url, kTaskListFile, userName, password, options);
+        [url = TaskListUrl(m_settings.apiBase), file = taskListFile().string(),
+         userName = m_strUserName, password = m_strPassword,
+         options = transferOptions(TransferKind::TaskList)] {
+            return DownloadFile(url, file, userName, password, options);
         },
         [this, run = m_run](const FetchResult& answer) { onTaskListAnswer(run, answer); });
 }
@@ -412,16 +417,42 @@ void MonitoringSession::DownloadReports() {
     setPhase(SessionPhase::RefreshingReports);
     RunInBackground(
         *m_transfers, this,
-        [jobs = PlanReportDownloads(m_taskList, m_settings.apiBase), userName = m_strUserName,
-         password = m_strPassword, options = transferOptions()] {
+        [jobs = PlanReportDownloads(m_taskList, m_settings.apiBase, m_folder),
+         userName = m_strUserName, password = m_strPassword,
+         options = transferOptions(TransferKind::Report)] {
             DownloadFiles(jobs, userName, password, options);
             return true;
         },
         [this, run = m_run](bool) { onReportsAnswer(run); });
 }
 
-FetchOptions MonitoringSession::transferOptions() const {
-    return {.totalTimeoutMs = m_settings.timeoutMs(), .stop = m_transferStop.get_token()};
+FetchOptions MonitoringSession::transferOptions(TransferKind kind) const {
+    return {.totalTimeoutMs = m_settings.timeoutMs(),
+            .stop = m_transferStop.get_token(),
+            .connections = m_connections,
+            .claimant = {.owner = m_connectionOwner, .kind = kind}};
+}
+
+// A folder of its own is made at the first start, and what a run that ended meanwhile left
+// staged there is removed (the working directory's leftovers go at the program's start).
+void MonitoringSession::prepareFolder() {
+    if (m_folder.empty() || m_folderPrepared) {
+        return;
+    }
+    m_folderPrepared = true;
+    std::error_code error;
+    std::filesystem::create_directories(m_folder, error);
+    if (error) {
+        std::fprintf(stderr, "cannot make %s: %s\n", m_folder.string().c_str(),
+                     error.message().c_str());
+        return;
+    }
+    RemoveStagingLeftovers(m_folder);
+}
+
+void MonitoringSession::setConnectionLimit(std::shared_ptr<ConnectionLimit> limit) {
+    m_connections = std::move(limit);
+    m_connectionOwner = m_connections->newOwner();
 }
 
 int MonitoringSession::beginRun() {
@@ -471,7 +502,7 @@ void MonitoringSession::recordGoodRefresh() {
     m_state.refreshSucceeded(static_cast<int>(m_taskList.size()), m_failingTaskCount,
                              MonitoringState::Clock::now(),
                              CountMuted(m_failingTasks, mutedTest()));
-    RemoveVanishedReports(m_taskList);
+    RemoveVanishedReports(m_taskList, m_folder.empty() ? std::filesystem::path(".") : m_folder);
     if (m_history) {
         std::vector<history::TaskSeen> seen;
         seen.reserve(m_taskList.size());
@@ -480,20 +511,24 @@ void MonitoringSession::recordGoodRefresh() {
                             .name = m_taskList[i].name,
                             .failing = i < m_failingFlags.size() && m_failingFlags[i]});
         }
-        m_history->recordTaskList(m_strUserName, std::move(seen));
+        m_history->recordTaskList(historyAccount(), std::move(seen));
     }
     announceState();
 }
 
+history::AccountKey MonitoringSession::historyAccount() const {
+    return {.service = m_settings.apiBase, .userName = m_strUserName};
+}
+
 void MonitoringSession::recordStarted() {
     if (m_history) {
-        m_history->recordStarted(m_strUserName);
+        m_history->recordStarted(historyAccount());
     }
 }
 
 void MonitoringSession::recordStopped() {
     if (m_history) {
-        m_history->recordStopped(m_strUserName);
+        m_history->recordStopped(historyAccount());
     }
 }
 
@@ -529,7 +564,7 @@ void MonitoringSession::recordFailedRefresh(const FetchResult& answer) {
                           MonitoringState::Clock::now(), answer.oversized);
     if (m_history) {
         if (const auto fault = ServiceFaultOf(outcome)) {
-            m_history->recordServiceFailure(m_strUserName, *fault);
+            m_history->recordServiceFailure(historyAccount(), *fault);
         }
     }
     announceState();

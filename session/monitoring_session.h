@@ -4,6 +4,7 @@
 // it (start, stop, settings) and shows what it tells; it needs no widgets of its own.
 #pragma once
 
+#include "history/history_event.h"
 #include "monitor/alert_policy.h"
 #include "monitor/fetch.h"
 #include "monitor/monitoring_state.h"
@@ -15,6 +16,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <stop_token>
@@ -97,9 +99,21 @@ public:
 
     // The account every transfer of the session uses.
     const std::string& userName() const { return m_strUserName; }
+    // The account as the event history keys it: the service's address and the user name.
+    history::AccountKey historyAccount() const;
     const std::string& password() const { return m_strPassword; }
     void setAccount(std::string userName, std::string password);
     void setPassword(std::string password) { m_strPassword = std::move(password); }
+
+    // Where the session keeps the task list and the reports: the working directory (empty, the
+    // default) or a folder beneath it. Set before the first start; the folder is made at start.
+    void setFolder(std::filesystem::path folder) { m_folder = std::move(folder); }
+    const std::filesystem::path& folder() const { return m_folder; }
+    // The file of the task list, in the session's folder.
+    std::filesystem::path taskListFile() const { return m_folder / kTaskListFile; }
+    // The connections the session's transfers share with other sessions' (6 per host, handed
+    // out fairly); until set, a limit of the session's own.
+    void setConnectionLimit(std::shared_ptr<ConnectionLimit> limit);
 
     const AppSettings& settings() const { return m_settings; }
     // Where the session records its events; none when null. Not owned.
@@ -186,7 +200,8 @@ private:
     void finishTaskListRefresh(const FetchResult& answer);
     void fetchTaskList();
     void DownloadReports();
-    FetchOptions transferOptions() const;
+    FetchOptions transferOptions(TransferKind kind) const;
+    void prepareFolder();
     // Each start begins a run; a stop or the exit ends it. An answer of an ended run is dropped.
     int beginRun();
     void endRun();
@@ -238,6 +253,10 @@ private:
     int m_modalDepth = 0;
     std::set<int> m_heldBackTicks;
     HistoryFeed* m_history = nullptr;
+    std::filesystem::path m_folder;
+    bool m_folderPrepared = false;
+    std::shared_ptr<ConnectionLimit> m_connections;
+    std::uint64_t m_connectionOwner = 0;
     std::vector<bool> m_failingFlags;  // of m_taskList's tasks, as last read
     std::string m_shownStateText;
     bool m_heldBackRunQueued = false;

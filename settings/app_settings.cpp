@@ -3,6 +3,7 @@
 #include "settings/config_home.h"
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
+#include "storage/folder_lock.h"
 #include "text/tr_text.h"
 #include "text/trimmed.h"
 
@@ -11,11 +12,15 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace zarvo {
 
@@ -224,6 +229,107 @@ std::optional<std::string> ParseApiBase(const std::string& text) {
     return TrimApiBase(text);
 }
 
+// The sections of the further accounts: "Account <n>", n from 2, read in the order of n.
+constexpr std::string_view kAccountSectionPrefix = "Account ";
+constexpr int kFirstAccountNumber = 2;
+constexpr const char* kAccountUserNameKey = "UserName";
+constexpr const char* kAccountApiBaseKey = "ApiBase";
+constexpr const char* kAccountEnabledKey = "Enabled";
+
+std::string AccountSection(int number) {
+    return std::string(kAccountSectionPrefix) + std::to_string(number);
+}
+
+// The number of an account section's name, or nothing for any other section.
+std::optional<int> AccountSectionNumber(std::string_view name) {
+    if (name.size() <= kAccountSectionPrefix.size() ||
+        Lowered(std::string(name.substr(0, kAccountSectionPrefix.size()))) !=
+            Lowered(std::string(kAccountSectionPrefix))) {
+        return std::nullopt;
+    }
+    return ParseWholeNumber(std::string(name.substr(kAccountSectionPrefix.size())),
+                            kFirstAccountNumber, 1'000'000);
+}
+
+// The account sections in the file, by number.
+std::vector<std::pair<int, std::string>> AccountSections(const SettingsFile& ini) {
+    SettingsFile::TNamesDepend names;
+    ini.GetAllSections(names);
+    std::vector<std::pair<int, std::string>> sections;
+    for (const auto& name : names) {
+        if (const std::optional<int> number = AccountSectionNumber(name.pItem)) {
+            sections.emplace_back(*number, name.pItem);
+        }
+    }
+    std::sort(sections.begin(), sections.end());
+    return sections;
+}
+
+// The further accounts. One without a user name, or the same as one before it, is left out; one
+// whose address cannot be used keeps it and is not monitored, as its password must never go to
+// the main account's address instead.
+void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, AppSettings& settings,
+                  std::ostream& diagnostics) {
+    for (const auto& numbered : AccountSections(ini)) {
+        const std::string& section = numbered.second;
+        const auto value = [&](const char* key) {
+            return std::string(Trimmed(ini.GetValue(section.c_str(), key, "")));
+        };
+        const auto report = [&](std::string_view what) {
+            diagnostics << file.string() << ": [" << section << "] " << what << '\n';
+        };
+        FurtherAccount account{.userName = value(kAccountUserNameKey),
+                               .apiBase = TrimApiBase(value(kAccountApiBaseKey))};
+        if (account.userName.empty()) {
+            report("has no UserName; the account is left out");
+            continue;
+        }
+        const std::string enabled = value(kAccountEnabledKey);
+        if (const std::optional<bool> flag = ParseFlag(enabled)) {
+            account.enabled = *flag;
+        } else if (!enabled.empty()) {
+            report("Enabled=\"" + enabled + "\" is not true or false; the default is used");
+        }
+        if (!account.apiBase.empty() && !IsValidApiBase(account.apiBase)) {
+            report("ApiBase=\"" + account.apiBase +
+                   "\" is not an http or https URL with a host; the account is not monitored");
+            account.enabled = false;
+        }
+        if (std::any_of(
+                settings.accounts.begin(), settings.accounts.end(),
+                [&](const FurtherAccount& known) { return IsSameAccount(known, account); })) {
+            report("repeats an account listed before it; it is left out");
+            continue;
+        }
+        settings.accounts.push_back(std::move(account));
+    }
+}
+
+// Writes the accounts into sections 2, 3, ... (keeping any other key of a section that stays)
+// and takes out the account sections beyond them.
+bool WriteAccounts(SettingsFile& ini, const std::vector<FurtherAccount>& accounts) {
+    for (const FurtherAccount& account : accounts) {
+        // A line break would end the value and let the rest pose as further keys or sections.
+        if ((account.userName + account.apiBase).find_first_of("\r\n") != std::string::npos) {
+            return false;
+        }
+    }
+    const int end = kFirstAccountNumber + static_cast<int>(accounts.size());
+    for (const auto& [number, section] : AccountSections(ini)) {
+        if (number >= end) {
+            ini.Delete(section.c_str(), nullptr);
+        }
+    }
+    int number = kFirstAccountNumber;
+    for (const FurtherAccount& account : accounts) {
+        const std::string section = AccountSection(number++);
+        ini.SetValue(section.c_str(), kAccountUserNameKey, account.userName.c_str());
+        ini.SetValue(section.c_str(), kAccountApiBaseKey, TrimApiBase(account.apiBase).c_str());
+        ini.SetValue(section.c_str(), kAccountEnabledKey, account.enabled ? "true" : "false");
+    }
+    return true;
+}
+
 void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
                       std::ostream& diagnostics) {
     SettingsFile ini;
@@ -249,6 +355,7 @@ void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
     reader.readWholeNumber(kDaysKey, settings.historyDays, kMinHistoryDays, kMaxHistoryDays,
                            "days");
     reader.read(kPasswordStoreKey, settings.passwordStore, ParsePasswordStore, "file or keyring");
+    ReadAccounts(ini, file, settings, diagnostics);
 }
 
 }  // namespace
@@ -259,6 +366,14 @@ bool ShowsBoxes(AlertStyle style) {
 
 bool SendsNotifications(AlertStyle style) {
     return style == AlertStyle::Notification || style == AlertStyle::Both;
+}
+
+std::string EffectiveApiBase(const AppSettings& settings, const FurtherAccount& account) {
+    return account.apiBase.empty() ? settings.apiBase : account.apiBase;
+}
+
+bool IsSameAccount(const FurtherAccount& a, const FurtherAccount& b) {
+    return a.userName == b.userName && TrimApiBase(a.apiBase) == TrimApiBase(b.apiBase);
 }
 
 std::string TrimApiBase(std::string base) {
@@ -315,23 +430,30 @@ AppSettings LoadAppSettings() {
     return settings;
 }
 
-bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings) {
-    SettingsFile ini;
-    if (LoadIniFile(file, ini) == IniLoad::Unreadable) {
-        return false;  // writing now would lose whatever the unreadable file holds
-    }
-    SetValue(ini, kApiBaseKey, TrimApiBase(settings.apiBase));
-    SetValue(ini, kStyleKey, WordOf(settings.alertStyle, kStyleWords));
-    SetValue(ini, kOnlyOnChangeKey, settings.alertOnlyOnChange ? "true" : "false");
-    SetValue(ini, kTaskListMinutesKey, std::to_string(settings.taskListMinutes));
-    SetValue(ini, kReportsMinutesKey, std::to_string(settings.reportsMinutes));
-    SetValue(ini, kTimeoutSecondsKey, std::to_string(settings.timeoutSeconds));
-    SetValue(ini, kDaysKey, std::to_string(settings.historyDays));
-    SetValue(ini, kPasswordStoreKey, WordOf(settings.passwordStore, kPasswordStoreWords));
-    std::string content;
-    if (ini.Save(content) < 0) {
-        return false;
-    }
+namespace {
+
+// Every key the settings write, with its value for `settings`, in the file's order.
+std::vector<std::pair<Key, std::string>> ValuesOf(const AppSettings& settings) {
+    return {
+        {kApiBaseKey, TrimApiBase(settings.apiBase)},
+        {kStyleKey, WordOf(settings.alertStyle, kStyleWords)},
+        {kOnlyOnChangeKey, settings.alertOnlyOnChange ? "true" : "false"},
+        {kTaskListMinutesKey, std::to_string(settings.taskListMinutes)},
+        {kReportsMinutesKey, std::to_string(settings.reportsMinutes)},
+        {kTimeoutSecondsKey, std::to_string(settings.timeoutSeconds)},
+        {kDaysKey, std::to_string(settings.historyDays)},
+        {kPasswordStoreKey, WordOf(settings.passwordStore, kPasswordStoreWords)},
+    };
+}
+
+// Every Zarvo shares the file, and the user may edit it: it is read anew under the lock, and
+// `values` are written over what it holds, each unless `writes` says no for the file as it is.
+// Nothing to write, nothing written.
+// `accounts`, when given, replace the further accounts' sections.
+bool WriteSettingValues(const std::filesystem::path& file,
+                        const std::vector<std::pair<Key, std::string>>& values,
+                        const std::function<bool(const SettingsFile&, std::size_t)>& writes,
+                        const std::vector<FurtherAccount>* accounts) {
     if (file.has_parent_path()) {
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);
@@ -339,7 +461,58 @@ bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& setti
             return false;
         }
     }
+    const FolderLock lock(file);
+    if (!lock.held()) {
+        std::cerr << "zarvo: cannot write " << file.string() << ": " << lock.error() << '\n';
+        return false;
+    }
+    SettingsFile ini;
+    if (LoadIniFile(file, ini) == IniLoad::Unreadable) {
+        return false;  // writing now would lose whatever the unreadable file holds
+    }
+    bool changed = false;
+    if (accounts) {
+        if (!WriteAccounts(ini, *accounts)) {
+            return false;
+        }
+        changed = true;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (writes(ini, i)) {
+            SetValue(ini, values[i].first, values[i].second);
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return true;
+    }
+    std::string content;
+    if (ini.Save(content) < 0) {
+        return false;
+    }
     return WritePrivateFileAtomically(file, content);
+}
+
+}  // namespace
+
+bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings) {
+    return WriteSettingValues(
+        file, ValuesOf(settings), [](const SettingsFile&, std::size_t) { return true; },
+        &settings.accounts);
+}
+
+bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings,
+                     const AppSettings& before) {
+    const std::vector<std::pair<Key, std::string>> values = ValuesOf(settings);
+    const std::vector<std::pair<Key, std::string>> old = ValuesOf(before);
+    return WriteSettingValues(
+        file, values,
+        [&](const SettingsFile& ini, std::size_t i) {
+            const Key key = values[i].first;
+            return values[i].second != old[i].second ||
+                   ini.GetValue(key.section, key.name) == nullptr;
+        },
+        settings.accounts != before.accounts ? &settings.accounts : nullptr);
 }
 
 }  // namespace zarvo

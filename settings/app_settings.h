@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvo {
 
@@ -22,6 +23,16 @@ enum class AlertStyle {
 enum class PasswordStore {
     File,     // scrambled in user.ini, beside the user name
     Keyring,  // in the desktop's Secret Service; user.ini keeps only the user name
+};
+
+// An account monitored beside the main one (the account in the main window's fields). Its
+// password is never part of the settings: it is kept where PasswordStore says
+// (desktop/account_passwords.h).
+struct FurtherAccount {
+    std::string userName;
+    std::string apiBase;  // empty: the main account's address
+    bool enabled = true;
+    bool operator==(const FurtherAccount&) const = default;
 };
 
 struct AppSettings {
@@ -39,6 +50,8 @@ struct AppSettings {
     PasswordStore passwordStore = PasswordStore::File;
     // The initial key of the scrambler that keeps the remembered password out of plain sight.
     std::uint16_t scrambleKey = kDefaultScrambleKey;
+    // The further accounts, in the order of zarvo.conf's [Account 2], [Account 3], ... sections.
+    std::vector<FurtherAccount> accounts;
 
     int taskListPeriodMs() const { return taskListMinutes * 60'000; }
     int reportsPeriodMs() const { return reportsMinutes * 60'000; }
@@ -60,6 +73,13 @@ inline constexpr int kMaxHistoryDays = 36500;
 
 bool ShowsBoxes(AlertStyle style);
 bool SendsNotifications(AlertStyle style);
+
+// The address `account` speaks to: its own, or the main account's.
+std::string EffectiveApiBase(const AppSettings& settings, const FurtherAccount& account);
+
+// Whether two further accounts are the same account: the same user name at the same address
+// as written (an empty address is the main account's).
+bool IsSameAccount(const FurtherAccount& a, const FurtherAccount& b);
 
 // `base` without its trailing slashes.
 std::string TrimApiBase(std::string base);
@@ -90,5 +110,12 @@ AppSettings LoadAppSettings();
 // and comment it holds; creates the file's folder when missing. Returns false, leaving the file
 // as it was, when the old file cannot be read or the new one cannot be written.
 bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings);
+// The same for settings changed from `before` (the settings in force when the user began): the
+// keys whose value changed, and those the file lacks, are written over the file as it is at that
+// moment; a key the user left as it was keeps what the file holds, so that what another Zarvo or
+// a hand edit wrote into it meanwhile stays. The file is read and replaced under the lock of its
+// folder, as the mutes' file is. Nothing to write, nothing written.
+bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings,
+                     const AppSettings& before);
 
 }  // namespace zarvo

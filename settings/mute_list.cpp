@@ -3,10 +3,13 @@
 #include "settings/config_home.h"
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
+#include "storage/folder_lock.h"
 #include "text/time_text.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -74,8 +77,24 @@ void CreatePrivateFolders(const std::filesystem::path& folder) {
     ::mkdir(folder.c_str(), 0700);
 }
 
-// The mutes `ini` holds; values that are neither a time nor "recovery" are skipped.
-MuteList::Entries EntriesOf(const CSimpleIniCaseA& ini) {
+std::optional<MuteList::Mute> MuteOfValue(const std::string& value) {
+    if (value == kRecoveryValue) {
+        return MuteList::Mute{};
+    }
+    if (const auto until = ParseUtcText(value)) {
+        return MuteList::Mute{.until = until};
+    }
+    return std::nullopt;
+}
+
+std::string ValueOf(const MuteList::Mute& mute) {
+    return mute.until ? UtcText(*mute.until) : kRecoveryValue;
+}
+
+// The mutes `ini` holds. Values that are neither a time nor "recovery" are skipped; each is
+// added to `unusable` as "[account] id=value" when asked for.
+MuteList::Entries EntriesOf(const CSimpleIniCaseA& ini,
+                            std::vector<std::string>* unusable = nullptr) {
     MuteList::Entries mutes;
     CSimpleIniCaseA::TNamesDepend sections;
     ini.GetAllSections(sections);
@@ -84,15 +103,29 @@ MuteList::Entries EntriesOf(const CSimpleIniCaseA& ini) {
         ini.GetAllKeys(section.pItem, keys);
         for (const auto& key : keys) {
             const std::string value = ini.GetValue(section.pItem, key.pItem, "");
-            if (value == kRecoveryValue) {
-                mutes[section.pItem][key.pItem] = MuteList::Mute{};
-            } else if (const auto until = ParseUtcText(value)) {
-                mutes[section.pItem][key.pItem] = MuteList::Mute{.until = until};
+            if (const auto mute = MuteOfValue(value)) {
+                mutes[section.pItem][key.pItem] = *mute;
+            } else if (unusable) {
+                unusable->push_back(std::string("[") + section.pItem + "] " + key.pItem + "=" +
+                                    value);
             }
         }
     }
     std::erase_if(mutes, [](const auto& account) { return account.second.empty(); });
     return mutes;
+}
+
+// What tells one state of the file from another: the file (device and inode; a save puts a new
+// one in place), its size and its times. Empty when there is no file.
+std::string StampOf(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return {};
+    }
+    return std::to_string(info.st_dev) + ':' + std::to_string(info.st_ino) + ':' +
+           std::to_string(info.st_size) + ':' + std::to_string(info.st_mtim.tv_sec) + '.' +
+           std::to_string(info.st_mtim.tv_nsec) + ':' + std::to_string(info.st_ctim.tv_sec) + '.' +
+           std::to_string(info.st_ctim.tv_nsec);
 }
 
 }  // namespace
@@ -101,48 +134,130 @@ std::filesystem::path DefaultMuteFile() {
     return UserStateHome() / "zarvo" / "muted.ini";
 }
 
-MuteList::MuteList(Now now) : m_now(std::move(now)) {}
+MuteList::MuteList(Now now, Elapsed elapsed)
+    : m_now(std::move(now)), m_elapsed(std::move(elapsed)) {}
 
-MuteList MuteList::Load(std::filesystem::path file, Now now) {
-    MuteList list(std::move(now));
+MuteList MuteList::Load(std::filesystem::path file, Now now, Elapsed elapsed) {
+    MuteList list(std::move(now), std::move(elapsed));
     list.m_file = std::move(file);
+    list.m_fileStamp = "never read";  // no stamp looks like that
+    list.reload();
+    return list;
+}
+
+bool MuteList::reload() {
+    if (m_file.empty()) {
+        return false;
+    }
+    std::string stamp = StampOf(m_file);
+    if (stamp == m_fileStamp) {
+        return false;
+    }
+    m_fileStamp = std::move(stamp);
     MuteFile ini;
-    switch (LoadIniFile(list.m_file, ini)) {
+    switch (LoadIniFile(m_file, ini)) {
         case IniLoad::Missing:
-            break;
+            return adopt({});
         case IniLoad::Unreadable:
-            std::cerr << "zarvo: cannot read " << list.m_file.string() << "; no task is muted\n";
-            break;
+            std::cerr << "zarvo: cannot read " << m_file.string()
+                      << (m_mutes.empty() ? "; no task is muted\n"
+                                          : "; the mutes stay as they were\n");
+            return false;
         case IniLoad::Loaded:
-            list.m_mutes = EntriesOf(ini);
             break;
     }
-    return list;
+    std::vector<std::string> unusable;
+    Entries mutes = EntriesOf(ini, &unusable);
+    reportUnusable(unusable);
+    return adopt(std::move(mutes));
+}
+
+void MuteList::reportUnusable(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (m_reported.insert(line).second) {
+            std::cerr << "zarvo: " << m_file.string() << ": " << line
+                      << " is neither an end time (2026-12-16T11:35:00Z) nor \"recovery\"; it "
+                         "mutes nothing and is kept as it is\n";
+        }
+    }
+}
+
+bool MuteList::adopt(Entries mutes) {
+    for (const auto& [key, change] : m_changes) {
+        const auto& [account, id] = key;
+        switch (change.kind) {
+            case Change::Kind::Set:
+                mutes[account][id] = change.mute;
+                break;
+            case Change::Kind::Remove:
+                if (const auto tasks = mutes.find(account); tasks != mutes.end()) {
+                    tasks->second.erase(id);
+                }
+                break;
+            case Change::Kind::EndRecovery:
+                if (const auto tasks = mutes.find(account); tasks != mutes.end()) {
+                    if (const auto found = tasks->second.find(id);
+                        found != tasks->second.end() && found->second.untilRecovery()) {
+                        tasks->second.erase(found);
+                    }
+                }
+                break;
+        }
+    }
+    std::erase_if(mutes, [](const auto& account) { return account.second.empty(); });
+    // A timed mute this list knew keeps its deadline; one new to it gets what is left of it now.
+    std::map<Key, BootClock::time_point> deadlines;
+    const Clock::time_point wallNow = now();
+    const BootClock::time_point elapsedNow = m_elapsed();
+    for (const auto& [account, tasks] : mutes) {
+        for (const auto& [id, mute] : tasks) {
+            if (mute.untilRecovery()) {
+                continue;
+            }
+            Key key{account, id};
+            const auto kept = m_deadlines.find(key);
+            if (kept != m_deadlines.end() && known(account, id) == mute) {
+                deadlines.emplace(std::move(key), kept->second);
+            } else {
+                const auto left = std::max(*mute.until - wallNow, Clock::duration::zero());
+                deadlines.emplace(
+                    std::move(key),
+                    elapsedNow + std::chrono::duration_cast<BootClock::duration>(left));
+            }
+        }
+    }
+    const bool changed = mutes != m_mutes;
+    m_mutes = std::move(mutes);
+    m_deadlines = std::move(deadlines);
+    return changed;
 }
 
 bool MuteList::muteFor(const std::string& account, const std::string& id, Clock::duration length) {
     // Whole seconds, as the file keeps them.
     return set(account, id,
-               Mute{.until = std::chrono::time_point_cast<std::chrono::seconds>(now() + length)});
+               Mute{.until = std::chrono::time_point_cast<std::chrono::seconds>(now() + length)},
+               m_elapsed() + std::chrono::duration_cast<BootClock::duration>(length));
 }
 
 bool MuteList::muteUntilRecovery(const std::string& account, const std::string& id) {
-    return set(account, id, Mute{});
+    return set(account, id, Mute{}, {});
 }
 
-bool MuteList::set(const std::string& account, const std::string& id, const Mute& mute) {
-    const auto [entry, added] = m_mutes[account].try_emplace(id, mute);
-    if (added) {
-        return true;
+bool MuteList::set(const std::string& account, const std::string& id, const Mute& mute,
+                   BootClock::time_point deadline) {
+    Key key{account, id};
+    const bool changed = known(account, id) != mute;
+    m_mutes[account][id] = mute;
+    if (mute.until) {
+        m_deadlines[key] = deadline;
+    } else {
+        m_deadlines.erase(key);
     }
-    if (entry->second == mute) {
-        return false;
-    }
-    entry->second = mute;
-    return true;
+    m_changes[std::move(key)] = Change{.kind = Change::Kind::Set, .mute = mute};
+    return changed;
 }
 
-bool MuteList::unmute(const std::string& account, const std::string& id) {
+bool MuteList::remove(const std::string& account, const std::string& id) {
     const auto found = m_mutes.find(account);
     if (found == m_mutes.end() || found->second.erase(id) == 0) {
         return false;
@@ -150,29 +265,66 @@ bool MuteList::unmute(const std::string& account, const std::string& id) {
     if (found->second.empty()) {
         m_mutes.erase(found);
     }
+    m_deadlines.erase(Key{account, id});
+    return true;
+}
+
+bool MuteList::unmute(const std::string& account, const std::string& id) {
+    if (!remove(account, id)) {
+        return false;
+    }
+    m_changes[Key{account, id}] = Change{.kind = Change::Kind::Remove};
     return true;
 }
 
 bool MuteList::taskPassed(const std::string& account, const std::string& id) {
     const auto mute = muteOf(account, id);
-    return mute && mute->untilRecovery() && unmute(account, id);
+    if (!mute || !mute->untilRecovery() || !remove(account, id)) {
+        return false;
+    }
+    m_changes[Key{account, id}] = Change{.kind = Change::Kind::EndRecovery};
+    return true;
 }
 
-bool MuteList::running(const Mute& mute) const {
-    return mute.untilRecovery() || *mute.until > now();
+bool MuteList::running(const Key& key, const Mute& mute) const {
+    if (mute.untilRecovery()) {
+        return true;
+    }
+    if (*mute.until <= now()) {
+        return false;
+    }
+    const auto deadline = m_deadlines.find(key);
+    return deadline == m_deadlines.end() || m_elapsed() < deadline->second;
 }
 
-std::optional<MuteList::Mute> MuteList::muteOf(const std::string& account,
-                                               const std::string& id) const {
+// Over for good: the time it had has passed on the boot clock. A wall clock ahead ends a mute
+// for the while (running() says so) but does not make it over.
+bool MuteList::over(const Key& key, const Mute& mute) const {
+    const auto deadline = m_deadlines.find(key);
+    return mute.until && known(key.first, key.second) == mute && deadline != m_deadlines.end() &&
+           m_elapsed() >= deadline->second;
+}
+
+std::optional<MuteList::Mute> MuteList::known(const std::string& account,
+                                              const std::string& id) const {
     const auto tasks = m_mutes.find(account);
     if (tasks == m_mutes.end()) {
         return std::nullopt;
     }
     const auto found = tasks->second.find(id);
-    if (found == tasks->second.end() || !running(found->second)) {
+    if (found == tasks->second.end()) {
         return std::nullopt;
     }
     return found->second;
+}
+
+std::optional<MuteList::Mute> MuteList::muteOf(const std::string& account,
+                                               const std::string& id) const {
+    auto mute = known(account, id);
+    if (!mute || !running(Key{account, id}, *mute)) {
+        return std::nullopt;
+    }
+    return mute;
 }
 
 bool MuteList::hasMutes(const std::string& account) const {
@@ -181,10 +333,27 @@ bool MuteList::hasMutes(const std::string& account) const {
 
 std::optional<MuteList::Clock::time_point> MuteList::nextEnd() const {
     std::optional<Clock::time_point> next;
+    const Clock::time_point wallNow = now();
+    const BootClock::time_point elapsedNow = m_elapsed();
     for (const auto& [account, tasks] : m_mutes) {
         for (const auto& [id, mute] : tasks) {
-            if (mute.until && running(mute) && (!next || *mute.until < *next)) {
-                next = mute.until;
+            const Key key{account, id};
+            if (!mute.until || !running(key, mute)) {
+                continue;
+            }
+            // The earlier of the two ends, in wall-clock terms; they differ only once the wall
+            // clock was set back (the file keeps whole seconds: less is no difference).
+            Clock::time_point end = *mute.until;
+            if (const auto deadline = m_deadlines.find(key); deadline != m_deadlines.end()) {
+                const Clock::time_point bootEnd =
+                    wallNow +
+                    std::chrono::duration_cast<Clock::duration>(deadline->second - elapsedNow);
+                if (bootEnd + std::chrono::seconds(1) < end) {
+                    end = bootEnd;
+                }
+            }
+            if (!next || end < *next) {
+                next = end;
             }
         }
     }
@@ -196,10 +365,64 @@ bool MuteList::save() {
         return false;
     }
     CreatePrivateFolders(m_file.parent_path());
-    if (!WritePrivateFileAtomically(m_file, Serialise(m_mutes, now()))) {
+    const FolderLock lock(m_file);
+    if (!lock.held()) {
+        std::cerr << "zarvo: cannot write " << m_file.string() << ": " << lock.error() << '\n';
+        return false;
+    }
+    // Under the lock, the file as it is now: what others and the user wrote since.
+    MuteFile ini;
+    if (LoadIniFile(m_file, ini) == IniLoad::Unreadable) {
+        std::cerr << "zarvo: cannot write " << m_file.string()
+                  << ": it cannot be read, and writing over it would lose what it holds\n";
+        return false;
+    }
+    std::map<Key, Change> unstorable;
+    for (auto& [key, change] : m_changes) {
+        const auto& [account, id] = key;
+        if (!StorableAccount(account) || !StorableId(id)) {
+            unstorable.emplace(key, change);  // kept for this run only
+            continue;
+        }
+        const std::string inFile = ini.GetValue(account.c_str(), id.c_str(), "");
+        switch (change.kind) {
+            case Change::Kind::Set:
+                ini.SetValue(account.c_str(), id.c_str(), ValueOf(change.mute).c_str());
+                break;
+            case Change::Kind::Remove:
+                ini.Delete(account.c_str(), id.c_str(), /*removeEmpty=*/true);
+                break;
+            case Change::Kind::EndRecovery:
+                if (inFile == kRecoveryValue) {
+                    ini.Delete(account.c_str(), id.c_str(), /*removeEmpty=*/true);
+                }
+                break;
+        }
+    }
+    // Mutes this list saw run out go; entries it cannot read stay as they are.
+    std::vector<std::string> unusable;
+    std::vector<Key> ended;
+    for (const auto& [account, tasks] : EntriesOf(ini, &unusable)) {
+        for (const auto& [id, mute] : tasks) {
+            Key key{account, id};
+            if (over(key, mute)) {
+                ended.push_back(std::move(key));
+            }
+        }
+    }
+    reportUnusable(unusable);
+    for (const auto& [account, id] : ended) {
+        ini.Delete(account.c_str(), id.c_str(), /*removeEmpty=*/true);
+    }
+    std::string text;
+    ini.Save(text);
+    if (!WritePrivateFileAtomically(m_file, text)) {
         std::cerr << "zarvo: cannot write " << m_file.string() << '\n';
         return false;
     }
+    m_fileStamp = StampOf(m_file);
+    m_changes = std::move(unstorable);
+    adopt(EntriesOf(ini));
     return true;
 }
 
@@ -211,8 +434,7 @@ std::string MuteList::Serialise(const Entries& mutes, Clock::time_point now) {
         }
         for (const auto& [id, mute] : tasks) {
             if (StorableId(id) && (mute.untilRecovery() || *mute.until > now)) {
-                const std::string value = mute.until ? UtcText(*mute.until) : kRecoveryValue;
-                ini.SetValue(account.c_str(), id.c_str(), value.c_str());
+                ini.SetValue(account.c_str(), id.c_str(), ValueOf(mute).c_str());
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "storage/staged_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 namespace zarvo {
 
 namespace {
-
-constexpr std::size_t kRandomPartBytes = 6;  // what mkstemp fills in
 
 std::string ErrorText(int error) {
     return std::generic_category().message(error);
@@ -38,14 +37,32 @@ bool IsStagingFileName(std::string_view fileName) {
     return fileName.starts_with(kStagingPrefix);
 }
 
+namespace {
+
+// A staging file still being written is locked by its writer (see StagedFile): only one whose
+// lock can be had is left over from a run that ended.
+bool RemoveIfLeftOver(const std::filesystem::path& file) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat info {};
+    const bool leftOver = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+                          ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    const bool removed = leftOver && ::unlink(file.c_str()) == 0;
+    ::close(descriptor);
+    return removed;
+}
+
+}  // namespace
+
 std::size_t RemoveStagingLeftovers(const std::filesystem::path& folder) {
     std::error_code error;
     std::size_t removed = 0;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        std::error_code ignored;
         if (IsStagingFileName(entry->path().filename().string()) &&
-            entry->is_regular_file(ignored) && std::filesystem::remove(entry->path(), ignored)) {
+            RemoveIfLeftOver(entry->path())) {
             ++removed;
         }
     }
@@ -55,7 +72,7 @@ std::size_t RemoveStagingLeftovers(const std::filesystem::path& folder) {
 StagedFile::StagedFile(const std::filesystem::path& target, mode_t mode) : m_target(target) {
     std::string pattern =
         (FolderOf(target) / (std::string(kStagingPrefix) + target.filename().string() + "." +
-                             std::string(kRandomPartBytes, 'X')))
+                             std::string(kStagingRandomChars, 'X')))
             .string();
     m_descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);  // created with mode 0600
     if (m_descriptor < 0) {
@@ -63,6 +80,9 @@ StagedFile::StagedFile(const std::filesystem::path& target, mode_t mode) : m_tar
         return;
     }
     m_temporary = pattern;
+    // Held until the temporary is renamed or removed: another process's RemoveStagingLeftovers
+    // leaves a locked one alone. Where the file system has no locks, there is none to hold.
+    ::flock(m_descriptor, LOCK_EX | LOCK_NB);
     if (mode != 0600 && ::fchmod(m_descriptor, mode) != 0) {
         fail();
     }
@@ -98,15 +118,13 @@ bool StagedFile::commit() {
     if (::fsync(m_descriptor) != 0) {
         return fail();
     }
-    const int descriptor = m_descriptor;
-    m_descriptor = -1;
-    if (::close(descriptor) != 0) {
-        return fail();
-    }
+    // Renamed while still open, so that it stays locked until it has its name.
     if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
         return fail();
     }
     m_committed = true;
+    ::close(m_descriptor);  // flushed already: a late error of close has nothing left to lose
+    m_descriptor = -1;
     FlushFolder(FolderOf(m_target));
     return true;
 }

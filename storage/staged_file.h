@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <climits>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -15,12 +16,19 @@ namespace zarvo {
 // Every staging temporary is named this prefix, the target's file name, a dot and six random
 // characters, e.g. ".zarvo-staged-list.zv.Ab12Cd": recognisable as Zarvo's own.
 inline constexpr std::string_view kStagingPrefix = ".zarvo-staged-";
+inline constexpr std::size_t kStagingRandomChars = 6;  // what mkstemp fills in
+
+// The longest file name (in bytes) that can be written through a staging temporary: the
+// temporary's name must fit in a folder entry (NAME_MAX, 255 bytes).
+inline constexpr std::size_t kLongestStagedFileName =
+    NAME_MAX - kStagingPrefix.size() - 1 - kStagingRandomChars;
 
 // Whether `fileName` (a name without folder) is named like a staging temporary.
 bool IsStagingFileName(std::string_view fileName);
 
 // Removes the staging temporaries in `folder` that a run ended before they were renamed or
-// removed; nothing else. Returns how many were removed.
+// removed; nothing else. One that another process is still writing (its StagedFile holds a
+// lock on it) stays. Returns how many were removed.
 std::size_t RemoveStagingLeftovers(const std::filesystem::path& folder);
 
 class StagedFile {

@@ -9,6 +9,7 @@
 #include "tests/support/window_parts.h"
 #include "ui/translation.h"
 #include "views/about_dlg.h"
+#include "views/account_dlg.h"
 #include "views/chart_window.h"
 #include "views/history_window.h"
 #include "views/settings_dlg.h"
@@ -441,6 +442,35 @@ TEST_F(EnglishWindowTest, SettingsDialogShowsNoChinese) {
     EXPECT_EQ(
         settings.findChild<QLabel*>(QStringLiteral("labelConnectionResult"))->text().toStdString(),
         "Connected: " + std::to_string(h.taskItems().size()) + " tasks");
+}
+
+// The account list with an account that is off, and the account dialog with every refusal on
+// show; the delete question.
+TEST_F(EnglishWindowTest, AccountDialogsShowNoChinese) {
+    AppSettings withAccounts = h.dialog->settings();
+    withAccounts.accounts = {
+        {.userName = "second", .apiBase = "http://h.example", .enabled = false}};
+    h.dialog->session().applySettings(withAccounts);
+    const auto dialog = OpenSettingsDialog(*h.dialog);
+    CSettingsDlg& settings = *dialog;
+    settings.findChild<QPushButton*>(QStringLiteral("btnAddAccount"))->click();
+    auto* account = settings.findChild<CAccountDlg*>();
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->windowTitle().toStdString(), "Add account");
+    account->findChild<QLineEdit*>(QStringLiteral("editAccountApiBase"))
+        ->setText(QStringLiteral("ftp://x"));
+    account->accept();
+    ShownTexts shown;
+    shown.addWidgetTree(settings);
+    shown.addWidgetTree(*account);
+    EXPECT_THAT(shown.chinese(accountNames()), testing::IsEmpty());
+
+    h.boxes.setAnswer(QMessageBox::No);
+    account->reject();
+    settings.findChild<QPushButton*>(QStringLiteral("btnDeleteAccount"))->click();
+    ASSERT_FALSE(h.boxes.boxes().empty());
+    EXPECT_EQ(h.boxes.boxes().back().text,
+              "Delete the account second and the data downloaded for it?");
 }
 
 TEST(ChineseWindow, StaysChineseWithoutEnglishInTheLocale) {

@@ -1,6 +1,8 @@
 // The remembered password in the desktop keyring: a real gnome-keyring-daemon, unlocked, on a
 // private session bus, with secret-tool as the other program that finds the secret; and the
 // same bus without any Secret Service.
+#include "desktop/account_passwords.h"
+#include "settings/account_password_file.h"
 #include "settings/app_settings.h"
 #include "settings/credential_store.h"
 #include "tests/support/dialog_harness.h"
@@ -125,7 +127,8 @@ TEST_F(RunningKeyringTest, PasswordGoesToTheKeyringAndTheNextRunStartsWithIt) {
 TEST_F(RunningKeyringTest, PasswordInAnOlderAccountFileMovesToTheKeyringAtStart) {
     ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "demo123"));
     restart(KeyringSettings(h));
-    ASSERT_TRUE(WaitUntil([&] { return secret() == "demo123"; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return secret() == "demo123" && LoadAccount(kCredentialFile).password.empty(); }));
     EXPECT_TRUE(IsMonitoring(*h.dialog));
     const StoredAccount account = LoadAccount(kCredentialFile);
     EXPECT_EQ(account.userName, "demo");
@@ -151,7 +154,7 @@ TEST_F(RunningKeyringTest, ClearingTheBoxDeletesTheEntryAndAnExitWithItClearedTh
     EXPECT_FALSE(std::filesystem::exists(kCredentialFile));
 }
 
-TEST_F(RunningKeyringTest, SwitchingTheStoreMovesThePasswordAndNeverLeavesItInBoth) {
+TEST_F(RunningKeyringTest, SwitchingTheStoreMovesThePasswordOnlyOnceTheOtherSideHasIt) {
     ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "demo123"));
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
@@ -170,10 +173,12 @@ TEST_F(RunningKeyringTest, SwitchingTheStoreMovesThePasswordAndNeverLeavesItInBo
     chooseKeyring(true);
     EXPECT_EQ(h.dialog->settings().passwordStore, PasswordStore::Keyring);
     EXPECT_THAT(ReadFile(settingsFile), HasSubstr("PasswordStore=keyring"));
-    // The file lets go of the password before the keyring has it.
-    EXPECT_EQ(LoadAccount(kCredentialFile).password, "");
-    ASSERT_TRUE(WaitUntil([&] { return secret() == "demo123"; }));
+    // The file keeps the password until the keyring has confirmed that it holds it.
+    EXPECT_EQ(LoadAccount(kCredentialFile).password, "demo123");
+    ASSERT_TRUE(WaitUntil([&] { return LoadAccount(kCredentialFile).password.empty(); }));
+    EXPECT_EQ(secret(), "demo123");
     EXPECT_EQ(LoadAccount(kCredentialFile).userName, "demo");
+    EXPECT_THAT(ReadFile(kCredentialFile), Not(HasSubstr("UserPass")));
 
     chooseKeyring(false);
     EXPECT_THAT(ReadFile(settingsFile), HasSubstr("PasswordStore=file"));
@@ -181,6 +186,87 @@ TEST_F(RunningKeyringTest, SwitchingTheStoreMovesThePasswordAndNeverLeavesItInBo
     // The entry goes only once the file holds the password.
     EXPECT_EQ(LoadAccount(kCredentialFile).password, "demo123");
     EXPECT_THAT(h.boxes.texts(), Not(testing::Contains(kUnavailable)));
+}
+
+// Further accounts: each has its own entry, under the address it speaks to and its user name.
+TEST_F(RunningKeyringTest, EachFurtherAccountHasAnEntryOfItsOwn) {
+    AppSettings settings = KeyringSettings(h);
+    settings.accounts = {{.userName = "demo2"},
+                         {.userName = "ops", .apiBase = "http://other.example/api"}};
+    const FurtherAccount& second = settings.accounts[0];
+    const FurtherAccount& other = settings.accounts[1];
+    int stored = 0;
+    StoreAccountPassword(settings, second, "demo456", h.dialog.get(),
+                         [&](bool ok) { stored += ok; });
+    StoreAccountPassword(settings, other, "s3cret", h.dialog.get(), [&](bool ok) { stored += ok; });
+    ASSERT_TRUE(WaitUntil([&] { return stored == 2; }));
+    EXPECT_EQ(test::LookUpSecret(m_bus.address(), h.service.baseUrl(), "demo2"), "demo456");
+    EXPECT_EQ(test::LookUpSecret(m_bus.address(), "http://other.example/api", "ops"), "s3cret");
+    EXPECT_EQ(secret(), std::nullopt);  // the main account's entry is another
+    EXPECT_FALSE(std::filesystem::exists(kAccountPasswordFile));
+
+    std::optional<std::string> fetched;
+    bool answered = false;
+    FetchAccountPassword(settings, second, h.dialog.get(), [&](std::optional<std::string> p) {
+        fetched = std::move(p);
+        answered = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return answered; }));
+    EXPECT_EQ(fetched, "demo456");
+
+    bool deleted = false;
+    DeleteAccountPassword(settings, second, h.dialog.get(), [&] { deleted = true; });
+    ASSERT_TRUE(WaitUntil([&] { return deleted; }));
+    EXPECT_EQ(test::LookUpSecret(m_bus.address(), h.service.baseUrl(), "demo2"), std::nullopt);
+    EXPECT_EQ(test::LookUpSecret(m_bus.address(), "http://other.example/api", "ops"), "s3cret");
+}
+
+// Switching the store in the settings dialog moves the further accounts' passwords as well, and
+// a password leaves its old place only once the new one holds it.
+TEST_F(RunningKeyringTest, SwitchingTheStoreMovesTheFurtherAccountsPasswords) {
+    AppSettings settings{.apiBase = h.service.baseUrl(), .accounts = {{.userName = "demo2"}}};
+    h.dialog->session().applySettings(settings);
+    ASSERT_TRUE(SaveAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl(), "demo456"));
+    const auto settingsFile = h.workDir.path() / "zarvo.conf";
+    const auto chooseKeyring = [&](bool keyring) {
+        const auto dialog = OpenSettingsDialog(*h.dialog, settingsFile);
+        dialog->findChild<QCheckBox*>(QStringLiteral("chkKeyring"))->setChecked(keyring);
+        dialog->accept();
+    };
+    const auto inKeyring = [&] {
+        return test::LookUpSecret(m_bus.address(), h.service.baseUrl(), "demo2");
+    };
+    const auto inFile = [&] {
+        return LoadAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl());
+    };
+
+    chooseKeyring(true);
+    ASSERT_TRUE(WaitUntil([&] { return inKeyring() == "demo456" && !inFile(); }));
+    EXPECT_FALSE(std::filesystem::exists(kAccountPasswordFile));
+    EXPECT_THAT(ReadFile(settingsFile), Not(HasSubstr("demo456")));
+
+    chooseKeyring(false);
+    ASSERT_TRUE(WaitUntil([&] { return inFile() == "demo456" && !inKeyring(); }));
+    EXPECT_THAT(h.boxes.texts(), Not(testing::Contains(kUnavailable)));
+}
+
+// The bus answers, but nothing on it serves the Secret Service.
+TEST_F(KeyringTest, WithoutASecretServiceAFurtherAccountsPasswordIsNotStoredAndThatIsSaid) {
+    AppSettings settings = KeyringSettings(h);
+    settings.accounts = {{.userName = "demo2"}};
+    std::optional<bool> stored;
+    StoreAccountPassword(settings, settings.accounts[0], "demo456", h.dialog.get(),
+                         [&](bool ok) { stored = ok; });
+    ASSERT_TRUE(WaitUntil([&] { return stored.has_value(); }));
+    EXPECT_FALSE(*stored);
+    EXPECT_FALSE(std::filesystem::exists(kAccountPasswordFile));
+
+    h.dialog->applySettings(
+        settings, {.passwords = {{.account = settings.accounts[0], .password = "demo456"}}});
+    ASSERT_TRUE(WaitUntil([&] {
+        return !h.boxes.texts().empty() && h.boxes.texts().back() == kUnavailable;
+    })) << testing::PrintToString(h.boxes.texts());
+    EXPECT_EQ(h.dialog->settings().accounts, settings.accounts);
 }
 
 // The bus answers, but nothing on it serves the Secret Service.
@@ -208,6 +294,40 @@ TEST_F(KeyringTest, WithoutASecretServiceItSaysSoOnceAndMonitorsWithThePasswordI
     const std::vector<std::string> texts = h.boxes.texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), kUnavailable), 1);
     EXPECT_THAT(ReadFile(kCredentialFile), Not(HasSubstr("UserPass")));
+}
+
+// Moving the password to a keyring that is not there keeps it in user.ini: the next start still
+// starts with it, and tries the move again.
+TEST_F(KeyringTest, WithoutASecretServiceAMoveToTheKeyringKeepsThePasswordInTheFile) {
+    ASSERT_TRUE(SaveAccount(kCredentialFile, "demo", "demo123"));
+    h.dialog->session().applySettings({.apiBase = h.service.baseUrl()});
+    h.dialog->OnInitDialog();
+    Settle(*h.dialog);
+    const auto settingsFile = h.workDir.path() / "zarvo.conf";
+    {
+        const auto opened = OpenSettingsDialog(*h.dialog, settingsFile);
+        auto* box = opened->findChild<QCheckBox*>(QStringLiteral("chkKeyring"));
+        ASSERT_NE(box, nullptr);
+        box->setChecked(true);
+        opened->accept();
+    }
+    ASSERT_EQ(h.dialog->settings().passwordStore, PasswordStore::Keyring);
+    const auto saidUnavailable = [&] {
+        const std::vector<std::string> texts = h.boxes.texts();
+        return std::count(texts.begin(), texts.end(), kUnavailable) == 1;
+    };
+    ASSERT_TRUE(WaitUntil(saidUnavailable));
+    EXPECT_EQ(LoadAccount(kCredentialFile).password, "demo123");
+
+    // The next start with the keyring setting starts on its own with the file's password, and
+    // its good start, which remembers the account, keeps the password in the file too.
+    h.boxes.clear();
+    restart(KeyringSettings(h));
+    ASSERT_TRUE(WaitUntil(saidUnavailable));
+    Settle(*h.dialog);
+    EXPECT_TRUE(IsMonitoring(*h.dialog));
+    EXPECT_EQ(PasswordEdit(*h.dialog)->text(), "demo123");
+    EXPECT_EQ(LoadAccount(kCredentialFile).password, "demo123");
 }
 
 TEST_F(KeyringTest, WithoutASecretServiceTheNextRunWaitsForThePassword) {

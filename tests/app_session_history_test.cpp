@@ -106,7 +106,7 @@ TEST_F(SessionHistoryTest, AConfirmedExitLeavesTheWholeRunInTheFile) {
     h.dialog.reset();
     h.history.reset();
 
-    history::Store::Opened opened = history::Store::Open(file, {}, 0);
+    history::Store::Opened opened = history::Store::Open(file, {.taskKey = HistoryTaskKeys()}, 0);
     ASSERT_NE(opened.store, nullptr);
     std::vector<history::Event> events;
     ASSERT_TRUE(opened.store->page({}, std::nullopt, 1000, events).ok());
@@ -143,7 +143,12 @@ TEST_F(SessionHistoryTest, TheTaskMenuOpensTheHistoryOfThatTask) {
     const auto* rows =
         qobject_cast<const HistoryModel*>(NamedChild<QTableView>(*window, "tableEvents")->model());
     ASSERT_NE(rows, nullptr);
-    EXPECT_EQ(rows->filter().taskId, std::optional<std::string>("10002"));
+    ASSERT_TRUE(rows->filter().task);
+    EXPECT_EQ(rows->filter().task->taskKey, "10002");
+    // The task of this account: the service's address and the user name.
+    EXPECT_EQ(rows->filter().task->account,
+              (history::AccountKey{.service = h.dialog->session().settings().apiBase,
+                                   .userName = "demo"}));
 }
 
 }  // namespace

@@ -134,7 +134,11 @@ protected:
         }
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (auto* shown = qobject_cast<HistoryWindow*>(window)) {
-                return shown->findChild<HistoryModel*>()->filter().taskId;
+                const auto& task = shown->findChild<HistoryModel*>()->filter().task;
+                if (task && task->account != dialog.session().historyAccount()) {
+                    return "(another account)";
+                }
+                return task ? std::optional(task->taskKey) : std::nullopt;
             }
         }
         return "(no history window)";
@@ -200,15 +204,16 @@ TEST_F(TaskIdentityTest, EachItemShowsItsOwnTasksReportChartAndHistory) {
     EXPECT_THAT(boxes.texts(), ::testing::IsEmpty());
 }
 
-// A task without an id has no report file of its own name and no history filter; its chart is
-// its own even beside a task of the same name that has an id.
+// A task without an id has no report file of its own name; its chart and its history are its
+// own even beside a task of the same name that has an id.
 TEST_F(TaskIdentityTest, TaskWithoutAnIdIsNotTakenForItsNamesake) {
     WriteFile("9.zv", ReportOf("day-9"));
     read({{"同名", "9"}, {"同名", ""}});
     TaskTree(dialog)->setCurrentItem(item(1));
     EXPECT_EQ(shownReportDate(), "");
     EXPECT_EQ(chartDate(1), "");
-    EXPECT_EQ(historyTask(1), std::nullopt);
+    EXPECT_EQ(historyTask(1), TaskKeyOf({.name = "同名", .id = ""}));
+    EXPECT_EQ(historyTask(0), "9");
     EXPECT_EQ(chartDate(0), "day-9");
     EXPECT_EQ(dialog.findChildren<ChartWindow*>().size(), 2);
 }

@@ -222,6 +222,32 @@ TEST_F(TaskMutesTest, MutedTaskRaisesNoAlertAndTheStateAndBadgeCountIt) {
     EXPECT_EQ(state.badgeCount(), 1);
 }
 
+// Another Zarvo (in another working folder) shares the mute file: what it saves holds here from
+// the next good list on, and what this window saves keeps it.
+TEST_F(TaskMutesTest, MutesSavedByAnotherZarvoHoldFromTheNextRefresh) {
+    MuteList other = MuteList::Load(muteFile, [this] { return now; });
+    ASSERT_TRUE(other.muteUntilRecovery("demo", "10007"));
+    ASSERT_TRUE(other.save());
+    refresh();
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002));
+    EXPECT_TRUE(itemOf("10007")->isMuted());
+    EXPECT_EQ(h.dialog->session().state().text(), "2 个监控项目异常（1 个已静音）");
+
+    ASSERT_TRUE(choose("10002", "actionMuteHour"));
+    EXPECT_EQ(MuteList::Parse(ReadFile(muteFile)).at("demo").size(), 2u);
+
+    // The other unmutes 10007: this window's next save does not bring it back.
+    other.reload();
+    ASSERT_TRUE(other.unmute("demo", "10007"));
+    ASSERT_TRUE(other.save());
+    ASSERT_TRUE(choose("10002", "actionUnmute"));
+    EXPECT_THAT(ReadFile(muteFile), Not(HasSubstr("10007")));
+    h.boxes.clear();
+    refresh();
+    EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
+    EXPECT_FALSE(itemOf("10007")->isMuted());
+}
+
 TEST(TaskMutesFileTest, UnreadableMuteFileMeansNothingIsMuted) {
     DialogHarness h;
     const auto file = h.workDir.path() / "muted.ini";

@@ -2,6 +2,7 @@
 // that holds whole refreshes only: the recorder writing on its caller's thread, and the program's
 // history feed with refreshes queued for its writer thread.
 #include "history/history_store.h"
+#include "tests/support/task_keys.h"
 #include "tests/support/temp_workdir.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ TEST_P(HistoryCrash, KilledWriterLeavesWholeRefreshesOnly) {
         RunAndKillWriter("history.sqlite", GetParam(), random);
     }
 
-    Store::Opened opened = Store::Open("history.sqlite", {}, 1796083200);
+    Store::Opened opened = Store::Open("history.sqlite", {.taskKey = test::TaskKeys()}, 1796083200);
     ASSERT_TRUE(opened.store) << opened.status.message;
     std::string check;
     ASSERT_TRUE(opened.store->integrityCheck(check).ok());

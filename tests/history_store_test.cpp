@@ -2,6 +2,7 @@
 #include "history/history_store.h"
 #include "history/history_recorder.h"
 #include "history/history_schema.h"
+#include "tests/support/task_keys.h"
 #include "tests/support/temp_workdir.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,28 @@
 namespace zarvo::history {
 namespace {
 
+using test::TaskKeys;
 using test::TempWorkDir;
 
 constexpr Seconds kDay = 86400;
 // 2026-12-01 00:00:00 UTC.
 constexpr Seconds kNow = 1796083200;
 
+const AccountKey kDemo{.service = "http://monitor.example/api", .userName = "demo"};
+
+AccountKey Account(const char* userName) {
+    return {.service = kDemo.service, .userName = userName};
+}
+
+// Task `id` of the demo account.
+TaskRef DemoTask(const std::string& id) {
+    return {.account = kDemo, .taskKey = TaskKeyOf({.id = id})};
+}
+
 std::unique_ptr<Store> OpenStore(const std::filesystem::path& file, Seconds now = kNow,
                                  int retentionDays = 365) {
-    Store::Opened opened = Store::Open(file, {.retentionDays = retentionDays}, now);
+    Store::Opened opened =
+        Store::Open(file, {.taskKey = TaskKeys(), .retentionDays = retentionDays}, now);
     EXPECT_TRUE(opened.store) << opened.status.message;
     EXPECT_TRUE(opened.status.ok()) << opened.status.message;
     return std::move(opened.store);
@@ -38,10 +52,14 @@ std::vector<Event> AllEvents(Store& store, EventFilter filter = {}) {
     return rows;
 }
 
-// A row as "<seconds after kNow> <kind> <task id or account> [since <seconds after kNow>]".
+// A row as "<seconds after kNow> <kind> <task id, name of a task without one, or @account>
+// [since <seconds after kNow>]".
 std::string Describe(const Event& event) {
-    std::string text = std::to_string(event.time - kNow) + " " + std::string(KindName(event.kind)) +
-                       " " + (event.taskId ? *event.taskId : "@" + event.account);
+    const std::string subject = !event.taskId           ? "@" + event.account.userName
+                                : event.taskId->empty() ? event.taskName
+                                                        : *event.taskId;
+    std::string text =
+        std::to_string(event.time - kNow) + " " + std::string(KindName(event.kind)) + " " + subject;
     if (event.since) {
         text += " since " + std::to_string(*event.since - kNow);
     }
@@ -71,7 +89,7 @@ Step Fault(ServiceFault fault) {
 }
 
 Status Apply(Recorder& recorder, const Step& step, Seconds time) {
-    const std::string account = "demo";
+    const AccountKey& account = kDemo;
     switch (step.what) {
         case Step::List:
             return recorder.recordTaskList(account, step.tasks, time);
@@ -160,10 +178,10 @@ TEST(HistoryStore, RowsHoldAccountTaskAndUtcTime) {
     TempWorkDir dir;
     auto store = OpenStore("history.sqlite");
     Recorder recorder(*store);
-    ASSERT_TRUE(recorder.recordTaskList("账号一", {kBFailing}, kNow).ok());
+    ASSERT_TRUE(recorder.recordTaskList(Account("账号一"), {kBFailing}, kNow).ok());
     const auto rows = AllEvents(*store);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].account, "账号一");
+    EXPECT_EQ(rows[1].account, Account("账号一"));
     EXPECT_EQ(rows[1].taskId, "2");
     EXPECT_EQ(rows[1].taskName, "登录接口");
     EXPECT_EQ(rows[1].time, kNow);
@@ -175,16 +193,15 @@ TEST(HistoryStore, RestartResumesOpenOutagesWithoutAddingTasksAgain) {
     {
         auto store = OpenStore("history.sqlite");
         Recorder recorder(*store);
-        ASSERT_TRUE(recorder.recordTaskList("demo", {kA, kBFailing}, kNow).ok());
-        ASSERT_TRUE(
-            recorder.recordServiceFailure("demo", ServiceFault::Unreachable, kNow + 5).ok());
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA, kBFailing}, kNow).ok());
+        ASSERT_TRUE(recorder.recordServiceFailure(kDemo, ServiceFault::Unreachable, kNow + 5).ok());
     }
     auto store = OpenStore("history.sqlite", kNow + 1000);
     Recorder recorder(*store);
     // The same failure again is still the same outage; the task list ends it.
-    ASSERT_TRUE(recorder.recordServiceFailure("demo", ServiceFault::Unreachable, kNow + 600).ok());
-    ASSERT_TRUE(recorder.recordTaskList("demo", {kA, kBFailing}, kNow + 1200).ok());
-    ASSERT_TRUE(recorder.recordTaskList("demo", {kA, kB}, kNow + 3600).ok());
+    ASSERT_TRUE(recorder.recordServiceFailure(kDemo, ServiceFault::Unreachable, kNow + 600).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA, kBFailing}, kNow + 1200).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA, kB}, kNow + 3600).ok());
     const auto rows = AllEvents(*store);
     EXPECT_EQ(Described(rows), (std::vector<std::string>{
                                    "0 新增 1", "0 新增 2", "0 异常 2", "5 无法连接 @demo since 5",
@@ -197,9 +214,9 @@ TEST(HistoryStore, AccountsKeepTheirOwnSnapshots) {
     TempWorkDir dir;
     auto store = OpenStore("history.sqlite");
     Recorder recorder(*store);
-    ASSERT_TRUE(recorder.recordTaskList("one", {kA}, kNow).ok());
-    ASSERT_TRUE(recorder.recordTaskList("two", {kAFailing}, kNow + 10).ok());
-    ASSERT_TRUE(recorder.recordTaskList("one", {kA}, kNow + 20).ok());
+    ASSERT_TRUE(recorder.recordTaskList(Account("one"), {kA}, kNow).ok());
+    ASSERT_TRUE(recorder.recordTaskList(Account("two"), {kAFailing}, kNow + 10).ok());
+    ASSERT_TRUE(recorder.recordTaskList(Account("one"), {kA}, kNow + 20).ok());
     EXPECT_EQ(AllEvents(*store).size(), 3u);  // 新增 (one), 新增 and 异常 (two)
 }
 
@@ -211,7 +228,7 @@ TEST(HistoryStore, PagesAreNewestFirstWithoutGapsOrRepeats) {
     for (int i = 0; i < 9; ++i) {
         const bool failing = i % 2 == 1;
         ASSERT_TRUE(recorder
-                        .recordTaskList("demo",
+                        .recordTaskList(kDemo,
                                         {{.id = "1", .name = "a", .failing = failing},
                                          {.id = "2", .name = "b", .failing = failing},
                                          {.id = "3", .name = "c", .failing = failing}},
@@ -227,7 +244,7 @@ TEST(HistoryStore, PagesAreNewestFirstWithoutGapsOrRepeats) {
             break;
         }
         EXPECT_LE(page.size(), 4u);
-        cursor = PageCursor{.time = page.back().time, .id = page.back().id};
+        cursor = PageCursor{.id = page.back().id};
         paged.insert(paged.end(), page.begin(), page.end());
     }
     auto all = AllEvents(*store);
@@ -235,8 +252,7 @@ TEST(HistoryStore, PagesAreNewestFirstWithoutGapsOrRepeats) {
     ASSERT_EQ(all.size(), 27u);
     EXPECT_EQ(paged, all);
     for (std::size_t i = 1; i < paged.size(); ++i) {
-        EXPECT_TRUE(std::pair(paged[i - 1].time, paged[i - 1].id) >
-                    std::pair(paged[i].time, paged[i].id));
+        EXPECT_GT(paged[i - 1].id, paged[i].id);
     }
 }
 
@@ -244,19 +260,19 @@ TEST(HistoryStore, FiltersByTaskAndByFailuresAndRecoveries) {
     TempWorkDir dir;
     auto store = OpenStore("history.sqlite");
     Recorder recorder(*store);
-    ASSERT_TRUE(recorder.recordTaskList("demo", {kA, kB}, kNow).ok());
-    ASSERT_TRUE(recorder.recordTaskList("demo", {kAFailing, kB}, kNow + 10).ok());
-    ASSERT_TRUE(recorder.recordServiceFailure("demo", ServiceFault::Unreachable, kNow + 20).ok());
-    ASSERT_TRUE(recorder.recordTaskList("demo", {kA}, kNow + 30).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA, kB}, kNow).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kAFailing, kB}, kNow + 10).ok());
+    ASSERT_TRUE(recorder.recordServiceFailure(kDemo, ServiceFault::Unreachable, kNow + 20).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow + 30).ok());
 
-    EXPECT_EQ(Described(AllEvents(*store, {.taskId = "1"})),
+    EXPECT_EQ(Described(AllEvents(*store, {.task = DemoTask("1")})),
               (std::vector<std::string>{"0 新增 1", "10 异常 1", "30 恢复 1 since 10"}));
     EXPECT_EQ(Described(AllEvents(*store, {.failuresOnly = true})),
               (std::vector<std::string>{"10 异常 1", "30 恢复 1 since 10"}));
-    EXPECT_EQ(Described(AllEvents(*store, {.taskId = "2", .failuresOnly = true})),
+    EXPECT_EQ(Described(AllEvents(*store, {.task = DemoTask("2"), .failuresOnly = true})),
               std::vector<std::string>{});
     std::int64_t count = 0;
-    ASSERT_TRUE(store->count({.taskId = "2"}, count).ok());
+    ASSERT_TRUE(store->count({.task = DemoTask("2")}, count).ok());
     EXPECT_EQ(count, 2);
 
     const auto all = AllEvents(*store);
@@ -275,15 +291,15 @@ TEST(HistoryStore, OutagesOfATask) {
                                                    {},   {kAFailing}, {kAFailing}};
     for (std::size_t i = 0; i < lists.size(); ++i) {
         ASSERT_TRUE(
-            recorder.recordTaskList("demo", lists[i], kNow + 100 * static_cast<Seconds>(i)).ok());
+            recorder.recordTaskList(kDemo, lists[i], kNow + 100 * static_cast<Seconds>(i)).ok());
     }
     std::vector<Outage> outages;
-    ASSERT_TRUE(store->outages("1", kNow, kNow + kDay, outages).ok());
+    ASSERT_TRUE(store->outages(DemoTask("1"), kNow, kNow + kDay, outages).ok());
     EXPECT_EQ(outages, (std::vector<Outage>{{.start = kNow + 100, .end = kNow + 200},
                                             {.start = kNow + 300, .end = kNow + 400},
                                             {.start = kNow + 500, .end = std::nullopt}}));
     outages.clear();
-    ASSERT_TRUE(store->outages("1", kNow + 250, kNow + 350, outages).ok());
+    ASSERT_TRUE(store->outages(DemoTask("1"), kNow + 250, kNow + 350, outages).ok());
     EXPECT_EQ(outages, (std::vector<Outage>{{.start = kNow + 300, .end = kNow + 400}}));
 }
 
@@ -294,10 +310,10 @@ TEST(HistoryStore, PrunesRowsPastTheRetentionButKeepsTheState) {
         Recorder recorder(*store);
         ASSERT_TRUE(
             recorder
-                .recordTaskList("demo", {kA, kBFailing, {.id = "3", .name = "c"}}, kNow - 10 * kDay)
+                .recordTaskList(kDemo, {kA, kBFailing, {.id = "3", .name = "c"}}, kNow - 10 * kDay)
                 .ok());
-        ASSERT_TRUE(recorder.recordTaskList("demo", {kA, kBFailing}, kNow - 9 * kDay).ok());
-        ASSERT_TRUE(recorder.recordTaskList("demo", {kAFailing, kBFailing}, kNow - kDay).ok());
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA, kBFailing}, kNow - 9 * kDay).ok());
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {kAFailing, kBFailing}, kNow - kDay).ok());
     }
     auto store = OpenStore("history.sqlite", kNow, 7);
     EXPECT_EQ(Described(AllEvents(*store)),
@@ -308,14 +324,142 @@ TEST(HistoryStore, PrunesRowsPastTheRetentionButKeepsTheState) {
     ASSERT_EQ(tasks.size(), 2u);
     // Tasks 1 and 2 are still known, task 2 still failing since ten days ago.
     Recorder recorder(*store);
-    ASSERT_TRUE(recorder.recordTaskList("demo", {kAFailing, kB}, kNow).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kAFailing, kB}, kNow).ok());
     EXPECT_EQ(Described(AllEvents(*store)),
               (std::vector<std::string>{std::to_string(-kDay) + " 异常 1",
                                         "0 恢复 2 since " + std::to_string(-10 * kDay)}));
 
-    // Pruning again a day later, as the program does once a day.
+    // Pruning again a week later, as the program does once a day, after a refresh of that day:
+    // the row of a day before kNow is now past the retention by the clock and by the rows.
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA, kB}, kNow + 7 * kDay).ok());
     ASSERT_TRUE(store->prune(kNow + 7 * kDay).ok());
-    EXPECT_EQ(AllEvents(*store).size(), 1u);
+    EXPECT_EQ(Described(AllEvents(*store)),
+              (std::vector<std::string>{
+                  "0 恢复 2 since " + std::to_string(-10 * kDay),
+                  std::to_string(7 * kDay) + " 恢复 1 since " + std::to_string(-kDay)}));
+}
+
+// A hardware clock two years ahead at boot, before the network time corrects it: the start-up
+// pruning must not take those years for real and empty the history.
+TEST(HistoryStore, AClockFarAheadAtStartPrunesNothing) {
+    TempWorkDir dir;
+    std::vector<TaskSeen> tasks;
+    for (int i = 0; i < 50; ++i) {
+        tasks.push_back({.id = std::to_string(i), .name = "任务" + std::to_string(i)});
+    }
+    {
+        auto store = OpenStore("history.sqlite", kNow - kDay);
+        Recorder recorder(*store);
+        ASSERT_TRUE(recorder.recordStarted(kDemo, kNow - kDay).ok());
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, tasks, kNow - kDay).ok());
+        ASSERT_EQ(AllEvents(*store).size(), 51u);
+    }
+    auto store = OpenStore("history.sqlite", kNow + 2 * 365 * kDay);
+    EXPECT_EQ(AllEvents(*store).size(), 51u);
+    ASSERT_TRUE(store->prune(kNow + 2 * 365 * kDay).ok());  // the daily pruning too
+    EXPECT_EQ(AllEvents(*store).size(), 51u);
+    // The clock is right again: the tasks are still known, nothing is added again.
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, tasks, kNow).ok());
+    EXPECT_EQ(recorder.lastRowCount(), 0);
+}
+
+// A task failed at T+60 and recovered after the clock was set back, at T-3000. The state a
+// restart reads is the one recorded last; no duration comes out below zero.
+TEST(HistoryStore, AClockSetBackKeepsTheStateRecordedLast) {
+    TempWorkDir dir;
+    {
+        auto store = OpenStore("history.sqlite");
+        Recorder recorder(*store);
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow).ok());
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {kAFailing}, kNow + 60).ok());
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow - 3000).ok());
+    }
+    auto store = OpenStore("history.sqlite", kNow - 2800);
+    Recorder recorder(*store);
+    // The task passes, as it did when the last row was written: nothing to record.
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow - 2800).ok());
+    const auto rows = AllEvents(*store);
+    EXPECT_EQ(Described(rows),
+              (std::vector<std::string>{"0 新增 1", "60 异常 1", "-3000 恢复 1 since 60"}));
+    EXPECT_EQ(rows.back().duration(), 0);
+    // The outage lasted no time that the clock can tell, and ends where it began.
+    std::vector<Outage> outages;
+    ASSERT_TRUE(store->outages(DemoTask("1"), kNow - kDay, kNow + kDay, outages).ok());
+    EXPECT_EQ(outages, (std::vector<Outage>{{.start = kNow + 60, .end = kNow + 60}}));
+
+    // A later failure and recovery, both under the clock set back, tell their own length.
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kAFailing}, kNow - 2000).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow - 1000).ok());
+    EXPECT_EQ(AllEvents(*store).back().duration(), 1000);
+    outages.clear();
+    ASSERT_TRUE(store->outages(DemoTask("1"), kNow - kDay, kNow + kDay, outages).ok());
+    EXPECT_EQ(outages, (std::vector<Outage>{{.start = kNow - 2000, .end = kNow - 1000},
+                                            {.start = kNow + 60, .end = kNow + 60}}));
+}
+
+// Tasks without an id are told apart by their names, as the tree tells them apart; a restart
+// keeps them apart too.
+TEST(HistoryStore, TasksWithoutAnIdAreEachTheirOwnSubject) {
+    TempWorkDir dir;
+    const TaskSeen first{.id = "", .name = "甲"};
+    const TaskSeen second{.id = "", .name = "乙"};
+    const TaskSeen secondFailing{.id = "", .name = "乙", .failing = true};
+    {
+        auto store = OpenStore("history.sqlite");
+        Recorder recorder(*store);
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {first, second}, kNow).ok());
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {first, secondFailing}, kNow + 10).ok());
+    }
+    auto store = OpenStore("history.sqlite", kNow + 20);
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {first, second}, kNow + 20).ok());
+    EXPECT_EQ(
+        Described(AllEvents(*store)),
+        (std::vector<std::string>{"0 新增 甲", "0 新增 乙", "10 异常 乙", "20 恢复 乙 since 10"}));
+    const TaskRef secondTask{.account = kDemo, .taskKey = TaskKeyOf({.name = "乙", .id = ""})};
+    EXPECT_EQ(Described(AllEvents(*store, {.task = secondTask})),
+              (std::vector<std::string>{"0 新增 乙", "10 异常 乙", "20 恢复 乙 since 10"}));
+    std::vector<Outage> outages;
+    ASSERT_TRUE(store->outages(secondTask, kNow, kNow + kDay, outages).ok());
+    EXPECT_EQ(outages, (std::vector<Outage>{{.start = kNow + 10, .end = kNow + 20}}));
+    std::vector<TaskName> tasks;
+    ASSERT_TRUE(store->tasks(tasks).ok());
+    EXPECT_EQ(tasks.size(), 2u);
+}
+
+// One user name on two services is two accounts: task 1 of one is not task 1 of the other, in
+// the rows, the outages, the filter and the state a restart reads.
+TEST(HistoryStore, AccountsOfOneNameOnTwoServicesStayApart) {
+    TempWorkDir dir;
+    const AccountKey here{.service = "http://a.example/api", .userName = "demo"};
+    const AccountKey there{.service = "http://b.example/api", .userName = "demo"};
+    const TaskRef hereTask{.account = here, .taskKey = "1"};
+    const TaskRef thereTask{.account = there, .taskKey = "1"};
+    {
+        auto store = OpenStore("history.sqlite");
+        Recorder recorder(*store);
+        ASSERT_TRUE(recorder.recordTaskList(here, {kA}, kNow).ok());
+        ASSERT_TRUE(recorder.recordTaskList(there, {kAFailing}, kNow + 10).ok());
+    }
+    auto store = OpenStore("history.sqlite", kNow + 20);
+    std::vector<Outage> outages;
+    ASSERT_TRUE(store->outages(hereTask, kNow, kNow + kDay, outages).ok());
+    EXPECT_TRUE(outages.empty());
+    ASSERT_TRUE(store->outages(thereTask, kNow, kNow + kDay, outages).ok());
+    EXPECT_EQ(outages, (std::vector<Outage>{{.start = kNow + 10, .end = std::nullopt}}));
+    EXPECT_EQ(Described(AllEvents(*store, {.task = hereTask})),
+              (std::vector<std::string>{"0 新增 1"}));
+    std::vector<TaskName> tasks;
+    ASSERT_TRUE(store->tasks(tasks).ok());
+    EXPECT_EQ(tasks.size(), 2u);
+
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordTaskList(here, {kA}, kNow + 20).ok());
+    EXPECT_EQ(recorder.lastRowCount(), 0);
+    ASSERT_TRUE(recorder.recordTaskList(there, {kA}, kNow + 30).ok());
+    EXPECT_EQ(Described(AllEvents(*store, {.task = thereTask})),
+              (std::vector<std::string>{"10 新增 1", "10 异常 1", "30 恢复 1 since 10"}));
 }
 
 TEST(HistoryStore, UpgradesAVersionOneFileInPlace) {
@@ -324,7 +468,7 @@ TEST(HistoryStore, UpgradesAVersionOneFileInPlace) {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open("history.sqlite", &raw), SQLITE_OK);
         Connection db(raw);
-        ASSERT_TRUE(UpgradeSchema(db.get(), 1).ok());
+        ASSERT_TRUE(UpgradeSchema(db.get(), TaskKeys(), 1).ok());
         // What version 1 wrote: task 1 added and failing, task 2 added and removed, and an open
         // service outage.
         ASSERT_TRUE(Execute(db.get(), R"sql(
@@ -343,8 +487,8 @@ TEST(HistoryStore, UpgradesAVersionOneFileInPlace) {
     EXPECT_EQ(AllEvents(*store).size(), 5u);
 
     Recorder recorder(*store);
-    ASSERT_TRUE(recorder.recordTaskList("demo", {kAFailing}, kNow + 100).ok());
-    ASSERT_TRUE(recorder.recordTaskList("demo", {kA}, kNow + 200).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kAFailing}, kNow + 100).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow + 200).ok());
     const auto rows = Described(AllEvents(*store));
     EXPECT_EQ(std::vector<std::string>(rows.begin() + 5, rows.end()),
               (std::vector<std::string>{"100 服务恢复 @demo since 30", "200 恢复 1 since 10"}));
@@ -358,7 +502,7 @@ TEST(HistoryStore, LeavesAFileOfANewerVersionAlone) {
         Connection db(raw);
         ASSERT_TRUE(Execute(db.get(), "PRAGMA user_version = 99").ok());
     }
-    const Store::Opened opened = Store::Open("history.sqlite", {}, kNow);
+    const Store::Opened opened = Store::Open("history.sqlite", {.taskKey = TaskKeys()}, kNow);
     EXPECT_FALSE(opened.store);
     EXPECT_EQ(opened.status.code, StatusCode::NewerSchema);
     EXPECT_EQ(test::FolderEntries("."), (std::vector<std::string>{"history.sqlite"}));
@@ -368,25 +512,25 @@ TEST(HistoryStore, ALockedDatabaseLeavesTheChangesToTheNextRefresh) {
     TempWorkDir dir;
     auto store = OpenStore("history.sqlite");
     Recorder recorder(*store);
-    ASSERT_TRUE(recorder.recordTaskList("demo", {kA, kB}, kNow).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA, kB}, kNow).ok());
 
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open("history.sqlite", &raw), SQLITE_OK);
     Connection other(raw);
     ASSERT_TRUE(Execute(other.get(), "BEGIN IMMEDIATE").ok());
-    const Status locked = recorder.recordTaskList("demo", {kAFailing}, kNow + 10);
+    const Status locked = recorder.recordTaskList(kDemo, {kAFailing}, kNow + 10);
     EXPECT_EQ(locked.code, StatusCode::Busy) << locked.message;
     ASSERT_TRUE(Execute(other.get(), "COMMIT").ok());
 
     // The locked refresh's rows are not written; the next refresh finds the same changes.
-    ASSERT_TRUE(recorder.recordTaskList("demo", {kAFailing}, kNow + 20).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kAFailing}, kNow + 20).ok());
     EXPECT_EQ(Described(AllEvents(*store)),
               (std::vector<std::string>{"0 新增 1", "0 新增 2", "20 异常 1", "20 移除 2"}));
     store.reset();
     // The next run knows what the file tells: task 2 gone, task 1 failing since then.
     store = OpenStore("history.sqlite", kNow + 30);
     Recorder next(*store);
-    ASSERT_TRUE(next.recordTaskList("demo", {kA}, kNow + 30).ok());
+    ASSERT_TRUE(next.recordTaskList(kDemo, {kA}, kNow + 30).ok());
     EXPECT_EQ(Described(AllEvents(*store)).back(), "30 恢复 1 since 20");
     EXPECT_EQ(AllEvents(*store).size(), 5u);
 }
@@ -395,7 +539,7 @@ TEST(HistoryStore, AFileThatIsNoDatabaseIsMovedAsideAndANewOneStarted) {
     TempWorkDir dir;
     test::WriteFile("history.sqlite", std::string(8192, 'x'));
     test::WriteFile("history.sqlite-wal", "stale journal");
-    Store::Opened opened = Store::Open("history.sqlite", {}, kNow);
+    Store::Opened opened = Store::Open("history.sqlite", {.taskKey = TaskKeys()}, kNow);
     ASSERT_TRUE(opened.store);
     EXPECT_EQ(opened.status.code, StatusCode::Corrupt);
     ASSERT_TRUE(opened.movedAside);
@@ -404,7 +548,7 @@ TEST(HistoryStore, AFileThatIsNoDatabaseIsMovedAsideAndANewOneStarted) {
 
     // The new file starts empty: nothing of the old journal is replayed into it.
     Recorder recorder(*opened.store);
-    ASSERT_TRUE(recorder.recordTaskList("demo", {kA}, kNow).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow).ok());
     EXPECT_EQ(AllEvents(*opened.store).size(), 1u);
 }
 
@@ -417,7 +561,7 @@ TEST(HistoryStore, ADamagedDatabaseIsMovedAsideAndANewOneStarted) {
         for (int i = 0; i < 2000; ++i) {
             tasks.push_back({.id = std::to_string(i), .name = "task " + std::to_string(i)});
         }
-        ASSERT_TRUE(recorder.recordTaskList("demo", tasks, kNow - 400 * kDay).ok());
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, tasks, kNow - 400 * kDay).ok());
     }
     // Everything after the first page (the schema) is overwritten.
     std::string bytes = test::ReadFile("history.sqlite");
@@ -425,7 +569,7 @@ TEST(HistoryStore, ADamagedDatabaseIsMovedAsideAndANewOneStarted) {
     std::fill(bytes.begin() + 4096, bytes.end(), '\x5a');
     test::WriteFile("history.sqlite", bytes);
 
-    Store::Opened opened = Store::Open("history.sqlite", {}, kNow);
+    Store::Opened opened = Store::Open("history.sqlite", {.taskKey = TaskKeys()}, kNow);
     ASSERT_TRUE(opened.store);
     EXPECT_EQ(opened.status.code, StatusCode::Corrupt) << opened.status.message;
     ASSERT_TRUE(opened.movedAside);
@@ -438,7 +582,7 @@ TEST(HistoryStore, ADamagedDatabaseIsMovedAsideAndANewOneStarted) {
 TEST(HistoryStore, AFolderThatCannotBeMadeIsReported) {
     TempWorkDir dir;
     test::WriteFile("zarvo", "a file where the folder should be");
-    const Store::Opened opened = Store::Open("zarvo/history.sqlite", {}, kNow);
+    const Store::Opened opened = Store::Open("zarvo/history.sqlite", {.taskKey = TaskKeys()}, kNow);
     EXPECT_FALSE(opened.store);
     EXPECT_EQ(opened.status.code, StatusCode::Unwritable);
     EXPECT_FALSE(opened.status.message.empty());
@@ -465,19 +609,19 @@ TEST(HistoryStore, AFullDiskFailsTheRefreshAndTheNextOneWritesAgain) {
     TempWorkDir dir;
     auto store = OpenStore("history.sqlite");
     Recorder recorder(*store);
-    ASSERT_TRUE(recorder.recordTaskList("demo", {kA}, kNow).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow).ok());
     std::vector<TaskSeen> many{kA};
     for (int i = 0; i < 3000; ++i) {
         many.push_back({.id = "n" + std::to_string(i), .name = std::string(40, 'n')});
     }
     {
         FileSizeLimit full(64 * 1024);
-        const Status status = recorder.recordTaskList("demo", many, kNow + 10);
+        const Status status = recorder.recordTaskList(kDemo, many, kNow + 10);
         EXPECT_EQ(status.code, StatusCode::Unwritable) << status.message;
     }
     // The next refresh records what the lost one would have, and its own change.
     many.front() = kAFailing;
-    ASSERT_TRUE(recorder.recordTaskList("demo", many, kNow + 20).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, many, kNow + 20).ok());
     std::string check;
     ASSERT_TRUE(store->integrityCheck(check).ok());
     EXPECT_EQ(check, "ok");

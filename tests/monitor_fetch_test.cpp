@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -245,6 +246,24 @@ TEST(ClassifyAnswerTest, StatusAndTransferResultGiveTheOutcome) {
         SCOPED_TRACE(std::to_string(c.curlCode) + "/" + std::to_string(c.status));
         EXPECT_EQ(ClassifyAnswer(c.curlCode, c.status, c.oversized), c.outcome);
     }
+}
+
+// The demo service's second account sees its own tasks and reports only, under its own password.
+TEST(DownloadFileTest, SecondDemoAccountHasTasksOfItsOwn) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    const demo::DemoAccount second = demo::DefaultDemoConfig().accounts.at(1);
+    EXPECT_EQ(second.user, "demo2");
+    ASSERT_TRUE(DownloadFile(ListUrl(*service), "list.zv", "demo2", "demo456").ok());
+    EXPECT_EQ(ReadFile("list.zv"), demo::TaskListDocument(second.tasks, kUtf8));
+    EXPECT_NE(ReadFile("list.zv"), DefaultListDocument());
+    EXPECT_TRUE(DownloadFile(ReportUrlOf(*service, "30002"), "30002.zv", "demo2", "demo456").ok());
+    EXPECT_EQ(
+        DownloadFile(ReportUrlOf(*service, "10001"), "10001.zv", "demo2", "demo456").httpStatus,
+        404);
+    EXPECT_EQ(DownloadFile(ListUrl(*service), "list.zv", "demo2", "demo123").httpStatus, 401);
+    EXPECT_EQ(DownloadFile(ReportUrlOf(*service, "30002"), "x.zv", kUser, kPassword).httpStatus,
+              404);
 }
 
 TEST(DownloadFileTest, SecondGoodFetchReplacesTheFirstBodyCompletely) {
@@ -814,6 +833,28 @@ TEST(StagingTest, LeftoversAreRecognisedByTheirNameAndRemovedAlone) {
               (std::vector<std::string>{".list.zv.Ab12Cd", ".zarvo-staged-folder", "10001.zv",
                                         "list.zv", "notes.zarvo-staged-x", "user.ini"}));
     EXPECT_EQ(RemoveStagingLeftovers(workDir.path() / "missing"), 0u);
+}
+
+// A start in the same folder (another process) while a document is being written: the staging
+// file in use is no leftover, and the write it belongs to completes.
+TEST(StagingTest, AStagingFileStillBeingWrittenIsNoLeftover) {
+    TempWorkDir workDir;
+    WriteFile(".zarvo-staged-list.zv.Ab12Cd", "half a document");
+    StagedFile staged("list.zv");
+    ASSERT_TRUE(staged.isOpen()) << staged.error();
+    ASSERT_TRUE(staged.write("<tasks/>"));
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::_exit(static_cast<int>(RemoveStagingLeftovers(".")));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);  // the leftover alone
+    EXPECT_TRUE(fs::exists(staged.temporaryPath()));
+    EXPECT_TRUE(staged.commit()) << staged.error();
+    EXPECT_EQ(ReadFile("list.zv"), "<tasks/>");
+    EXPECT_EQ(test::FolderEntries(workDir.path()), std::vector<std::string>{"list.zv"});
 }
 
 }  // namespace

@@ -178,6 +178,36 @@ TEST(MonitoringStateTest, GoodStateSaysTheAgeOfAStaleList) {
     }
 }
 
+// The age of the list under a wall clock that is set back or jumps ahead: the boot clock, which
+// nobody sets, still tells an old list.
+TEST(MonitoringStateTest, StaleAgeHoldsWhenTheClockIsSetBackOrAhead) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        Clock::duration wallMoved;
+        BootClock::duration bootMoved;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"five minutes on", 5min, 5min, "全部正常（12 个监控项目）"},
+        {"eleven minutes on", 11min, 11min, "全部正常（12 个监控项目，显示 10:30 的数据）"},
+        {"set back an hour, then eleven minutes on", -1h + 11min, 11min,
+         "全部正常（12 个监控项目，显示 10:30 的数据）"},
+        {"set back a day, then five minutes on", -24h + 5min, 5min, "全部正常（12 个监控项目）"},
+        // Until the next list, which the jump itself brings at once (the sleep detector).
+        {"two years ahead, a minute on", 2 * 365 * 24h + 1min, 1min,
+         "全部正常（12 个监控项目，显示 10:30 的数据）"},
+    };
+    const BootClock::time_point boot(3h);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MonitoringState state;
+        state.setStaleAfter(10min);
+        state.refreshSucceeded(12, 0, At(10, 30), 0, boot);
+        EXPECT_EQ(state.text(At(10, 30) + c.wallMoved, boot + c.bootMoved), c.text);
+    }
+}
+
 // Muted tasks and the age of a stale list share the one pair of parentheses.
 TEST(MonitoringStateTest, MutedCountAndStaleAgeShareTheParentheses) {
     MonitoringState state;
@@ -285,6 +315,58 @@ TEST(MonitoringStateTest, BadgeTextStopsAt99) {
     EXPECT_EQ(FailingBadgeText(99), "99");
     EXPECT_EQ(FailingBadgeText(100), "99+");
     EXPECT_EQ(FailingBadgeText(10'000), "99+");
+}
+
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+// Several accounts in one line: counted together, a failed service in its own words, the badge
+// summing only what shows as failing; one account alone reads as it always did.
+TEST(AccountsStateTest, CountsEveryAccountAndNamesEachFailedService) {
+    const auto now = MonitoringState::Clock::now();
+    MonitoringState main;
+    main.refreshSucceeded(12, 2, now);
+    MonitoringState shop;
+    shop.refreshSucceeded(3, 1, now, 1);
+    MonitoringState refused;
+    refused.refreshFailed(FetchOutcome::Rejected, 401, false, now);
+    MonitoringState stale;  // failing tasks of an old list do not count in the badge
+    stale.refreshSucceeded(4, 4, now);
+    stale.refreshFailed(FetchOutcome::TimedOut, 0, true, now);
+    MonitoringState stopped;
+
+    struct Case {
+        std::vector<AccountStateOf> accounts;
+        std::string text;
+        int badge;
+        TrayLook look;
+    };
+    const std::vector<Case> cases{
+        {{{"demo", &main}}, main.text(now), 2, TrayLook::Failing},
+        {{{"demo", &main}, {"shop", &shop}},
+         "3 个监控项目异常（1 个已静音，共 2 个账号）",
+         2,
+         TrayLook::Failing},
+        {{{"demo", &main}, {"bad", &refused}, {"old", &stale}},
+         "2 个监控项目异常（共 3 个账号）；bad：账号被拒绝；old：超时",
+         2,
+         TrayLook::Failing},
+        {{{"bad", &refused}, {"none", &stopped}}, "bad：账号被拒绝", 0, TrayLook::Grey},
+        {{{"none", &stopped}, {"also", &stopped}}, "未开始监控", 0, TrayLook::Grey},
+    };
+    for (const Case& c : cases) {
+        const AccountsState states(c.accounts);
+        EXPECT_EQ(states.describe(now).str(), c.text);
+        EXPECT_EQ(states.badgeCount(), c.badge) << c.text;
+        EXPECT_EQ(states.trayLook(), c.look) << c.text;
+    }
+    const AccountsState two({{"demo", &main}, {"bad", &refused}});
+    ASSERT_EQ(two.lines(now).size(), 2u);
+    EXPECT_EQ(two.lines(now)[1].str(),
+              "bad：监控宝的用户名和密码不正确（自 " + LocalClockText(now) + " 起）");
 }
 
 }  // namespace

@@ -5,17 +5,20 @@
 #include "monitor/report_rows.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
+#include "storage/staged_file.h"
 #include "tests/support/temp_workdir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zarvo {
@@ -228,6 +231,10 @@ TEST(ReportFileNameTest, AcceptsOnlyPlainFileNameComponents) {
         {"user.ini", "user.ini.zv"},
         {"list.zv", "list.zv.zv"},
         {"List", "List.zv"},
+        // Its staging temporary must fit in a folder entry: 231 bytes of id at most.
+        {std::string(231, 'x'), std::string(231, 'x') + ".zv"},
+        {std::string(232, 'x'), std::nullopt},
+        {std::string(245, '7'), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -336,6 +343,29 @@ TEST(PlanReportDownloadsTest, SkipsHostileIdsWithOneLineEachAndKeepsTheOrder) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(PlanReportDownloads({}, base).empty());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// The longest id that is safe is written through its staging temporary on a real folder; one
+// byte more would fail with "File name too long" at every refresh, so it is no report at all.
+TEST(ReportFileNameTest, TheLongestSafeIdCanBeStagedAndOneMoreCannot) {
+    TempWorkDir workDir;
+    std::string repeated;
+    while (repeated.size() < 231) {
+        repeated += "中";  // three bytes each: the bound counts bytes
+    }
+    for (const std::string& id : {std::string(231, 'x'), repeated}) {
+        SCOPED_TRACE(id.size());
+        const std::optional<std::string> name = ReportFileName(id);
+        ASSERT_TRUE(name);
+        StagedFile staged(*name);
+        EXPECT_TRUE(staged.write("<report/>") && staged.commit()) << staged.error();
+        EXPECT_TRUE(fs::exists(*name));
+        // One byte more, and the temporary's name no longer fits.
+        EXPECT_EQ(ReportFileName(id + "x"), std::nullopt);
+        StagedFile tooLong(id + "x.zv");
+        EXPECT_FALSE(tooLong.isOpen());
+        EXPECT_EQ(tooLong.error(), std::generic_category().message(ENAMETOOLONG));
+    }
 }
 
 // Collects the tasks of a task list.

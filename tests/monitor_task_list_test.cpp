@@ -2,7 +2,6 @@
 // alerts for failing tasks go out.
 #include "demo/demo_service.h"
 #include "monitor/fetch.h"
-#include "monitor/plain_task_list.h"
 #include "monitor/task_list.h"
 #include "monitor/xml_document.h"
 #include "tests/support/temp_workdir.h"
@@ -159,6 +158,18 @@ const std::vector<TaskListCase>& TaskListCases() {
          "<Last_Resp_Result>0</Last_Resp_Result></task></tasks>",
          {Task("", "")},
          0},
+        {"names that only begin or end like the fields",
+         "<tasks><task><task_>A</task_><task_nam>B</task_nam><task_namex>C</task_namex>"
+         "<task_i>1</task_i><task_idx>2</task_idx><xtask_id>3</xtask_id>"
+         "<last_resp_resul>0</last_resp_resul><last_resp_results>0</last_resp_results>"
+         "<last_resp_>0</last_resp_></task></tasks>",
+         {Task("", "")},
+         0},
+        {"text and comments between the fields",
+         "<tasks><task>x<task_name>A</task_name><!-- c -->y<![CDATA[z]]>"
+         "<last_resp_result>0</last_resp_result>\n<task_id>1</task_id>w</task></tasks>",
+         {Alert("A"), Task("A", "1", kImageFailed)},
+         0},
         {"instructions and comments named like fields",
          "<tasks><task><task_name>A</task_name><task_id>1</task_id><?task_name X?>"
          "<?task_id 9?><?last_resp_result 0?><!--task_name--></task></tasks>",
@@ -190,9 +201,8 @@ TEST(TaskListTest, ReportsTasksAndAlertsInDocumentOrder) {
     }
 }
 
-// The list file is read straight from its bytes where it has the plain shape, else from a DOM
-// with the text of each field kept in the field; a document loaded the usual way, with text
-// nodes, reads exactly alike.
+// The list file is read from a DOM with the text of each field kept in the field; a document
+// loaded the usual way, with text nodes, reads exactly alike.
 TEST(TaskListTest, ReadsTheSameFromEitherTextLayout) {
     for (const TaskListCase& c : TaskListCases()) {
         if (c.result != 0) {
@@ -313,66 +323,6 @@ TEST(JudgeTaskListAnswerTest, AGoodAnswerWithoutATaskListIsARefusal) {
         EXPECT_EQ(judged.outcome, c.judged) << static_cast<int>(c.outcome) << c.holdsTaskList;
         EXPECT_EQ(judged.httpStatus, 200);
     }
-}
-
-}  // namespace
-}  // namespace zarvo
-
-namespace zarvo {
-namespace {
-
-// Which documents the plain reader takes on itself; every other one goes to the DOM reader.
-TEST(PlainTaskListTest, TakesOnlyThePlainShape) {
-    struct Case {
-        const char* what;
-        std::string document;
-        bool plain;
-    };
-    const std::string task = "<task><task_id>1</task_id><task_name>A</task_name></task>";
-    const std::vector<Case> cases = {
-        {"plain list", "<tasks>" + task + "</tasks>", true},
-        {"declaration, white space, empty fields",
-         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<tasks>\n\t<task>\n<task_name/>"
-         "<task_id>  </task_id></task>\n</tasks>\n",
-         true},
-        {"empty document element", "<tasks/>", true},
-        {"another encoding", "<?xml version=\"1.0\" encoding=\"GB18030\"?><tasks/>", false},
-        {"declaration after white space", " <?xml version=\"1.0\"?><tasks/>", false},
-        {"declaration without attributes", "<?xml?><tasks/>", false},
-        {"byte-order mark", "\xEF\xBB\xBF<tasks/>", false},
-        {"reference", "<tasks><task><task_name>A&amp;B</task_name></task></tasks>", false},
-        {"carriage return", "<tasks><task><task_name>A\r\nB</task_name></task></tasks>", false},
-        {"CDATA", "<tasks><task><task_name><![CDATA[A]]></task_name></task></tasks>", false},
-        {"comment", "<tasks><!-- c -->" + task + "</tasks>", false},
-        {"attribute", "<tasks><task id=\"1\"/></tasks>", false},
-        {"markup in a field", "<tasks><task><task_name>A<b/></task_name></task></tasks>", false},
-        {"text in a task", "<tasks><task>x<task_name>A</task_name></task></tasks>", false},
-        {"mismatched end tag", "<tasks><task></tasks></task>", false},
-        {"end tag of a longer name", "<tasks><task></taskx></tasks>", false},
-        {"text after the document element", "<tasks/>x", false},
-        {"zero byte",
-         std::string("<tasks><task><task_name>A") + '\0' + "B</task_name></task></tasks>", false},
-        {"cut short", "<tasks><task><task_name>A", false},
-        {"non-ASCII element name", "<任务><task/></任务>", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(ReadPlainTaskList(c.document).has_value(), c.plain);
-    }
-}
-
-// The reader's table, read from files, goes through the plain reader for its plain documents,
-// and through the DOM reader for the others: both are held to the same events there.
-TEST(PlainTaskListTest, TheReadersTableReachesBothReaders) {
-    int plain = 0;
-    int dom = 0;
-    for (const TaskListCase& c : TaskListCases()) {
-        if (c.document && c.result == 0) {
-            ++(ReadPlainTaskList(*c.document) ? plain : dom);
-        }
-    }
-    EXPECT_GE(plain, 5);
-    EXPECT_GE(dom, 5);
 }
 
 }  // namespace

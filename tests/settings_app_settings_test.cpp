@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -299,6 +301,59 @@ TEST_F(SettingsFileTest, SavingKeepsUnknownKeysSectionsAndComments) {
         EXPECT_THAT(lines, testing::Contains(kept));
     }
     EXPECT_THAT(lines, testing::Not(testing::Contains("ApiBase=http://old.example")));
+}
+
+// Every Zarvo shares the file: a save writes the keys its user changed over the file as it is
+// then, so what another Zarvo or a hand edit put into the other keys meanwhile stays.
+TEST_F(SettingsFileTest, SavingWhatChangedKeepsTheOtherKeysAsTheFileHasThem) {
+    const AppSettings before{.apiBase = "http://from.environment"};  // ZARVO_API_BASE, say
+    WriteFile("zarvo.conf", "[Service]\nApiBase=http://in.file\n[History]\nDays=90\n");
+    AppSettings changed = before;
+    changed.alertStyle = AlertStyle::Both;
+    changed.historyDays = 365;  // as it was when this Zarvo started, before the other's change
+    ASSERT_TRUE(SaveAppSettings("zarvo.conf", changed, before));
+    const std::vector<std::string> lines = test::SplitLines(ReadFile("zarvo.conf"));
+    for (const char* line : {"ApiBase=http://in.file", "Days=90", "Style=both",
+                             "TaskListMinutes=5"}) {  // a key the file lacked is filled in
+        EXPECT_THAT(lines, testing::Contains(line));
+    }
+    EXPECT_THAT(lines, testing::Not(testing::Contains("Days=365")));
+    EXPECT_THAT(lines, testing::Not(testing::Contains("ApiBase=http://from.environment")));
+
+    // Nothing changed and nothing missing: the file is not replaced.
+    struct stat saved {};
+    ASSERT_EQ(::stat("zarvo.conf", &saved), 0);
+    ASSERT_TRUE(SaveAppSettings("zarvo.conf", changed, changed));
+    struct stat again {};
+    ASSERT_EQ(::stat("zarvo.conf", &again), 0);
+    EXPECT_EQ(again.st_ino, saved.st_ino);
+}
+
+// Two processes saving their own key over and over at once: each key ends with its last value.
+TEST_F(SettingsFileTest, TwoProcessesSavingAtOnceKeepEachOthersKeys) {
+    const auto savesOf = [](auto change) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            bool saved = true;
+            for (int round = 1; round <= 40; ++round) {
+                AppSettings after;
+                change(after, round);
+                saved = SaveAppSettings("zarvo.conf", after, AppSettings{}) && saved;
+            }
+            ::_exit(saved ? 0 : 1);
+        }
+        return child;
+    };
+    const pid_t days = savesOf([](AppSettings& s, int round) { s.historyDays = 100 + round; });
+    const pid_t timeout = savesOf([](AppSettings& s, int round) { s.timeoutSeconds = 20 + round; });
+    for (const pid_t child : {days, timeout}) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const Loaded loaded = Load("zarvo.conf");
+    EXPECT_EQ(loaded.settings.historyDays, 140);
+    EXPECT_EQ(loaded.settings.timeoutSeconds, 60);
 }
 
 TEST_F(SettingsFileTest, SavingReplacesTheFileInOneStep) {

@@ -1,5 +1,6 @@
 #include "ui/dialog_builder.h"
 
+#include "ui/plain_text.h"
 #include "ui/report_list.h"
 
 #include <QCheckBox>
@@ -73,7 +74,7 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget& parent) {
         case ControlKind::CheckBox:
             return new QCheckBox(text, &parent);
         case ControlKind::StaticText:
-            return new QLabel(text, &parent);
+            return PlainLabel(new QLabel(text, &parent));
         case ControlKind::StaticIcon: {
             auto* label = new QLabel(&parent);
             label->setPixmap(QPixmap(text));

@@ -3,6 +3,7 @@
 #include "monitor/reports.h"
 #include "session/modal_guard.h"
 #include "ui/message_box.h"
+#include "ui/plain_text.h"
 #include "ui/save_file_dialog.h"
 #include "ui/translation.h"
 
@@ -111,7 +112,7 @@ QAreaSeries* NewArea(const QString& objectName, const QString& name, const QColo
                      const QColor& border, QObject* parent = nullptr) {
     auto* area = new QAreaSeries(parent);
     area->setObjectName(objectName);
-    area->setName(name);
+    area->setName(ChartText(name));
     area->setUpperSeries(new QLineSeries(area));
     area->setColor(fill);
     area->setBorderColor(border);
@@ -122,20 +123,23 @@ QAreaSeries* NewArea(const QString& objectName, const QString& name, const QColo
 
 ChartWindow::ChartWindow(const QString& taskName, std::optional<std::string> reportFile,
                          QWidget* parent)
-    : QWidget(parent, Qt::Window), m_reportFile(std::move(reportFile)) {
+    : QWidget(parent, Qt::Window),
+      m_title(QCoreApplication::translate("ChartWindow", "%1 — 响应时间").arg(taskName)),
+      m_reportFile(std::move(reportFile)) {
     setObjectName(QStringLiteral("chartWindow"));
-    setWindowTitle(QCoreApplication::translate("ChartWindow", "%1 — 响应时间").arg(taskName));
+    setWindowTitle(PlainWindowTitle(m_title));
     resize(820, 500);
 
-    m_goneNotice = new QLabel(
+    m_goneNotice = PlainLabel(new QLabel(
         QCoreApplication::translate("ChartWindow", "此任务已不在账户中，图表保留最后读到的数据。"),
-        this);
+        this));
     m_goneNotice->setObjectName(QStringLiteral("labelTaskGone"));
     m_goneNotice->setStyleSheet(QStringLiteral("color: #b71c1c; font-weight: bold;"));
     m_goneNotice->setVisible(false);
 
     buildChart();
-    m_noData = new QLabel(QCoreApplication::translate("ChartWindow", "暂无报告数据"), this);
+    m_noData =
+        PlainLabel(new QLabel(QCoreApplication::translate("ChartWindow", "暂无报告数据"), this));
     m_noData->setObjectName(QStringLiteral("labelNoData"));
     m_noData->setAlignment(Qt::AlignCenter);
     m_pages = new QStackedWidget(this);
@@ -166,13 +170,15 @@ void ChartWindow::buildChart() {
     m_chart->legend()->setAlignment(Qt::AlignBottom);
 
     m_dateAxis = new QCategoryAxis(m_chart);
-    m_dateAxis->setTitleText(QCoreApplication::translate("ChartWindow", "日期"));
+    m_dateAxis->setTitleText(ChartText(QCoreApplication::translate("ChartWindow", "日期")));
     m_dateAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_responseAxis = new QValueAxis(m_chart);
-    m_responseAxis->setTitleText(QCoreApplication::translate("ChartWindow", "响应时间（毫秒）"));
+    m_responseAxis->setTitleText(
+        ChartText(QCoreApplication::translate("ChartWindow", "响应时间（毫秒）")));
     m_responseAxis->setLabelFormat(QStringLiteral("%.0f"));
     m_uptimeAxis = new QValueAxis(m_chart);
-    m_uptimeAxis->setTitleText(QCoreApplication::translate("ChartWindow", "可用率（%）"));
+    m_uptimeAxis->setTitleText(
+        ChartText(QCoreApplication::translate("ChartWindow", "可用率（%）")));
     m_uptimeAxis->setRange(0, 100);
     m_uptimeAxis->setLabelFormat(QStringLiteral("%.0f"));
     m_chart->addAxis(m_dateAxis, Qt::AlignBottom);
@@ -189,7 +195,7 @@ void ChartWindow::buildChart() {
 
     m_averageLine = new QLineSeries;
     m_averageLine->setObjectName(QStringLiteral("seriesAverage"));
-    m_averageLine->setName(QCoreApplication::translate("ChartWindow", "平均响应时间"));
+    m_averageLine->setName(ChartText(QCoreApplication::translate("ChartWindow", "平均响应时间")));
     m_averageLine->setPen(QPen(kAverageColor, 2));
 
     // Added back to front: bars, then the band, then the average line on top.
@@ -297,7 +303,7 @@ void ChartWindow::drawDateAxis() {
     const std::size_t step = std::max<std::size_t>(1, (days + kMaxDateLabels - 1) / kMaxDateLabels);
     std::set<QString> used;
     for (std::size_t day = 0; day < days; day += step) {
-        const QString label = QString::fromStdString(m_series.dates[day]);
+        const QString label = ChartText(QString::fromStdString(m_series.dates[day]));
         if (used.insert(label).second) {
             m_dateAxis->append(label, static_cast<double>(day));
         }
@@ -314,7 +320,7 @@ void ChartWindow::setTaskGone(bool gone) {
 void ChartWindow::OnBnClickedSaveImage() {
     const QString path = AskSaveFileName(
         this, QCoreApplication::translate("ChartWindow", "保存图片"),
-        QDir::home().filePath(windowTitle() + QStringLiteral(".png")),
+        QDir::home().filePath(FileNameFrom(m_title) + QStringLiteral(".png")),
         QCoreApplication::translate("ChartWindow", "PNG 图片 (*.png)"), QStringLiteral(".png"));
     if (!path.isEmpty()) {
         saveImage(path);
@@ -356,7 +362,7 @@ bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
         if (text.isEmpty()) {
             QToolTip::hideText();
         } else {
-            QToolTip::showText(move->globalPosition().toPoint(), text, m_chartView);
+            QToolTip::showText(move->globalPosition().toPoint(), PlainToolTip(text), m_chartView);
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -68,6 +68,7 @@ private:
     void showOutageBands();
     void hideOutageBands();
 
+    QString m_title;  // as it reads; the window's title holds it marked up for Qt
     std::optional<std::string> m_reportFile;
     ReportRows m_rows;
     ReportSeries m_series;

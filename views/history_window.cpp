@@ -4,6 +4,7 @@
 #include "session/history_feed.h"
 #include "session/modal_guard.h"
 #include "ui/message_box.h"
+#include "ui/plain_text.h"
 #include "ui/save_file_dialog.h"
 #include "ui/translation.h"
 #include "views/chart_window.h"
@@ -28,9 +29,30 @@ namespace zarvo {
 
 namespace {
 
+// A task's name, with its id where it has one.
 QString TaskLabel(const std::string& name, const std::string& taskId) {
+    if (taskId.empty()) {
+        return QString::fromStdString(name);
+    }
     return QCoreApplication::translate("HistoryWindow", "%1（%2）")
         .arg(QString::fromStdString(name), QString::fromStdString(taskId));
+}
+
+// A task of the filter as the item data of its entry, and back.
+QVariant TaskData(const history::TaskRef& task) {
+    return QStringList{QString::fromStdString(task.account.service),
+                       QString::fromStdString(task.account.userName),
+                       QString::fromStdString(task.taskKey)};
+}
+
+std::optional<history::TaskRef> TaskOfData(const QVariant& data) {
+    const QStringList parts = data.toStringList();
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    return history::TaskRef{
+        .account = {.service = parts[0].toStdString(), .userName = parts[1].toStdString()},
+        .taskKey = parts[2].toStdString()};
 }
 
 // The heading of a column of the history table, also the CSV export's.
@@ -100,7 +122,7 @@ std::optional<history::PageCursor> HistoryModel::lastCursor() const {
     if (m_rows.empty()) {
         return std::nullopt;
     }
-    return history::PageCursor{.time = m_rows.back().time, .id = m_rows.back().id};
+    return history::PageCursor{.id = m_rows.back().id};
 }
 
 bool HistoryModel::canFetchMore(const QModelIndex& parent) const {
@@ -164,7 +186,7 @@ bool HistoryModel::allRows(std::vector<history::Event>& out) const {
         if (page.empty()) {
             return true;
         }
-        cursor = history::PageCursor{.time = page.back().time, .id = page.back().id};
+        cursor = history::PageCursor{.id = page.back().id};
         out.insert(out.end(), std::make_move_iterator(page.begin()),
                    std::make_move_iterator(page.end()));
     }
@@ -196,8 +218,9 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(RowTexts(event)[static_cast<std::size_t>(index.column())]);
     }
     if (role == Qt::ToolTipRole && index.column() == TaskColumn && event.taskId) {
-        return QCoreApplication::translate("HistoryWindow", "%1\n账号：%2")
-            .arg(TaskLabel(event.taskName, *event.taskId), QString::fromStdString(event.account));
+        return PlainToolTip(QCoreApplication::translate("HistoryWindow", "%1\n账号：%2")
+                                .arg(TaskLabel(event.taskName, *event.taskId),
+                                     QString::fromStdString(event.account.userName)));
     }
     if (role == Qt::ForegroundRole &&
         (event.kind == history::EventKind::Failing || history::IsServiceFailure(event.kind))) {
@@ -246,7 +269,7 @@ HistoryWindow::HistoryWindow(HistoryFeed& feed, QWidget* parent)
     m_table->setColumnWidth(HistoryModel::TaskColumn, 240);
     m_table->setColumnWidth(HistoryModel::EventColumn, 100);
 
-    m_status = new QLabel(this);
+    m_status = PlainLabel(new QLabel(this));
     m_status->setObjectName(QStringLiteral("labelStatus"));
     m_status->setStyleSheet(QStringLiteral("color: #b71c1c;"));
     m_status->setWordWrap(true);
@@ -278,50 +301,85 @@ HistoryWindow::HistoryWindow(HistoryFeed& feed, QWidget* parent)
     });
 }
 
-void HistoryWindow::fillTaskFilter() {
+// Lists every task the history knows, those listed before without rows yet and `extra`.
+void HistoryWindow::fillTaskFilter(std::vector<history::TaskName> extra) {
     const QSignalBlocker quiet(m_taskFilter);
     const QVariant current = m_taskFilter->currentData();
-    m_taskFilter->clear();
-    m_taskFilter->addItem(QCoreApplication::translate("HistoryWindow", "全部监控项目"));
     std::vector<history::TaskName> tasks;
-    if (m_feed.store() && m_feed.store()->tasks(tasks).ok()) {
-        for (const history::TaskName& task : tasks) {
-            m_taskFilter->addItem(TaskLabel(task.name, task.taskId),
-                                  QString::fromStdString(task.taskId));
-        }
+    if (m_feed.store() && !m_feed.store()->tasks(tasks).ok()) {
+        tasks.clear();
+    }
+    for (auto& [task, listed] : m_listed) {
+        extra.push_back(std::move(listed));
+    }
+    tasks.insert(tasks.end(), std::make_move_iterator(extra.begin()),
+                 std::make_move_iterator(extra.end()));
+    m_taskFilter->clear();
+    m_listed.clear();
+    m_taskFilter->addItem(QCoreApplication::translate("HistoryWindow", "全部监控项目"));
+    m_accounts.clear();
+    for (const history::TaskName& task : tasks) {
+        m_accounts.insert(task.task.account);
+    }
+    for (const history::TaskName& task : tasks) {
+        addTaskEntry(task);
     }
     m_taskFilter->setCurrentIndex(std::max(0, m_taskFilter->findData(current)));
+}
+
+// An entry for `task`, unless it has one. The first task of a second account relists them all,
+// each entry then naming its account (user name and service).
+void HistoryWindow::addTaskChoice(const history::TaskName& task) {
+    if (m_listed.contains(task.task)) {
+        return;
+    }
+    if (!m_accounts.empty() && !m_accounts.contains(task.task.account)) {
+        fillTaskFilter({task});
+        return;
+    }
+    m_accounts.insert(task.task.account);
+    addTaskEntry(task);
+}
+
+void HistoryWindow::addTaskEntry(const history::TaskName& task) {
+    if (!m_listed.try_emplace(task.task, task).second) {
+        return;
+    }
+    QString label = TaskLabel(task.name, task.taskId);
+    if (m_accounts.size() > 1) {
+        label = QCoreApplication::translate("HistoryWindow", "%1 — %2 @ %3")
+                    .arg(label, QString::fromStdString(task.task.account.userName),
+                         QString::fromStdString(task.task.account.service));
+    }
+    m_taskFilter->addItem(label, TaskData(task.task));
 }
 
 void HistoryWindow::addTasksOf(const std::vector<history::Event>& rows) {
     const QSignalBlocker quiet(m_taskFilter);
     for (const history::Event& row : rows) {
-        if (row.taskId && m_taskFilter->findData(QString::fromStdString(*row.taskId)) < 0) {
-            m_taskFilter->addItem(TaskLabel(row.taskName, *row.taskId),
-                                  QString::fromStdString(*row.taskId));
+        if (row.taskId) {
+            addTaskChoice({.task = {.account = row.account, .taskKey = row.taskKey},
+                           .taskId = *row.taskId,
+                           .name = row.taskName});
         }
     }
 }
 
-void HistoryWindow::setTaskFilter(const std::optional<std::string>& taskId) {
-    if (!taskId) {
+void HistoryWindow::setTaskFilter(const std::optional<history::TaskName>& task) {
+    if (!task) {
         m_taskFilter->setCurrentIndex(0);
         return;
     }
-    int index = m_taskFilter->findData(QString::fromStdString(*taskId));
-    if (index < 0) {
-        // A task without rows yet: its id stands for it until it has a name here.
-        m_taskFilter->addItem(TaskLabel({}, *taskId), QString::fromStdString(*taskId));
-        index = m_taskFilter->count() - 1;
+    {
+        const QSignalBlocker quiet(m_taskFilter);
+        addTaskChoice(*task);  // a task without rows yet is listed as given
     }
-    m_taskFilter->setCurrentIndex(index);
+    m_taskFilter->setCurrentIndex(m_taskFilter->findData(TaskData(task->task)));
 }
 
 void HistoryWindow::applyFilters() {
-    const QVariant task = m_taskFilter->currentData();
-    m_model.setFilter(
-        {.taskId = task.isValid() ? std::optional(task.toString().toStdString()) : std::nullopt,
-         .failuresOnly = m_failuresOnly->isChecked()});
+    m_model.setFilter({.task = TaskOfData(m_taskFilter->currentData()),
+                       .failuresOnly = m_failuresOnly->isChecked()});
 }
 
 void HistoryWindow::onRowsAdded() {
@@ -382,7 +440,7 @@ bool HistoryWindow::exportCsv(const QString& path) {
 }
 
 HistoryWindow* ShowHistoryWindow(HistoryFeed& feed, QWidget* parent,
-                                 const std::optional<std::string>& taskId) {
+                                 const std::optional<history::TaskName>& task) {
     HistoryWindow* window = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* open = qobject_cast<HistoryWindow*>(widget)) {
@@ -394,8 +452,8 @@ HistoryWindow* ShowHistoryWindow(HistoryFeed& feed, QWidget* parent,
         window = new HistoryWindow(feed, parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
-    if (taskId) {
-        window->setTaskFilter(taskId);
+    if (task) {
+        window->setTaskFilter(task);
     }
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
@@ -404,11 +462,11 @@ HistoryWindow* ShowHistoryWindow(HistoryFeed& feed, QWidget* parent,
     return window;
 }
 
-void ShowOutagesOnChart(ChartWindow& chart, HistoryFeed& feed, const std::string& taskId) {
-    auto update = [&chart, &feed, taskId] {
+void ShowOutagesOnChart(ChartWindow& chart, HistoryFeed& feed, history::TaskRef task) {
+    auto update = [&chart, &feed, task = std::move(task)] {
         std::vector<history::Outage> outages;
         if (feed.store()) {
-            feed.store()->outages(taskId, 0, std::numeric_limits<history::Seconds>::max(), outages);
+            feed.store()->outages(task, 0, std::numeric_limits<history::Seconds>::max(), outages);
         }
         chart.setOutages(std::move(outages), Now());
     };

@@ -9,7 +9,9 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,8 +74,9 @@ class HistoryWindow : public QWidget {
 public:
     explicit HistoryWindow(HistoryFeed& feed, QWidget* parent = nullptr);
 
-    // Shows only the rows of task `taskId`, or of every task.
-    void setTaskFilter(const std::optional<std::string>& taskId);
+    // Shows only the rows of one task of one account, or of every task. A task the history
+    // has no row of yet is listed by the id and name given.
+    void setTaskFilter(const std::optional<history::TaskName>& task);
 
     // "导出 CSV…": asks for a file name, then exports there.
     void OnBnClickedExportCsv();
@@ -82,7 +85,9 @@ public:
     bool exportCsv(const QString& path);
 
 private:
-    void fillTaskFilter();
+    void fillTaskFilter(std::vector<history::TaskName> extra = {});
+    void addTaskChoice(const history::TaskName& task);
+    void addTaskEntry(const history::TaskName& task);
     void addTasksOf(const std::vector<history::Event>& rows);
     void applyFilters();
     void showStatus();
@@ -95,15 +100,20 @@ private:
     QCheckBox* m_failuresOnly = nullptr;
     QTableView* m_table = nullptr;
     QLabel* m_status = nullptr;
+    // The accounts the task filter lists tasks of: with more than one, each entry names its
+    // account.
+    std::set<history::AccountKey> m_accounts;
+    // The tasks the filter lists, each with the id and name its entry shows.
+    std::map<history::TaskRef, history::TaskName> m_listed;
 };
 
-// Opens the program's history window, or raises the one that is open; with `taskId`, filtered
-// to that task.
+// Opens the program's history window, or raises the one that is open; with `task`, filtered to
+// that task of its account.
 HistoryWindow* ShowHistoryWindow(HistoryFeed& feed, QWidget* parent,
-                                 const std::optional<std::string>& taskId = std::nullopt);
+                                 const std::optional<history::TaskName>& task = std::nullopt);
 
-// Shades the outages of task `taskId` from the history on `chart`, and keeps them current as
-// rows are written.
-void ShowOutagesOnChart(ChartWindow& chart, HistoryFeed& feed, const std::string& taskId);
+// Shades the outages of `task` (of its account, never another's task of the same id) from the
+// history on `chart`, and keeps them current as rows are written.
+void ShowOutagesOnChart(ChartWindow& chart, HistoryFeed& feed, history::TaskRef task);
 
 }  // namespace zarvo

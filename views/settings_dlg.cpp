@@ -4,7 +4,9 @@
 #include "monitor/connection_check.h"
 #include "settings/autostart.h"
 #include "ui/message_box.h"
+#include "ui/plain_text.h"
 #include "ui/translation.h"
+#include "views/account_dlg.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,9 +17,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zarvo {
 
@@ -61,8 +66,8 @@ void CSettingsDlg::buildFields() {
     m_editApiBase =
         Named(new QLineEdit, "editApiBase", QT_TRANSLATE_NOOP("SettingsDialog", "服务地址"));
     m_editApiBase->setPlaceholderText(QStringLiteral("http://monitor.example:8080/api"));
-    m_labelApiBaseError =
-        Named(new QLabel, "labelApiBaseError", QT_TRANSLATE_NOOP("SettingsDialog", "服务地址错误"));
+    m_labelApiBaseError = Named(PlainLabel(new QLabel), "labelApiBaseError",
+                                QT_TRANSLATE_NOOP("SettingsDialog", "服务地址错误"));
     m_labelApiBaseError->setStyleSheet(QStringLiteral("color: #c00000;"));
     m_labelApiBaseError->setWordWrap(true);
     m_labelApiBaseError->hide();
@@ -103,8 +108,8 @@ void CSettingsDlg::buildFields() {
         Named(new QPushButton(QCoreApplication::translate("SettingsDialog", "测试连接(&T)")),
               "btnTestConnection", QT_TRANSLATE_NOOP("SettingsDialog", "测试连接"));
     m_btnTestConnection->setAutoDefault(false);
-    m_labelConnectionResult =
-        Named(new QLabel, "labelConnectionResult", QT_TRANSLATE_NOOP("SettingsDialog", "连接结果"));
+    m_labelConnectionResult = Named(PlainLabel(new QLabel), "labelConnectionResult",
+                                    QT_TRANSLATE_NOOP("SettingsDialog", "连接结果"));
     m_labelConnectionResult->setWordWrap(true);
     auto* connectionRow = new QHBoxLayout;
     connectionRow->addWidget(m_btnTestConnection);
@@ -125,6 +130,7 @@ void CSettingsDlg::buildFields() {
                  m_spinHistoryDays);
     form->addRow(QString(), m_chkAutostart);
     form->addRow(QString(), m_chkKeyring);
+    buildAccountList(form);
     form->addRow(connectionRow);
     // The labels' mnemonics lead to their fields.
     if (auto* label = qobject_cast<QLabel*>(form->labelForField(apiBaseColumn))) {
@@ -158,6 +164,8 @@ void CSettingsDlg::showSettings(const AppSettings& settings) {
     m_spinTimeoutSeconds->setValue(settings.timeoutSeconds);
     m_spinHistoryDays->setValue(settings.historyDays);
     m_chkKeyring->setChecked(settings.passwordStore == PasswordStore::Keyring);
+    m_accounts = settings.accounts;
+    showAccounts(m_accounts.empty() ? -1 : 0);
 }
 
 // The settings in force with what the dialog shows put in; what it does not show (the scramble
@@ -173,7 +181,158 @@ AppSettings CSettingsDlg::enteredSettings() const {
     settings.historyDays = m_spinHistoryDays->value();
     settings.passwordStore =
         m_chkKeyring->isChecked() ? PasswordStore::Keyring : PasswordStore::File;
+    settings.accounts = m_accounts;
     return settings;
+}
+
+void CSettingsDlg::buildAccountList(QFormLayout* form) {
+    m_listAccounts =
+        Named(new QListWidget, "listAccounts", QT_TRANSLATE_NOOP("SettingsDialog", "其他账号"));
+    m_listAccounts->setMaximumHeight(110);
+    m_btnAddAccount =
+        Named(new QPushButton(QCoreApplication::translate("SettingsDialog", "添加账号…")),
+              "btnAddAccount", QT_TRANSLATE_NOOP("SettingsDialog", "添加账号"));
+    m_btnEditAccount =
+        Named(new QPushButton(QCoreApplication::translate("SettingsDialog", "编辑账号…")),
+              "btnEditAccount", QT_TRANSLATE_NOOP("SettingsDialog", "编辑账号"));
+    m_btnDeleteAccount =
+        Named(new QPushButton(QCoreApplication::translate("SettingsDialog", "删除账号")),
+              "btnDeleteAccount", QT_TRANSLATE_NOOP("SettingsDialog", "删除账号"));
+    auto* buttonColumn = new QVBoxLayout;
+    for (QPushButton* button : {m_btnAddAccount, m_btnEditAccount, m_btnDeleteAccount}) {
+        button->setAutoDefault(false);
+        buttonColumn->addWidget(button);
+    }
+    buttonColumn->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_listAccounts, 1);
+    row->addLayout(buttonColumn);
+    auto* label = new QLabel(QCoreApplication::translate("SettingsDialog", "其他账号(&C):"));
+    label->setBuddy(m_listAccounts);
+    form->addRow(label, row);
+    connect(m_btnAddAccount, &QPushButton::clicked, this, &CSettingsDlg::addAccount);
+    connect(m_btnEditAccount, &QPushButton::clicked, this, &CSettingsDlg::editAccount);
+    connect(m_btnDeleteAccount, &QPushButton::clicked, this, &CSettingsDlg::deleteAccount);
+    connect(m_listAccounts, &QListWidget::currentRowChanged, this,
+            &CSettingsDlg::updateAccountButtons);
+    connect(m_listAccounts, &QListWidget::itemActivated, this, &CSettingsDlg::editAccount);
+}
+
+// One line per account: the user name, its own address when it has one, and whether it is off.
+void CSettingsDlg::showAccounts(int selected) {
+    m_listAccounts->clear();
+    for (const FurtherAccount& account : m_accounts) {
+        QString text = QString::fromStdString(account.userName);
+        if (!account.apiBase.empty()) {
+            text = QCoreApplication::translate("SettingsDialog", "%1（%2）")
+                       .arg(text, QString::fromStdString(account.apiBase));
+        }
+        if (!account.enabled) {
+            text = QCoreApplication::translate("SettingsDialog", "%1 — 未启用").arg(text);
+        }
+        m_listAccounts->addItem(text);
+    }
+    m_listAccounts->setCurrentRow(selected);
+    updateAccountButtons();
+}
+
+void CSettingsDlg::updateAccountButtons() {
+    const bool chosen = m_listAccounts->currentRow() >= 0;
+    m_btnEditAccount->setEnabled(chosen);
+    m_btnDeleteAccount->setEnabled(chosen);
+}
+
+// Whether `account` is already in the list other than at `edited`, or is the main account as
+// typed in the main window: the same user name at the same address, an empty one standing for
+// the main account's.
+bool CSettingsDlg::isListed(const FurtherAccount& account,
+                            std::optional<std::size_t> edited) const {
+    const AppSettings entered = enteredSettings();
+    const auto sameAs = [&](const std::string& userName, const std::string& apiBase) {
+        return account.userName == userName &&
+               TrimApiBase(EffectiveApiBase(entered, account)) == TrimApiBase(apiBase);
+    };
+    for (std::size_t at = 0; at < m_accounts.size(); ++at) {
+        if (at != edited &&
+            sameAs(m_accounts[at].userName, EffectiveApiBase(entered, m_accounts[at]))) {
+            return true;
+        }
+    }
+    return sameAs(m_account.userName, entered.apiBase);
+}
+
+void CSettingsDlg::addAccount() {
+    openAccountDialog(std::nullopt);
+}
+
+void CSettingsDlg::editAccount() {
+    const int row = m_listAccounts->currentRow();
+    if (row >= 0) {
+        openAccountDialog(static_cast<std::size_t>(row));
+    }
+}
+
+void CSettingsDlg::openAccountDialog(std::optional<std::size_t> edited) {
+    const FurtherAccount* account = edited ? &m_accounts[*edited] : nullptr;
+    auto* dialog = new CAccountDlg(
+        account, [this, edited](const FurtherAccount& a) { return isListed(a, edited); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (account) {
+        // The password typed here before, or the one stored, once it comes.
+        const auto typed = std::find_if(
+            m_accountChanges.passwords.begin(), m_accountChanges.passwords.end(),
+            [account](const EnteredPassword& e) { return IsSameAccount(e.account, *account); });
+        if (typed != m_accountChanges.passwords.end()) {
+            dialog->offerPassword(typed->password);
+        } else {
+            FetchAccountPassword(m_settings, *account, dialog,
+                                 [dialog](std::optional<std::string> password) {
+                                     if (password) {
+                                         dialog->offerPassword(*password);
+                                     }
+                                 });
+        }
+    }
+    // The account dialog is modal to this one: the list stays as it is while it is open.
+    connect(dialog, &QDialog::accepted, this, [this, dialog, edited] {
+        accountEntered(edited, dialog->account(), dialog->password());
+    });
+    dialog->open();
+}
+
+void CSettingsDlg::accountEntered(std::optional<std::size_t> edited, const FurtherAccount& account,
+                                  const std::string& password) {
+    auto& passwords = m_accountChanges.passwords;
+    if (edited) {
+        const FurtherAccount before = m_accounts[*edited];
+        std::erase_if(passwords,
+                      [&](const EnteredPassword& e) { return IsSameAccount(e.account, before); });
+        m_accounts[*edited] = account;
+    } else {
+        m_accounts.push_back(account);
+    }
+    passwords.push_back({.account = account, .password = password});
+    showAccounts(edited ? static_cast<int>(*edited) : static_cast<int>(m_accounts.size()) - 1);
+}
+
+void CSettingsDlg::deleteAccount() {
+    const int row = m_listAccounts->currentRow();
+    if (row < 0) {
+        return;
+    }
+    const FurtherAccount account = m_accounts[static_cast<std::size_t>(row)];
+    const MessageBox::Answer answer = MessageBox::show(
+        this, {.text = QCoreApplication::translate("SettingsDialog", "删除账号 %1 及其下载的数据？")
+                           .arg(QString::fromStdString(account.userName)),
+               .buttons = MessageBox::Buttons::YesNo,
+               .icon = MessageBox::Icon::Question});
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    m_accounts.erase(m_accounts.begin() + row);
+    std::erase_if(m_accountChanges.passwords,
+                  [&](const EnteredPassword& e) { return IsSameAccount(e.account, account); });
+    showAccounts(std::min(row, static_cast<int>(m_accounts.size()) - 1));
 }
 
 // Shows what is wrong with the address beside it, or clears that.
@@ -264,7 +423,7 @@ void CSettingsDlg::accept() {
         return;
     }
     const AppSettings settings = enteredSettings();
-    if (!SaveAppSettings(m_settingsFile, settings)) {
+    if (!SaveAppSettings(m_settingsFile, settings, m_settings)) {
         // Still used for this run: the user asked for these settings.
         MessageBox::show(
             this, {.text = QCoreApplication::translate(

@@ -3,19 +3,25 @@
 // connection to the service.
 #pragma once
 
+#include "desktop/account_passwords.h"
 #include "monitor/connection_check.h"
 #include "settings/app_settings.h"
 
 #include <QDialog>
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QSpinBox;
 
@@ -48,8 +54,19 @@ public:
     void testConnection();
     bool isTestingConnection() const { return m_connectionCheck.joinable(); }
 
-    // The settings as the fields show them now.
+    // "添加账号…" and "编辑账号…" open the account dialog over this one (not waiting for it);
+    // "删除账号" asks first and takes the account off the list. What the list holds is saved with
+    // the settings on "确定"; the passwords go with accountChanges().
+    void addAccount();
+    void editAccount();
+    void deleteAccount();
+
+    // The settings as the fields show them now, with the further accounts as listed.
     AppSettings enteredSettings() const;
+    // The passwords typed for the accounts added or edited; complete once "确定" has accepted
+    // the settings (when settingsAccepted comes). Hand them with the settings in force before and
+    // the accepted ones to ApplyAccountChanges.
+    const AccountChanges& accountChanges() const { return m_accountChanges; }
 
 signals:
     // "确定" accepted `settings`, saved (or, where the file could not be written, for this run).
@@ -63,6 +80,13 @@ private:
     void showSettings(const AppSettings& settings);
     bool checkApiBase();
     void applyAutostart();
+    void buildAccountList(QFormLayout* form);
+    void showAccounts(int selected);
+    void updateAccountButtons();
+    void openAccountDialog(std::optional<std::size_t> edited);
+    void accountEntered(std::optional<std::size_t> edited, const FurtherAccount& account,
+                        const std::string& password);
+    bool isListed(const FurtherAccount& account, std::optional<std::size_t> edited) const;
 
     const AppSettings m_settings;
     const TrialAccount m_account;
@@ -79,11 +103,19 @@ private:
     QSpinBox* m_spinHistoryDays = nullptr;
     QCheckBox* m_chkAutostart = nullptr;
     QCheckBox* m_chkKeyring = nullptr;
+    QListWidget* m_listAccounts = nullptr;
+    QPushButton* m_btnAddAccount = nullptr;
+    QPushButton* m_btnEditAccount = nullptr;
+    QPushButton* m_btnDeleteAccount = nullptr;
     QPushButton* m_btnTestConnection = nullptr;
     QLabel* m_labelConnectionResult = nullptr;
 
     // The trial connection running, if any; its outcome comes back as a queued call tagged with
     // its id, so one that was stopped meanwhile is dropped.
+    // The further accounts as the list shows them, and the passwords typed for them.
+    std::vector<FurtherAccount> m_accounts;
+    AccountChanges m_accountChanges;
+
     std::jthread m_connectionCheck;
     int m_connectionCheckId = 0;
 };

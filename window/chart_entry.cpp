@@ -84,8 +84,9 @@ private:
                                        ReportFileName(record.id), &m_window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setTaskGone(!m_session.findTask(key));
-        if (m_history && !record.id.empty()) {
-            ShowOutagesOnChart(*window, *m_history, record.id);
+        if (m_history) {
+            ShowOutagesOnChart(*window, *m_history,
+                               {.account = m_session.historyAccount(), .taskKey = key});
         }
         m_windows.emplace(key, window);
         Raise(*window);
@@ -115,12 +116,17 @@ private:
             connect(
                 chart, &QAction::triggered, this,
                 [this, record = task{.name = item->name(), .id = item->id()}] { open(record); });
-            const std::string id = item->id();
             QAction* history =
                 menu->addAction(QCoreApplication::translate("ChartEntry", "查看事件记录"));
             history->setObjectName(QStringLiteral("actionTaskHistory"));
-            history->setEnabled(m_history != nullptr && !id.empty());
-            connect(history, &QAction::triggered, this, [this, id] { m_handlers.showHistory(id); });
+            history->setEnabled(m_history != nullptr);
+            connect(
+                history, &QAction::triggered, this,
+                [this, task = history::TaskName{
+                           .task = {.account = m_session.historyAccount(),
+                                    .taskKey = TaskKeyOf({.name = item->name(), .id = item->id()})},
+                           .taskId = item->id(),
+                           .name = item->name()}] { m_handlers.showHistory(task); });
             menu->addSeparator();
             addMuteEntries(*menu, *item);
             menu->addSeparator();

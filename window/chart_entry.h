@@ -3,6 +3,8 @@
 // following the task list and the reports; the same menu mutes the task and shows its history.
 #pragma once
 
+#include "history/history_store.h"
+
 #include <functional>
 #include <string>
 
@@ -19,8 +21,8 @@ enum class MuteAction { OneHour, UntilRecovery, Cancel };
 
 // What the task menu hands back to the window that owns the tree.
 struct TaskMenuHandlers {
-    // 查看事件记录 of the task `taskId`.
-    std::function<void(const std::string& taskId)> showHistory;
+    // 查看事件记录 of a task of the session's account.
+    std::function<void(const history::TaskName& task)> showHistory;
     // A mute entry chosen for the task `id` of `account`.
     std::function<void(const std::string& account, const std::string& id, MuteAction action)> mute;
 };

@@ -19,8 +19,10 @@ constexpr const char* kEmptyFieldsMessage =
 
 }  // namespace
 
+// The main account starts as the user typed it; every enabled further account starts beside it.
 void CZarvoDlg::OnBnClickedStart() {
     UpdateData(true);
+    startFurtherAccounts();
     m_session.start(StartKind::User);
 }
 
@@ -56,8 +58,12 @@ void CZarvoDlg::accountChanged() {
     UpdateData(false);
 }
 
+// The further accounts start at once; the main account once its password is there.
 void CZarvoDlg::AutoLogin() {
     m_session.launch();
+    if (!m_further.empty()) {
+        startFurtherAccounts();
+    }
     const std::string storedUserName = LoadStoredUserName(kCredentialFile);
     if (!m_chkRemember->isChecked() || storedUserName.empty()) {
         return;
@@ -71,6 +77,7 @@ void CZarvoDlg::AutoLogin() {
 }
 
 void CZarvoDlg::OnBnClickedStop() {
+    stopFurtherAccounts();
     m_session.stop();
     EmptyTaskTree();
     m_listReport->deleteAllItems();

@@ -21,7 +21,8 @@ void CZarvoDlg::OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem) {
     }
     // An id that is no plain file name was never stored; there is nothing to read for it.
     if (auto fileName = ReportFileName(item->id())) {
-        ShowTaskReport(std::move(*fileName));
+        const std::filesystem::path folder = folderOfRoot(item->parent());
+        ShowTaskReport(folder.empty() ? std::move(*fileName) : (folder / *fileName).string());
     }
 }
 

@@ -14,15 +14,29 @@ void CZarvoDlg::OnSettings() {
                         {.userName = m_editUserName->text().toStdString(),
                          .password = m_editPassword->text().toStdString()},
                         m_settingsFile.empty() ? DefaultAppSettingsFile() : m_settingsFile, this);
-    connect(&dialog, &CSettingsDlg::settingsAccepted, this, &CZarvoDlg::applySettings);
+    connect(&dialog, &CSettingsDlg::settingsAccepted, this,
+            [this, &dialog](const AppSettings& accepted) {
+                applySettings(accepted, dialog.accountChanges());
+            });
     RunModal([&dialog] { return dialog.exec(); });
 }
 
-// The password moves to where the new settings keep it; the session uses the rest from its next
-// transfer on.
-void CZarvoDlg::applySettings(const AppSettings& accepted) {
-    SwitchPasswordStore(settings(), accepted);
+// The passwords move to where the new settings keep them, those typed for further accounts are
+// stored, and a further account no longer listed loses its folder and password; the session uses
+// the rest from its next transfer on. The monitors follow the accepted list at once: an account
+// added or enabled starts while monitoring runs, one removed or disabled stops.
+void CZarvoDlg::applySettings(const AppSettings& accepted, const AccountChanges& changes) {
+    const AppSettings before = settings();
+    SwitchPasswordStore(before, accepted);
+    ApplyAccountChanges(
+        before, accepted, changes, this,
+        [this, keyring = accepted.passwordStore == PasswordStore::Keyring](bool allStored) {
+            if (!allStored && keyring) {
+                warnKeyringUnavailable();
+            }
+        });
     m_session.applySettings(accepted);
+    syncFurtherAccounts(accepted, changes);
 }
 
 }  // namespace zarvo

@@ -49,10 +49,16 @@ void CZarvoDlg::SaveUserInfo() {
     }
 }
 
-// The file never holds the password, even while the keyring is still writing it; should the
-// keyring fail, the password lives on in memory for this run only.
+// The file is never given the password, even while the keyring is still writing it; should the
+// keyring fail, the password lives on in memory for this run only. A password the file holds
+// already is moved instead: it stays there until the keyring has it.
 void CZarvoDlg::storeInKeyring(const AppSettings& settings, const std::string& userName,
                                const std::string& password) {
+    const StoredAccount stored = LoadAccount(kCredentialFile, settings.scrambleKey);
+    if (!password.empty() && stored.userName == userName && stored.password == password) {
+        moveToKeyring(settings, userName, password);
+        return;
+    }
     SaveNameOnly(userName);
     WriteKeyringPassword(EntryFor(settings, userName), password, this,
                          [this](KeyringOutcome outcome) {
@@ -60,6 +66,25 @@ void CZarvoDlg::storeInKeyring(const AppSettings& settings, const std::string& u
                                  warnKeyringUnavailable();
                              }
                          });
+}
+
+// Until the keyring answers Done, user.ini keeps the password, so that a keyring that is missing
+// or locked costs nothing: the next start finds it in the file and tries the move again. The file
+// is rewritten only while it still holds this account and password (nothing else wrote it since).
+void CZarvoDlg::moveToKeyring(const AppSettings& settings, const std::string& userName,
+                              const std::string& password) {
+    WriteKeyringPassword(
+        EntryFor(settings, userName), password, this,
+        [this, userName, password, key = settings.scrambleKey](KeyringOutcome outcome) {
+            if (outcome != KeyringOutcome::Done) {
+                warnKeyringUnavailable();
+                return;
+            }
+            const StoredAccount stored = LoadAccount(kCredentialFile, key);
+            if (stored.userName == userName && stored.password == password) {
+                SaveNameOnly(userName);
+            }
+        });
 }
 
 void CZarvoDlg::warnKeyringUnavailable() {
@@ -89,7 +114,7 @@ void CZarvoDlg::LoadPasswordAsync(std::function<void(bool ready)> then) {
     }
     if (!account.password.empty()) {
         // Written to the file before the keyring was chosen: it moves there now.
-        storeInKeyring(settings(), account.userName, account.password);
+        moveToKeyring(settings(), account.userName, account.password);
         then(true);
         return;
     }
@@ -147,7 +172,7 @@ void CZarvoDlg::SwitchPasswordStore(const AppSettings& from, const AppSettings& 
     }
     if (UsesKeyring(to)) {
         if (!account.password.empty()) {
-            storeInKeyring(to, account.userName, account.password);
+            moveToKeyring(to, account.userName, account.password);
         }
         return;
     }

@@ -4,6 +4,7 @@
 #include "ui/message_box.h"
 #include "ui/translation.h"
 #include "views/about_dlg.h"
+#include "window/account_monitor.h"
 #include "window/chart_entry.h"
 #include "window/zarvo_dlg.h"
 
@@ -56,27 +57,39 @@ bool CZarvoDlg::OnInitDialog() {
     showMonitoringState();
     AutoLogin();
     m_editUserName->setFocus();
-    InstallChartEntry(*m_treeTasks, m_session, m_history, *this,
-                      {.showHistory = [this](const std::string& id) { OnShowHistory(id); },
-                       .mute = [this](const std::string& account, const std::string& id,
-                                      MuteAction action) { muteTask(account, id, action); }});
+    InstallChartEntry(
+        *m_treeTasks, m_session, m_history, *this,
+        {.showHistory = [this](const history::TaskName& task) { OnShowHistory(task); },
+         .mute = [this](const std::string& account, const std::string& id,
+                        MuteAction action) { muteTask(account, id, action); }});
     return true;
 }
 
 void CZarvoDlg::AddTrayIcon() {
-    m_desktop->addTrayIcon(m_history != nullptr, m_session.isMonitoring());
+    m_desktop->addTrayIcon(m_history != nullptr, anyMonitoring());
     showMonitoringState();
 }
 
 // The state shows in the status caption above the tree, and in the tray tip's second line and
 // the tray icon's picture.
+// With further accounts the line counts every account's tasks, its tooltip and the tray menu
+// tell each account's state.
 void CZarvoDlg::showMonitoringState() {
-    const MonitoringState& state = m_session.state();
-    const QString text = Translated(state.describe(MonitoringState::Clock::now()));
+    const auto now = MonitoringState::Clock::now();
+    const AccountsState states(accountStates());
+    const QString text = Translated(states.describe(now));
+    QStringList lines;
+    if (!m_further.empty()) {
+        for (const TrText& line : states.lines(now)) {
+            lines.append(Translated(line));
+        }
+    }
     if (m_grpStatus) {
         m_grpStatus->setTitle(QCoreApplication::translate("MainWindow", kStatusCaption) + text);
+        m_grpStatus->setToolTip(lines.join(QLatin1Char('\n')));
     }
-    m_desktop->showState(text, state.trayLook(), state.badgeCount());
+    m_desktop->showState(text, states.trayLook(), states.badgeCount());
+    m_desktop->showAccountLines(lines);
 }
 
 // A left click (and so also a double click) shows the window; nothing else reacts. A
@@ -118,6 +131,9 @@ void CZarvoDlg::ConfirmExit() {
         return;
     }
     m_session.requestExit();
+    for (const auto& monitor : m_further) {
+        monitor->session().requestExit();
+    }
     m_splash.reset();
     const auto leave = [this] {
         OnDestroy();

@@ -48,29 +48,32 @@ void TaskFilter::reapplyAll() {
     apply(true);
 }
 
+// Every account's root and its tasks; the count covers them all.
 void TaskFilter::apply(bool everyRow) {
     const bool filtering = active();
-    QTreeWidgetItem* root = m_tree.topLevelItemCount() > 0 ? m_tree.topLevelItem(0) : nullptr;
-    if (!root) {
-        m_hidden = 0;
-        showCount(0, 0);
-        return;
+    const int roots = m_tree.topLevelItemCount();
+    int total = 0;
+    for (int top = 0; top < roots; ++top) {
+        total += m_tree.topLevelItem(top)->childCount();
     }
     if (!filtering && m_hidden == 0 && !everyRow) {
-        showCount(root->childCount(), root->childCount());
+        showCount(total, total);
         return;
     }
-    const QModelIndex rootIndex = m_tree.model()->index(0, 0);
-    const int total = root->childCount();
     int hidden = 0;
-    for (int row = 0; row < total; ++row) {
-        auto* item = static_cast<TaskItem*>(root->child(row));
-        const bool hide = filtering && !matches(*item);
-        if (everyRow ? hide || m_tree.isRowHidden(row, rootIndex) : hide != item->filteredOut) {
-            m_tree.setRowHidden(row, rootIndex, hide);
+    for (int top = 0; top < roots; ++top) {
+        QTreeWidgetItem* root = m_tree.topLevelItem(top);
+        const QModelIndex rootIndex = m_tree.model()->index(top, 0);
+        const int count = root->childCount();
+        for (int row = 0; row < count; ++row) {
+            auto* item = static_cast<TaskItem*>(root->child(row));
+            const bool hide = filtering && !matches(*item);
+            if (everyRow ? hide || m_tree.isRowHidden(row, rootIndex) : hide != item->filteredOut) {
+                m_tree.setRowHidden(row, rootIndex, hide);
+            }
+            item->filteredOut = hide;
+            hidden += hide ? 1 : 0;
         }
-        item->filteredOut = hide;
-        hidden += hide ? 1 : 0;
     }
     m_hidden = hidden;
     showCount(total - hidden, total);

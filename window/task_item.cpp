@@ -1,6 +1,7 @@
 #include "window/task_item.h"
 
 #include "settings/mute_list.h"
+#include "ui/plain_text.h"
 #include "window/mute_marks.h"
 
 #include <QIcon>
@@ -58,7 +59,7 @@ QVariant TaskItem::data(int column, int role) const {
                 return {};
             }
             const auto mute = m_mutes->muteOf(*owner, m_id);
-            return mute ? QVariant(MuteToolTip(*mute)) : QVariant();
+            return mute ? QVariant(PlainToolTip(MuteToolTip(*mute))) : QVariant();
         }
         case Qt::UserRole:
             return static_cast<int>(m_image);
@@ -88,6 +89,43 @@ const QString& TaskItem::foldedText() const {
                 .toCaseFolded();
     }
     return m_folded;
+}
+
+QVariant AccountItem::data(int column, int role) const {
+    if (column == 0) {
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                if (!m_label.isEmpty()) {
+                    return m_label;
+                }
+                break;
+            case Qt::DecorationRole:
+                return TaskIcons()[m_failing ? kImageFailed : kImageAccount];
+            case Qt::ToolTipRole:
+                return m_toolTip.isEmpty() ? QVariant() : QVariant(m_toolTip);
+            case Qt::UserRole:
+                return static_cast<int>(m_failing ? kImageFailed : kImageAccount);
+            default:
+                break;
+        }
+    }
+    return TaskItem::data(column, role);
+}
+
+void AccountItem::setLabel(QString label) {
+    if (label != m_label) {
+        m_label = std::move(label);
+        emitDataChanged();
+    }
+}
+
+void AccountItem::showState(QString toolTip, bool failing) {
+    if (toolTip != m_toolTip || failing != m_failing) {
+        m_toolTip = std::move(toolTip);
+        m_failing = failing;
+        emitDataChanged();
+    }
 }
 
 }  // namespace zarvo

@@ -60,4 +60,25 @@ private:
     mutable QString m_folded;
 };
 
+// An account's item at the top of the tree. Its name is the account's user name, which its
+// tasks' mutes go by; it reads as its label (the user name, with the service's host where two
+// accounts would read the same), says the account's state in its tooltip where it has one, and
+// shows the failed image while the account's service or one of its tasks fails.
+class AccountItem : public TaskItem {
+public:
+    explicit AccountItem(std::string userName) : TaskItem(std::move(userName), {}, kImageAccount) {}
+
+    QVariant data(int column, int role) const override;
+
+    void setLabel(QString label);
+    // The state as the tooltip tells it, and whether the account fails.
+    void showState(QString toolTip, bool failing);
+    bool showsFailure() const { return m_failing; }
+
+private:
+    QString m_label;
+    QString m_toolTip;
+    bool m_failing = false;
+};
+
 }  // namespace zarvo

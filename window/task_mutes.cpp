@@ -1,5 +1,6 @@
 // Muted tasks in the window: the context menu's actions, the marks in the tree, and the end
 // of the first timed mute.
+#include "window/account_monitor.h"
 #include "window/zarvo_dlg.h"
 
 #include <QTreeWidget>
@@ -38,6 +39,9 @@ void CZarvoDlg::mutesChanged() {
     // The items draw their marks and tooltips from the list when asked.
     m_treeTasks->viewport()->update();
     m_session.mutesChanged();
+    for (const auto& further : m_further) {
+        further->session().mutesChanged();
+    }
     m_muteEndTimer.stop();
     if (const auto end = m_muteList.nextEnd()) {
         using std::chrono::milliseconds;

@@ -1,14 +1,16 @@
 #include "window/zarvo_dlg.h"
 
 #include "desktop/desktop_integration.h"
+#include "monitor/connection_limit.h"
 #include "session/history_feed.h"
 #include "views/history_window.h"
+#include "window/account_branch.h"
+#include "window/account_monitor.h"
 
 #include "res/app_icon.h"
 #include "res/dialog_templates.h"
 #include "ui/dialog_builder.h"
 #include "window/task_filter.h"
-#include "window/task_tree_merge.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -36,7 +38,9 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       m_hIcon(res::AppIcon()),
+      m_connections(std::make_shared<ConnectionLimit>()),
       m_session(std::move(settings), *this) {
+    m_session.setConnectionLimit(m_connections);
     m_desktop = new DesktopIntegration(m_hIcon, this);
     setObjectName(QStringLiteral("zarvoMainDialog"));
     BuildDialog(*this, res::MainDialogTemplate());
@@ -57,17 +61,20 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_filter = new TaskFilter(*m_treeTasks, *Control<QLineEdit>(*this, res::IDC_FILTER),
                               *Control<QCheckBox>(*this, res::IDC_FAILING_ONLY),
                               *Control<QLabel>(*this, res::IDC_FILTER_COUNT), this);
+    m_mainBranch = std::make_unique<AccountBranch>(*m_treeTasks, *m_filter, *m_listReport,
+                                                   m_muteList, [] { return 0; });
     m_muteEndTimer.setSingleShot(true);
     m_session.setMuteList(&m_muteList);
     wireControls();
     wireShortcuts();
+    syncFurtherAccounts(m_session.settings(), {});
 }
 
 CZarvoDlg::~CZarvoDlg() {
     OnDestroy();
-    m_taskRoot = nullptr;  // the tree goes with the window
+    m_further.clear();
     // The task items look at the mute list, which goes before the tree does.
-    m_treeMerge.reset();
+    m_mainBranch.reset();
     const QSignalBlocker quiet(m_treeTasks);
     m_treeTasks->clear();
 }
@@ -83,7 +90,7 @@ void CZarvoDlg::wireControls() {
         m_treeTasks, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTvnSelchangedTaskTree(current); });
     connect(&m_session, &MonitoringSession::monitoringChanged, this,
-            &CZarvoDlg::setMonitoringButtons);
+            &CZarvoDlg::showMonitoringButtons);
     connect(&m_session, &MonitoringSession::stateChanged, this, &CZarvoDlg::showMonitoringState);
     connect(&m_session, &MonitoringSession::phaseChanged, this, &CZarvoDlg::showStartProgress);
     connect(&m_session, &MonitoringSession::startFinished, this, &CZarvoDlg::onStartFinished);
@@ -91,8 +98,7 @@ void CZarvoDlg::wireControls() {
     connect(m_desktop, &DesktopIntegration::trayActivated, this, &CZarvoDlg::OnTrayNotify);
     connect(m_desktop, &DesktopIntegration::showWindowRequested, this,
             [this] { OnTrayNotify(QSystemTrayIcon::Trigger); });
-    connect(m_desktop, &DesktopIntegration::refreshRequested, this,
-            [this] { m_session.RefreshNow(); });
+    connect(m_desktop, &DesktopIntegration::refreshRequested, this, &CZarvoDlg::refreshAll);
     connect(m_desktop, &DesktopIntegration::historyRequested, this, [this] { OnShowHistory(); });
     connect(m_desktop, &DesktopIntegration::settingsRequested, this, &CZarvoDlg::OnSettings);
     connect(m_desktop, &DesktopIntegration::exitRequested, this, &CZarvoDlg::ConfirmExit);
@@ -104,7 +110,7 @@ void CZarvoDlg::wireShortcuts() {
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, m_filter, &TaskFilter::focusText);
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(refresh, &QShortcut::activated, this, [this] { m_session.RefreshNow(); });
+    connect(refresh, &QShortcut::activated, this, &CZarvoDlg::refreshAll);
 }
 
 void CZarvoDlg::UpdateData(bool saveAndValidate) {
@@ -144,11 +150,14 @@ bool CZarvoDlg::hasWaitingNotifications() const {
 void CZarvoDlg::setHistory(HistoryFeed* history) {
     m_history = history;
     m_session.setHistory(history);
+    for (const auto& further : m_further) {
+        further->session().setHistory(history);
+    }
 }
 
-void CZarvoDlg::OnShowHistory(const std::optional<std::string>& taskId) {
+void CZarvoDlg::OnShowHistory(const std::optional<history::TaskName>& task) {
     if (m_history) {
-        ShowHistoryWindow(*m_history, this, taskId);
+        ShowHistoryWindow(*m_history, this, task);
     }
 }
 

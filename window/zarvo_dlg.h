@@ -1,6 +1,7 @@
 // The main window: account fields, task tree, report list, buttons, tray icon.
 #pragma once
 
+#include "desktop/account_passwords.h"
 #include "session/monitoring_session.h"
 #include "settings/app_settings.h"
 #include "settings/mute_list.h"
@@ -29,15 +30,19 @@ class QTreeWidgetItem;
 
 namespace zarvo {
 
+class AccountBranch;
+class AccountMonitor;
+class ConnectionLimit;
 class DesktopIntegration;
 class HistoryFeed;
 class TaskFilter;
-class TaskTreeMerge;
 
 // The main window shows the monitoring session it drives: the task tree with its alerts, the
 // report list, the buttons, the state in the caption and the tray icon.
 class CZarvoDlg : public QDialog, public MonitoringView {
     Q_OBJECT
+    friend class AccountMonitor;
+
 public:
     explicit CZarvoDlg(AppSettings settings = {}, QWidget* parent = nullptr);
     ~CZarvoDlg() override;
@@ -58,7 +63,7 @@ public:
     // OnInitDialog, or the history stays off. Not owned.
     void setHistory(HistoryFeed* history);
     // Opens the 事件记录 window, filtered to `taskId` when given.
-    void OnShowHistory(const std::optional<std::string>& taskId = std::nullopt);
+    void OnShowHistory(const std::optional<history::TaskName>& task = std::nullopt);
 
     // Data exchange between the session's account and the edit fields: true reads the fields.
     void UpdateData(bool saveAndValidate);
@@ -103,9 +108,19 @@ public:
     // 记住我的信息 clicked: with the keyring, clearing it deletes the entry there at once.
     void OnBnClickedRemember(bool checked);
 
-    // The settings dialog (app/settings_apply.cpp), and the settings it accepted.
+    // The settings dialog (window/settings_apply.cpp), and the settings it accepted with the
+    // passwords typed there for further accounts.
     void OnSettings();
-    void applySettings(const AppSettings& accepted);
+    void applySettings(const AppSettings& accepted, const AccountChanges& changes = {});
+
+    // The further accounts of the settings that are enabled, in the settings' order, each with
+    // its own session and item in the tree (window/further_accounts.cpp).
+    const std::vector<std::unique_ptr<AccountMonitor>>& furtherAccounts() const {
+        return m_further;
+    }
+    AccountMonitor* furtherAccount(const std::string& userName) const;
+    // Whether any account monitors (or starts): what the buttons show.
+    bool anyMonitoring() const;
 
     MonitoringSession& session() { return m_session; }
     const MonitoringSession& session() const { return m_session; }
@@ -131,20 +146,44 @@ private:
     void showAlertBox(const std::string& message) override;
     void taskListRead(int result) override;
     TaskItem* taskRoot() const;
-    void startTreeMerge();
-    void arrangeTaskTree(bool final);
     bool showNotification(const RefreshAlerts& alerts) override;
+    // One desktop notification of a refresh, under `summary`.
+    bool notifyAlerts(const QString& summary, const RefreshAlerts& alerts);
     void showStartFailure(StartOutcome outcome, const FetchResult& answer) override;
     void accountChanged() override;
 
     void storeInKeyring(const AppSettings& settings, const std::string& userName,
                         const std::string& password);
+    // Moves the password that user.ini holds into the keyring: the file lets go of it only
+    // once the keyring has confirmed the write.
+    void moveToKeyring(const AppSettings& settings, const std::string& userName,
+                       const std::string& password);
     // Says once per run that the keyring could not keep the password.
     void warnKeyringUnavailable();
 
     void wireControls();
     void wireShortcuts();
     void setMonitoringButtons(bool monitoring);
+    // The buttons as every account's monitoring has them.
+    void showMonitoringButtons();
+    // 立即刷新 of every account.
+    void refreshAll();
+
+    // Further accounts (window/further_accounts.cpp).
+    // Makes, keeps and removes the monitors so that they are the enabled further accounts of
+    // `settings`; a new one starts at once while monitoring was asked for.
+    void syncFurtherAccounts(const AppSettings& settings, const AccountChanges& changes);
+    void startFurtherAccounts();
+    void stopFurtherAccounts();
+    // Where the account item of `monitor` belongs among the tree's top items.
+    int rootPositionOf(const AccountMonitor* monitor) const;
+    // The account items read as their user names, with the service's host where two would
+    // read the same.
+    void labelRoots();
+    // The folder of the account whose item is `root`: empty for the working directory.
+    std::filesystem::path folderOfRoot(const QTreeWidgetItem* root) const;
+    // Every account's name and state, the main account first.
+    std::vector<AccountStateOf> accountStates() const;
     // The splash stands while a start waits for its task list.
     void showStartProgress(SessionPhase phase);
     void onStartFinished(StartOutcome outcome);
@@ -172,21 +211,20 @@ private:
     DesktopIntegration* m_desktop = nullptr;  // the tray and notifications; a child object
     std::unique_ptr<QWidget> m_splash;
     HistoryFeed* m_history = nullptr;
-    // Task items read but not yet in the tree: they go in by the batch, which is far cheaper
-    // than one by one, and always before an alert box comes up.
-    std::vector<std::unique_ptr<QTreeWidgetItem>> m_pendingItems;
-    // The task list being read into the tree, from its first task to its end.
-    std::unique_ptr<TaskTreeMerge> m_treeMerge;
-    bool m_expandRootOnRead = false;  // a new root is expanded by the first list read
-    bool m_endsMutes = false;         // the account has mutes that a passing task may end
-    bool m_mutesEnded = false;        // the list being read ended some
-    bool m_keyringWarned = false;     // the user was told that the keyring is unavailable
-    // The account's item at the top of the tree, made by the last InitTaskTree; the tree owns
-    // it, and EmptyTaskTree forgets it.
-    TaskItem* m_taskRoot = nullptr;
+    bool m_keyringWarned = false;  // the user was told that the keyring is unavailable
+    bool m_mutesReloaded = false;  // the mute file changed before the list being read
+    // Monitoring was started (by the user or automatically) and not stopped since: an account
+    // added or enabled meanwhile starts at once.
+    bool m_monitoringWanted = false;
     MuteList m_muteList;    // task items point at it: declared before the session
     QTimer m_muteEndTimer;  // runs out with the first timed mute
+    // The connections every account's transfers share.
+    std::shared_ptr<ConnectionLimit> m_connections;
+    // The main account's item at the top of the tree and its tasks.
+    std::unique_ptr<AccountBranch> m_mainBranch;
     MonitoringSession m_session;
+    // Declared after the main account's: they go first.
+    std::vector<std::unique_ptr<AccountMonitor>> m_further;
 };
 
 }  // namespace zarvo

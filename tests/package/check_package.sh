@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder, checks what it installs and what it depends
-# on, validates the desktop entry, the AppStream metadata and the start-at-logon entry, and
-# starts the program named by its desktop entry's Exec from the unpacked package.
+# on, has lintian check it, validates the desktop entry, the AppStream metadata, the start-at-
+# logon entry, the copyright file and the manual page, and starts the program named by its
+# desktop entry's Exec from the unpacked package.
 # Usage: check_package.sh <build folder> <zarvo-autostart-entry program>
 set -euo pipefail
 build="$1"
 autostart_entry="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source_tree="$(cd "$here/../.." && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/zarvo-package-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
@@ -25,7 +28,8 @@ echo "package: $(basename "$package")"
 contents="$(dpkg-deb -c "$package")"
 metainfo_path=./usr/share/metainfo/example.zarvo.Zarvo.metainfo.xml
 for path in ./usr/bin/Zarvo ./usr/share/applications/zarvo.desktop \
-    ./usr/share/icons/hicolor/scalable/apps/zarvo.svg "$metainfo_path"; do
+    ./usr/share/icons/hicolor/scalable/apps/zarvo.svg "$metainfo_path" \
+    ./usr/share/man/man1/Zarvo.1.gz ./usr/share/doc/zarvo/changelog.gz ./usr/share/doc/zarvo/copyright; do
     grep -qF " $path" <<<"$contents" || fail "the package lacks $path"
 done
 readonly ICON_SIZES=(16 22 24 32 48 64 128 256)
@@ -43,7 +47,87 @@ done
 [[ "$(dpkg-deb -f "$package" Recommends)" == *qt6-wayland* ]] ||
     fail "Recommends lacks qt6-wayland: $(dpkg-deb -f "$package" Recommends)"
 
+# lintian as a Debian maintainer runs it. Info tags count too: one that is no fault may only be
+# overridden, with a comment line giving the reason, in the package's overrides file.
+echo "running lintian"
+lintian_status=0
+lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$package" \
+    >"$work/lintian.log" 2>&1 || lintian_status=$?
+# As root, lintian also says that it runs as root.
+lintian_report="$(grep -v '^running with root privileges' "$work/lintian.log" || true)"
+[[ $lintian_status -eq 0 && -z "$lintian_report" ]] ||
+    fail "lintian (status $lintian_status) reports: $lintian_report"
+
 dpkg-deb -x "$package" "$work/root"
+overrides="$work/root/usr/share/lintian/overrides/zarvo"
+if [[ -e "$overrides" ]]; then
+    previous=""
+    while IFS= read -r line; do
+        if [[ -n "$line" && "$line" != \#* ]]; then
+            [[ "$previous" == \#?* ]] || fail "the lintian override '$line' has no reason above it"
+            tag="${line#zarvo: }"
+            tag="${tag%% *}"
+            [[ "$(lintian-explain-tags "$tag")" =~ Visibility:\ (info|pedantic) ]] ||
+                fail "the lintian override of $tag hides more than an info tag"
+        fi
+        previous="$line"
+    done <"$overrides"
+fi
+
+# The program is built with the stack protector (lintian checks the other hardening flags).
+symbols="$(readelf -W --dyn-syms "$work/root/usr/bin/Zarvo")"
+grep -q ' __stack_chk_fail@' <<<"$symbols" ||
+    fail "the program is built without the stack protector"
+
+# The changelog is the package's: its newest entry is this version, of the metainfo's release
+# date. It and the manual page are compressed as gzip -n -9 does: no name, no time, and the
+# "maximum compression" flag.
+changelog="$work/root/usr/share/doc/zarvo/changelog.gz"
+entry_version="$(gzip -dc "$changelog" | dpkg-parsechangelog -l - -S Version)"
+[[ "$entry_version" == "$(dpkg-deb -f "$package" Version)" ]] ||
+    fail "the changelog's newest entry is $entry_version"
+entry_date="$(date -u -d "$(gzip -dc "$changelog" | dpkg-parsechangelog -l - -S Date)" +%F)"
+grep -qF "<release version=\"$entry_version\" date=\"$entry_date\"" \
+    "$work/root/${metainfo_path#./}" || fail "the changelog's date $entry_date is not the metainfo's"
+for compressed in "$changelog" "$work/root/usr/share/man/man1/Zarvo.1.gz"; do
+    [[ "$(od -A n -t x1 -N 9 "$compressed" | tr -d ' ')" == 1f8b08000000000002 ]] ||
+        fail "$(basename "$compressed") is not compressed with gzip -n -9"
+done
+
+python3 "$here/check_copyright.py" "$work/root/usr/share/doc/zarvo/copyright" "$source_tree" \
+    "$work/root/${metainfo_path#./}" "$(sed -n 's/^SIMPLEINI_INCLUDE_DIR:PATH=//p' "$build/CMakeCache.txt")" ||
+    fail "the copyright file is not a sound machine-readable one"
+
+# The manual page (lintian has checked that it renders without a warning) covers every option
+# the program lists, every file and setting of the README's tables and every exit code the
+# README gives. It is rendered wide, so that no word is broken.
+manual="$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -l "$work/root/usr/share/man/man1/Zarvo.1.gz")"
+section() {
+    awk -v title="$1" '/^[A-Z]/ { inside = ($0 == title) } inside' <<<"$manual"
+}
+readme_table_names() {
+    awk -v title="$1" '/^#/ { inside = ($0 == title) } inside && /^\| `/' "$source_tree/README.md" |
+        cut -d'|' -f2 | grep -o '`[^`]*`' | tr -d '`'
+}
+# check_covered <manual section> <what the names are> <names, one a line>
+check_covered() {
+    local text
+    text="$(section "$1")"
+    [[ -n "$3" ]] || fail "found no $2 to look for in the manual page"
+    while IFS= read -r name; do
+        grep -qF -- "$name" <<<"$text" || fail "the manual page's $1 lacks $name"
+    done <<<"$3"
+}
+help="$("$work/root/usr/bin/Zarvo" --help)"
+check_covered OPTIONS "options in --help" \
+    "$(grep -oE '^ +(-[a-z], )?--[a-z-]+' <<<"$help" | tr ',' '\n' | tr -d ' ' || true)"
+check_covered FILES "files in the README" "$(readme_table_names '### Files' || true)"
+check_covered ENVIRONMENT "settings in the README" "$(readme_table_names '### Other settings' || true)"
+exit_codes="$(section 'EXIT STATUS')"
+for code in $(grep -oE '(exit code|ends with) [0-9]+' "$source_tree/README.md" | grep -oE '[0-9]+$' | sort -u); do
+    grep -qE "^ +$code( |$)" <<<"$exit_codes" || fail "the manual page's EXIT STATUS lacks $code"
+done
+
 # Every installed PNG is a picture of the size its folder names, and the SVG is one.
 for size in "${ICON_SIZES[@]}"; do
     png="$work/root/usr/share/icons/hicolor/${size}x${size}/apps/zarvo.png"
@@ -88,4 +172,4 @@ set +e
 status=$?
 set -e
 [[ $status -eq 124 ]] || fail "$program ended early with status $status"
-echo "PASS: the package installs Zarvo, its desktop entry, every icon size and metainfo, they validate, and Exec starts it"
+echo "PASS: lintian accepts the package; it installs Zarvo, its desktop entry, every icon size, metainfo, manual page, changelog and copyright file, they validate, and Exec starts it"

@@ -52,7 +52,9 @@ inline std::unique_ptr<CSettingsDlg> OpenSettingsDialog(
                      .password = PasswordEdit(main)->text().toStdString()},
         std::move(settingsFile), &main);
     QObject::connect(dialog.get(), &CSettingsDlg::settingsAccepted, &main,
-                     &CZarvoDlg::applySettings);
+                     [&main, shown = dialog.get()](const AppSettings& accepted) {
+                         main.applySettings(accepted, shown->accountChanges());
+                     });
     return dialog;
 }
 

@@ -7,6 +7,7 @@
 #include "history/history_recorder.h"
 #include "history/history_store.h"
 #include "session/history_feed.h"
+#include "tests/support/task_keys.h"
 
 #include <QCoreApplication>
 
@@ -22,6 +23,10 @@ namespace {
 using namespace zarvo::history;
 
 constexpr Seconds kFirstTime = 1796083200;
+
+AccountKey CrashAccount() {
+    return {.service = "http://crash.example", .userName = "crash"};
+}
 
 // Refresh 0 adds every task passing; each later one flips them all.
 void FlipFor(std::vector<TaskSeen>& tasks, Seconds time) {
@@ -40,7 +45,7 @@ int WriteThroughFeed(int argc, char** argv, std::vector<TaskSeen> tasks, Seconds
     auto handOver = [&] {
         for (; handed - written < 4; ++handed, ++time) {
             FlipFor(tasks, time);
-            feed.recordTaskList("crash", tasks,
+            feed.recordTaskList(CrashAccount(), tasks,
                                 zarvo::HistoryFeed::Clock::time_point(std::chrono::seconds(time)));
         }
     };
@@ -62,8 +67,9 @@ int main(int argc, char** argv) {
     }
     const int taskCount = std::atoi(argv[2]);
     const bool throughFeed = argc == 4 && std::string_view(argv[3]) == "feed";
-    std::optional<Store::Opened> opened =
-        Store::Open(argv[1], {.busyTimeout = std::chrono::seconds(5)}, kFirstTime);
+    std::optional<Store::Opened> opened = Store::Open(
+        argv[1], {.taskKey = zarvo::test::TaskKeys(), .busyTimeout = std::chrono::seconds(5)},
+        kFirstTime);
     if (!opened->store) {
         std::fprintf(stderr, "%s\n", opened->status.message.c_str());
         return 1;
@@ -83,7 +89,7 @@ int main(int argc, char** argv) {
     Recorder recorder(*opened->store);
     for (;; ++time) {
         FlipFor(tasks, time);
-        const Status status = recorder.recordTaskList("crash", tasks, time);
+        const Status status = recorder.recordTaskList(CrashAccount(), tasks, time);
         if (!status.ok()) {
             std::fprintf(stderr, "%s\n", status.message.c_str());
             return 1;

@@ -5,6 +5,7 @@
 
 #include "session/history_feed.h"
 #include "session/monitoring_session.h"
+#include "window/account_monitor.h"
 #include "window/zarvo_dlg.h"
 
 #include <QCoreApplication>
@@ -51,9 +52,14 @@ inline bool Settle(MonitoringSession& session,
     return session.isSettled();
 }
 
-// The same for the window's session, and the notifications it waits to send.
+// The same for the window's sessions (the main account's and every further account's), and the
+// notifications it waits to send.
 inline bool Settle(CZarvoDlg& dialog, std::chrono::milliseconds limit = std::chrono::seconds(100)) {
-    const bool settled = Settle(dialog.session(), limit);
+    bool settled = Settle(dialog.session(), limit);
+    for (const auto& further : dialog.furtherAccounts()) {
+        settled = Settle(further->session(), limit) && settled;
+    }
+    settled = Settle(dialog.session(), limit) && settled;
     const QDeadlineTimer deadline(std::chrono::seconds(5));
     while (dialog.hasWaitingNotifications() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -1,0 +1,165 @@
+#include "monitor/connection_limit.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <tuple>
+
+namespace zarvo {
+
+// What the limit knows of one claim; shared with the claim so that either may go first.
+struct ClaimState {
+    std::string host;
+    ConnectionClaimant claimant;
+    std::function<void()> wake;
+    std::uint64_t sequence = 0;
+    int wanted = 0;   // connections asked for beyond those held and granted
+    int granted = 0;  // handed out, not taken yet
+    int held = 0;     // taken
+};
+
+struct ConnectionLimit::Host {
+    int inUse = 0;
+    std::map<std::uint64_t, int> heldByOwner;  // held and granted, per owner
+    std::vector<std::shared_ptr<ClaimState>> claims;
+};
+
+std::string ConnectionHostOf(const std::string& url) {
+    CURLU* parsed = curl_url();
+    if (!parsed) {
+        return url;
+    }
+    std::string key = url;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            key = std::string(scheme) + "://" + host + ":" + port;
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(parsed);
+    return key;
+}
+
+ConnectionLimit::ConnectionLimit(int perHost) : m_perHost(std::max(1, perHost)) {}
+
+ConnectionLimit::~ConnectionLimit() = default;
+
+std::uint64_t ConnectionLimit::newOwner() {
+    const std::lock_guard lock(m_mutex);
+    return m_nextOwner++;
+}
+
+int ConnectionLimit::inUse(const std::string& host) const {
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_hosts.find(host);
+    return found == m_hosts.end() ? 0 : found->second->inUse;
+}
+
+// One connection at a time, each to the claim that deserves it most as things stand then. The
+// claims are woken under the lock, so none is woken once its destructor has taken it.
+void ConnectionLimit::distribute(Host& host) {
+    while (host.inUse < m_perHost) {
+        ClaimState* best = nullptr;
+        for (const auto& claim : host.claims) {
+            if (claim->wanted <= 0) {
+                continue;
+            }
+            const auto rank = [&host](const ClaimState& state) {
+                return std::tuple(host.heldByOwner[state.claimant.owner], state.claimant.kind,
+                                  state.sequence);
+            };
+            if (!best || rank(*claim) < rank(*best)) {
+                best = claim.get();
+            }
+        }
+        if (!best) {
+            break;
+        }
+        --best->wanted;
+        ++best->granted;
+        best->sequence = m_nextSequence++;  // among equals, the others go first next time
+        ++host.inUse;
+        ++host.heldByOwner[best->claimant.owner];
+        if (best->wake) {
+            best->wake();
+        }
+    }
+}
+
+ConnectionLimit::Claim::Claim(ConnectionLimit& limit, std::string host, ConnectionClaimant claimant,
+                              std::function<void()> wake)
+    : m_limit(limit), m_state(std::make_shared<ClaimState>()) {
+    const std::lock_guard lock(limit.m_mutex);
+    m_state->host = std::move(host);
+    m_state->claimant = claimant;
+    m_state->wake = std::move(wake);
+    m_state->sequence = limit.m_nextSequence++;
+    auto& slot = limit.m_hosts[m_state->host];
+    if (!slot) {
+        slot = std::make_unique<Host>();
+    }
+    slot->claims.push_back(m_state);
+}
+
+ConnectionLimit::Claim::~Claim() {
+    {
+        const std::lock_guard lock(m_limit.m_mutex);
+        Host& host = *m_limit.m_hosts.at(m_state->host);
+        const int owned = m_state->held + m_state->granted;
+        host.inUse -= owned;
+        if ((host.heldByOwner[m_state->claimant.owner] -= owned) <= 0) {
+            host.heldByOwner.erase(m_state->claimant.owner);
+        }
+        m_state->wanted = 0;
+        std::erase(host.claims, m_state);
+        m_limit.distribute(host);
+    }
+}
+
+int ConnectionLimit::Claim::acquire(int total) {
+    int taken = 0;
+    {
+        const std::lock_guard lock(m_limit.m_mutex);
+        Host& host = *m_limit.m_hosts.at(m_state->host);
+        ClaimState& state = *m_state;
+        // Connections granted for an earlier, larger total go back.
+        const int back = std::min(state.granted, std::max(0, state.held + state.granted - total));
+        state.granted -= back;
+        host.inUse -= back;
+        host.heldByOwner[state.claimant.owner] -= back;
+        state.wanted = std::max(0, total - state.held - state.granted);
+        m_limit.distribute(host);
+        taken = state.granted;
+        state.held += taken;
+        state.granted = 0;
+    }
+    return taken;
+}
+
+int ConnectionLimit::Claim::held() const {
+    return m_state->held;
+}
+
+void ConnectionLimit::Claim::release() {
+    if (m_state->held <= 0) {
+        return;
+    }
+    {
+        const std::lock_guard lock(m_limit.m_mutex);
+        Host& host = *m_limit.m_hosts.at(m_state->host);
+        --m_state->held;
+        m_state->sequence = m_limit.m_nextSequence++;  // it waits behind those already waiting
+        --host.inUse;
+        --host.heldByOwner[m_state->claimant.owner];
+        m_limit.distribute(host);
+    }
+}
+
+}  // namespace zarvo
