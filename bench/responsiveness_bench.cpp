@@ -5,6 +5,7 @@
 #include "bench/bench_support.h"
 #include "demo/demo_documents.h"
 #include "demo/demo_service.h"
+#include "desktop/account_passwords.h"
 #include "history/history_recorder.h"
 #include "history/history_store.h"
 #include "monitor/fetch.h"
@@ -15,6 +16,7 @@
 #include "tests/support/settle.h"
 #include "tests/support/window_parts.h"
 #include "ui/message_box.h"
+#include "window/account_monitor.h"
 #include "window/zarvo_dlg.h"
 
 #include <QApplication>
@@ -30,8 +32,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace zarvo::bench {
 namespace {
@@ -49,9 +54,14 @@ double g_stopMs = 0;
 double g_exitMs = 0;
 double g_silentNotifierGapMs = 0;
 constexpr int kManyNewTasks = 10'000;
-double g_manyNewTasksGapMs = 0;
-double g_manyNewTasksSynchronousGapMs = 0;
-double g_manyNewTasksHistoryOffGapMs = 0;
+// The slowest gap of a start whose first refresh records many new tasks, by how it records.
+struct ManyNewTasksGaps {
+    double feedMs = 0;
+    double synchronousMs = 0;
+    double historyOffMs = 0;
+};
+// By shape: accounts, tasks per account.
+std::map<std::pair<int, int>, ManyNewTasksGaps> g_manyNewTasksGaps;
 
 // Records the longest time between two turns of the event loop while it runs.
 class GapProbe {
@@ -194,10 +204,19 @@ struct ShapedStart : test::AppFixture {
     }
 };
 
-// Where the further accounts of `shape` join the window's start; false while the window
-// monitors the main account only.
-bool AddFurtherAccounts(ShapedStart& /*start*/, const StartShape& shape) {
-    return shape.accounts == 1;
+// The further accounts of `shape` join the window as the settings dialog adds them: the main
+// account's address, their passwords typed; a Start starts them with the main one. False when the
+// window did not take them all.
+bool AddFurtherAccounts(ShapedStart& start, const StartShape& shape) {
+    AppSettings settings = start.dialog->settings();
+    AccountChanges changes;
+    for (int account = 1; account < shape.accounts; ++account) {
+        settings.accounts.push_back({.userName = AccountName(account)});
+        changes.passwords.push_back({.account = settings.accounts.back(), .password = kPassword});
+    }
+    start.dialog->applySettings(settings, changes);
+    test::ProcessEvents();
+    return start.dialog->furtherAccounts().size() == static_cast<std::size_t>(shape.accounts - 1);
 }
 
 // How many rows a history file holds.
@@ -219,11 +238,26 @@ enum class Recording {
     Off,          // no history
 };
 
-// Longest gap of each start, the slowest of the iterations kept in `slowestMs`. Each iteration
+// The figure of `recording` for `shape`.
+double& GapOf(const StartShape& shape, Recording recording) {
+    ManyNewTasksGaps& gaps = g_manyNewTasksGaps[{shape.accounts, shape.tasksPerAccount}];
+    switch (recording) {
+        case Recording::Feed:
+            return gaps.feedMs;
+        case Recording::Synchronous:
+            return gaps.synchronousMs;
+        case Recording::Off:
+            break;
+    }
+    return gaps.historyOffMs;
+}
+
+// Longest gap of each start, the slowest of the iterations kept for the summary. Each iteration
 // starts anew in a fresh working directory and history, so every first refresh records all of
 // the shape's tasks as new.
-void MeasureShapedStarts(benchmark::State& state, Recording recording, double& slowestMs) {
+void MeasureShapedStarts(benchmark::State& state, Recording recording) {
     const StartShape shape = ShapeOf(state);
+    double& slowestMs = GapOf(shape, recording);
     const bool recordSynchronously = recording == Recording::Synchronous;
     for (auto _ : state) {
         state.PauseTiming();
@@ -239,19 +273,25 @@ void MeasureShapedStarts(benchmark::State& state, Recording recording, double& s
             store = history::Store::Open(file, {.taskKey = HistoryTaskKeys()}, std::time(nullptr))
                         .store;
             recorder = std::make_unique<history::Recorder>(*store);
-            MonitoringSession& session = start.dialog->session();
-            QObject::connect(
-                &session, &MonitoringSession::startFinished, [&](StartOutcome outcome) {
-                    if (outcome != StartOutcome::Started) {
-                        return;
-                    }
-                    std::vector<history::TaskSeen> seen;
-                    for (const task& record : session.taskList()) {
-                        seen.push_back({.id = record.id, .name = record.name});
-                    }
-                    recorder->recordStarted(session.historyAccount(), std::time(nullptr));
-                    recorder->recordTaskList(session.historyAccount(), seen, std::time(nullptr));
-                });
+            std::vector<MonitoringSession*> sessions{&start.dialog->session()};
+            for (const auto& further : start.dialog->furtherAccounts()) {
+                sessions.push_back(&further->session());
+            }
+            for (MonitoringSession* session : sessions) {
+                QObject::connect(
+                    session, &MonitoringSession::startFinished, [&, session](StartOutcome outcome) {
+                        if (outcome != StartOutcome::Started) {
+                            return;
+                        }
+                        std::vector<history::TaskSeen> seen;
+                        for (const task& record : session->taskList()) {
+                            seen.push_back({.id = record.id, .name = record.name});
+                        }
+                        recorder->recordStarted(session->historyAccount(), std::time(nullptr));
+                        recorder->recordTaskList(session->historyAccount(), seen,
+                                                 std::time(nullptr));
+                    });
+            }
         }
         state.ResumeTiming();
         GapProbe probe;
@@ -264,9 +304,9 @@ void MeasureShapedStarts(benchmark::State& state, Recording recording, double& s
         test::Settle(*start.dialog);
         recorder.reset();
         store.reset();
-        // 开始监控, a 新增 per task and, where the feed records the stop, 停止监控.
+        // Per account 开始监控, a 新增 per task and, where the feed records the stop, 停止监控.
         if (recording != Recording::Off &&
-            RowsIn(file) != shape.tasks() + (recordSynchronously ? 1 : 2)) {
+            RowsIn(file) != shape.tasks() + shape.accounts * (recordSynchronously ? 1 : 2)) {
             state.SkipWithError("the start did not record every task as new, once");
             break;
         }
@@ -275,32 +315,35 @@ void MeasureShapedStarts(benchmark::State& state, Recording recording, double& s
 
 // The program's start, its history written by the writer thread.
 void BM_ManyNewTasksStartLongestGap(benchmark::State& state) {
-    MeasureShapedStarts(state, Recording::Feed, g_manyNewTasksGapMs);
+    MeasureShapedStarts(state, Recording::Feed);
 }
 
 // The baseline: the same start with the recording on the user-interface thread.
 void BM_ManyNewTasksStartLongestGapSynchronous(benchmark::State& state) {
-    MeasureShapedStarts(state, Recording::Synchronous, g_manyNewTasksSynchronousGapMs);
+    MeasureShapedStarts(state, Recording::Synchronous);
 }
 
 // For information: the same start without a history, the part of the gap that is the tree's.
 void BM_ManyNewTasksStartLongestGapHistoryOff(benchmark::State& state) {
-    MeasureShapedStarts(state, Recording::Off, g_manyNewTasksHistoryOffGapMs);
+    MeasureShapedStarts(state, Recording::Off);
 }
 
-// 1 account of 10 000 tasks; {5, 2000} once the window monitors several accounts.
+// 1 account of 10 000 tasks, and 5 accounts of 2 000 each: the same rows from five sessions.
 BENCHMARK(BM_ManyNewTasksStartLongestGap)
     ->Args({1, kManyNewTasks})
+    ->Args({5, kManyNewTasks / 5})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyNewTasksStartLongestGapSynchronous)
     ->Args({1, kManyNewTasks})
+    ->Args({5, kManyNewTasks / 5})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyNewTasksStartLongestGapHistoryOff)
     ->Args({1, kManyNewTasks})
+    ->Args({5, kManyNewTasks / 5})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -376,15 +419,19 @@ int main(int argc, char** argv) {
             zarvo::bench::g_longestGapMs, zarvo::bench::kLongestGapTargetMs,
             verdict(zarvo::bench::g_longestGapMs, zarvo::bench::kLongestGapTargetMs));
     }
-    if (zarvo::bench::g_manyNewTasksGapMs > 0) {
+    for (const auto& [shape, gaps] : zarvo::bench::g_manyNewTasksGaps) {
+        if (gaps.feedMs <= 0) {
+            continue;
+        }
+        const auto [accounts, tasksPerAccount] = shape;
         std::printf(
             "SUMMARY longest event-loop gap during a start whose first refresh records %d new "
-            "tasks, history on, slowest of 3: %.1f ms | baseline, recorded on the "
-            "user-interface thread: %.1f ms; without a history: %.1f ms (target <= %.0f ms): %s\n",
-            zarvo::bench::kManyNewTasks, zarvo::bench::g_manyNewTasksGapMs,
-            zarvo::bench::g_manyNewTasksSynchronousGapMs,
-            zarvo::bench::g_manyNewTasksHistoryOffGapMs, zarvo::bench::kLongestGapTargetMs,
-            verdict(zarvo::bench::g_manyNewTasksGapMs, zarvo::bench::kLongestGapTargetMs));
+            "tasks (%d account(s) x %d), history on, slowest of 3: %.1f ms | baseline, recorded "
+            "on the user-interface thread: %.1f ms; without a history: %.1f ms (target <= %.0f "
+            "ms): %s\n",
+            accounts * tasksPerAccount, accounts, tasksPerAccount, gaps.feedMs, gaps.synchronousMs,
+            gaps.historyOffMs, zarvo::bench::kLongestGapTargetMs,
+            verdict(gaps.feedMs, zarvo::bench::kLongestGapTargetMs));
     }
     if (zarvo::bench::g_stopMs > 0) {
         std::printf("SUMMARY Stop during a start, slowest of 5: %.1f ms (target <= %.0f ms): %s\n",
