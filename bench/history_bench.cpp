@@ -1,10 +1,12 @@
 // The history: recording a refresh in which 10 000 tasks changed state, beside the same rows
 // inserted with bare SQLite in one transaction; opening the 事件记录 window on a history of
-// 1 000 000 events to its first paint; and the file's size per event.
+// 1 000 000 events to its first paint; the file's size per event; and how long the program's end
+// waits for a refresh still being written.
 #include "bench/bench_support.h"
 #include "history/history_recorder.h"
 #include "history/history_store.h"
 #include "session/history_feed.h"
+#include "tests/support/settle.h"
 #include "views/history_window.h"
 
 #include <benchmark/benchmark.h>
@@ -161,6 +163,7 @@ LargeHistory& TheLargeHistory() {
 // file) already open as it is while the program runs.
 void BM_OpenWindowAndPaint(benchmark::State& state) {
     HistoryFeed feed(TheLargeHistory().file(), 365);
+    test::Settle(feed);  // opened on the writer thread
     for (auto _ : state) {
         std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
         const auto* table = window->findChild<QTableView*>(QStringLiteral("tableEvents"));
@@ -216,12 +219,37 @@ void BM_FirstRefreshOfARun(benchmark::State& state) {
     }
 }
 
+// For information: the program's end right after it handed a first refresh of 10 000 new tasks
+// to the history; the feed's end waits until the writer thread has written it.
+void BM_EndWaitsForAFirstRefresh(benchmark::State& state) {
+    const auto tasks = Tasks(kChangedTasks, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::TempWorkDir scratch;
+        auto feed = std::make_unique<HistoryFeed>(scratch.path() / "history.sqlite", 365);
+        test::Settle(*feed);
+        state.ResumeTiming();
+        feed->recordTaskList(kBench, tasks);
+        feed.reset();
+        state.PauseTiming();
+        std::int64_t rows = 0;
+        const auto opened = history::Store::OpenReadOnly(scratch.path() / "history.sqlite",
+                                                         {.taskKey = HistoryTaskKeys()});
+        if (!opened.store || !opened.store->count({}, rows).ok() || rows != kChangedTasks) {
+            state.SkipWithError("the first refresh was not written at the end");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_RecordRefresh)->Apply(Timed);
 BENCHMARK(BM_BareSqliteInsert)->Apply(Timed);
 BENCHMARK(BM_OpenWindowAndPaint)->Apply(Timed);
 BENCHMARK(BM_BareFirstPage)->Apply(Timed);
 BENCHMARK(BM_OpenStore)->Apply(Timed);
 BENCHMARK(BM_FirstRefreshOfARun)->Apply(Timed);
+BENCHMARK(BM_EndWaitsForAFirstRefresh)->Apply(Timed);
 
 }  // namespace
 }  // namespace zarvo::bench
@@ -237,7 +265,9 @@ int main(int argc, char** argv) {
          {"  breakdown: history opened at start-up on 1000000 events", "BM_OpenStore",
           "BM_BareFirstPage", Goal::AtMostTimesBaseline},
          {"history: first refresh of a run, 10000 tasks' state read back", "BM_FirstRefreshOfARun",
-          "BM_RecordRefresh", Goal::AtMostTimesBaseline}});
+          "BM_RecordRefresh", Goal::AtMostTimesBaseline},
+         {"history: the end waits for a first refresh of 10000 new tasks handed over just before",
+          "BM_EndWaitsForAFirstRefresh", "BM_RecordRefresh", Goal::AtMostTimesBaseline}});
     if (!zarvo::bench::LargeHistoryMade()) {
         return result;  // no benchmark of the large history ran
     }

@@ -5,6 +5,9 @@
 #include "bench/bench_support.h"
 #include "demo/demo_documents.h"
 #include "demo/demo_service.h"
+#include "desktop/account_passwords.h"
+#include "history/history_recorder.h"
+#include "history/history_store.h"
 #include "monitor/fetch.h"
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
@@ -13,6 +16,7 @@
 #include "tests/support/settle.h"
 #include "tests/support/window_parts.h"
 #include "ui/message_box.h"
+#include "window/account_monitor.h"
 #include "window/zarvo_dlg.h"
 
 #include <QApplication>
@@ -26,8 +30,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace zarvo::bench {
 namespace {
@@ -44,6 +53,15 @@ double g_longestGapMs = 0;
 double g_stopMs = 0;
 double g_exitMs = 0;
 double g_silentNotifierGapMs = 0;
+constexpr int kManyNewTasks = 10'000;
+// The slowest gap of a start whose first refresh records many new tasks, by how it records.
+struct ManyNewTasksGaps {
+    double feedMs = 0;
+    double synchronousMs = 0;
+    double historyOffMs = 0;
+};
+// By shape: accounts, tasks per account.
+std::map<std::pair<int, int>, ManyNewTasksGaps> g_manyNewTasksGaps;
 
 // Records the longest time between two turns of the event loop while it runs.
 class GapProbe {
@@ -145,6 +163,191 @@ void BM_BlockingStartLongestGap(benchmark::State& state) {
     }
 }
 
+// --- A start whose first refresh records many new tasks ------------------------------------
+
+// So many accounts of so many tasks each, all new to the history.
+struct StartShape {
+    int accounts = 1;
+    int tasksPerAccount = 0;
+    int tasks() const { return accounts * tasksPerAccount; }
+};
+
+StartShape ShapeOf(const benchmark::State& state) {
+    return {.accounts = static_cast<int>(state.range(0)),
+            .tasksPerAccount = static_cast<int>(state.range(1))};
+}
+
+std::string AccountName(int account) {
+    return account == 0 ? std::string(kUser) : std::string(kUser) + std::to_string(account + 1);
+}
+
+// Every account of `shape` with its healthy tasks, answering at once: the start is the tree,
+// the history and the reports, with no waiting on the service in between.
+demo::DemoConfig ShapeConfig(const StartShape& shape) {
+    demo::DemoConfig config;
+    for (int account = 0; account < shape.accounts; ++account) {
+        config.accounts.push_back(demo::DemoAccount{AccountName(account), kPassword,
+                                                    HealthyTasks(shape.tasksPerAccount)});
+    }
+    config.reportRows = 2;
+    return config;
+}
+
+// The window against that service with the main account typed in; a history of its own in the
+// working directory when `feed` says so.
+struct ShapedStart : test::AppFixture {
+    ShapedStart(const StartShape& shape, bool feed) : AppFixture(ShapeConfig(shape)) {
+        if (feed) {
+            recordHistory();
+        }
+        typeAccount(kUser, kPassword);
+    }
+};
+
+// The further accounts of `shape` join the window as the settings dialog adds them: the main
+// account's address, their passwords typed; a Start starts them with the main one. False when the
+// window did not take them all.
+bool AddFurtherAccounts(ShapedStart& start, const StartShape& shape) {
+    AppSettings settings = start.dialog->settings();
+    AccountChanges changes;
+    for (int account = 1; account < shape.accounts; ++account) {
+        settings.accounts.push_back({.userName = AccountName(account)});
+        changes.passwords.push_back({.account = settings.accounts.back(), .password = kPassword});
+    }
+    start.dialog->applySettings(settings, changes);
+    test::ProcessEvents();
+    return start.dialog->furtherAccounts().size() == static_cast<std::size_t>(shape.accounts - 1);
+}
+
+// How many rows a history file holds.
+std::int64_t RowsIn(const std::filesystem::path& file) {
+    const history::Store::Opened opened =
+        history::Store::OpenReadOnly(file, {.taskKey = HistoryTaskKeys()});
+    std::int64_t rows = -1;
+    if (opened.store && !opened.store->count({}, rows).ok()) {
+        rows = -1;
+    }
+    return rows;
+}
+
+// How a start records its history.
+enum class Recording {
+    Feed,         // the program's feed, written by its writer thread
+    Synchronous,  // as before the feed had a thread: the recorder on this thread, in the same
+                  // turn of the event loop as the task list's answer
+    Off,          // no history
+};
+
+// The figure of `recording` for `shape`.
+double& GapOf(const StartShape& shape, Recording recording) {
+    ManyNewTasksGaps& gaps = g_manyNewTasksGaps[{shape.accounts, shape.tasksPerAccount}];
+    switch (recording) {
+        case Recording::Feed:
+            return gaps.feedMs;
+        case Recording::Synchronous:
+            return gaps.synchronousMs;
+        case Recording::Off:
+            break;
+    }
+    return gaps.historyOffMs;
+}
+
+// Longest gap of each start, the slowest of the iterations kept for the summary. Each iteration
+// starts anew in a fresh working directory and history, so every first refresh records all of
+// the shape's tasks as new.
+void MeasureShapedStarts(benchmark::State& state, Recording recording) {
+    const StartShape shape = ShapeOf(state);
+    double& slowestMs = GapOf(shape, recording);
+    const bool recordSynchronously = recording == Recording::Synchronous;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ShapedStart start(shape, recording == Recording::Feed);
+        if (!AddFurtherAccounts(start, shape)) {
+            state.SkipWithError("the window monitors one account");
+            break;
+        }
+        const std::filesystem::path file = start.workDir.path() / "history.sqlite";
+        std::unique_ptr<history::Store> store;
+        std::unique_ptr<history::Recorder> recorder;
+        if (recordSynchronously) {
+            store = history::Store::Open(file, {.taskKey = HistoryTaskKeys()}, std::time(nullptr))
+                        .store;
+            recorder = std::make_unique<history::Recorder>(*store);
+            std::vector<MonitoringSession*> sessions{&start.dialog->session()};
+            for (const auto& further : start.dialog->furtherAccounts()) {
+                sessions.push_back(&further->session());
+            }
+            for (MonitoringSession* session : sessions) {
+                QObject::connect(
+                    session, &MonitoringSession::startFinished, [&, session](StartOutcome outcome) {
+                        if (outcome != StartOutcome::Started) {
+                            return;
+                        }
+                        std::vector<history::TaskSeen> seen;
+                        for (const task& record : session->taskList()) {
+                            seen.push_back({.id = record.id, .name = record.name});
+                        }
+                        recorder->recordStarted(session->historyAccount(), std::time(nullptr));
+                        recorder->recordTaskList(session->historyAccount(), seen,
+                                                 std::time(nullptr));
+                    });
+            }
+        }
+        state.ResumeTiming();
+        GapProbe probe;
+        start.dialog->OnBnClickedStart();
+        test::Settle(*start.dialog);
+        const double gap = probe.longestMs();
+        state.SetIterationTime(gap / 1000);
+        slowestMs = std::max(slowestMs, gap);
+        start.dialog->OnBnClickedStop();
+        test::Settle(*start.dialog);
+        recorder.reset();
+        store.reset();
+        // Per account 开始监控, a 新增 per task and, where the feed records the stop, 停止监控.
+        if (recording != Recording::Off &&
+            RowsIn(file) != shape.tasks() + shape.accounts * (recordSynchronously ? 1 : 2)) {
+            state.SkipWithError("the start did not record every task as new, once");
+            break;
+        }
+    }
+}
+
+// The program's start, its history written by the writer thread.
+void BM_ManyNewTasksStartLongestGap(benchmark::State& state) {
+    MeasureShapedStarts(state, Recording::Feed);
+}
+
+// The baseline: the same start with the recording on the user-interface thread.
+void BM_ManyNewTasksStartLongestGapSynchronous(benchmark::State& state) {
+    MeasureShapedStarts(state, Recording::Synchronous);
+}
+
+// For information: the same start without a history, the part of the gap that is the tree's.
+void BM_ManyNewTasksStartLongestGapHistoryOff(benchmark::State& state) {
+    MeasureShapedStarts(state, Recording::Off);
+}
+
+// 1 account of 10 000 tasks, and 5 accounts of 2 000 each: the same rows from five sessions.
+BENCHMARK(BM_ManyNewTasksStartLongestGap)
+    ->Args({1, kManyNewTasks})
+    ->Args({5, kManyNewTasks / 5})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyNewTasksStartLongestGapSynchronous)
+    ->Args({1, kManyNewTasks})
+    ->Args({5, kManyNewTasks / 5})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyNewTasksStartLongestGapHistoryOff)
+    ->Args({1, kManyNewTasks})
+    ->Args({5, kManyNewTasks / 5})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // From the click on Stop to the end of a start whose service never answers.
 void BM_StopDuringStart(benchmark::State& state) {
     Session session;
@@ -164,7 +367,8 @@ void BM_StopDuringStart(benchmark::State& state) {
 }
 
 // From the confirmed exit to the end of the application's event loop, during a start whose
-// service never answers; the window is destroyed with its session, as at the program's end.
+// service never answers; the window is destroyed with its session, then the history, as at the
+// program's end.
 void BM_ExitDuringStart(benchmark::State& state) {
     for (auto _ : state) {
         auto session = std::make_unique<Session>();
@@ -178,6 +382,7 @@ void BM_ExitDuringStart(benchmark::State& state) {
         QTimer::singleShot(0, [&] { session->dialog->OnBnClickedStart(); });
         const int code = QCoreApplication::exec();
         session->dialog.reset();
+        session->history.reset();  // the end of the program waits for the history's writes
         const double ms =
             std::chrono::duration<double, std::milli>(Clock::now() - confirmed).count();
         if (code != 0) {
@@ -213,6 +418,20 @@ int main(int argc, char** argv) {
             "SUMMARY longest event-loop gap during a start: %.1f ms (target <= %.0f ms): %s\n",
             zarvo::bench::g_longestGapMs, zarvo::bench::kLongestGapTargetMs,
             verdict(zarvo::bench::g_longestGapMs, zarvo::bench::kLongestGapTargetMs));
+    }
+    for (const auto& [shape, gaps] : zarvo::bench::g_manyNewTasksGaps) {
+        if (gaps.feedMs <= 0) {
+            continue;
+        }
+        const auto [accounts, tasksPerAccount] = shape;
+        std::printf(
+            "SUMMARY longest event-loop gap during a start whose first refresh records %d new "
+            "tasks (%d account(s) x %d), history on, slowest of 3: %.1f ms | baseline, recorded "
+            "on the user-interface thread: %.1f ms; without a history: %.1f ms (target <= %.0f "
+            "ms): %s\n",
+            accounts * tasksPerAccount, accounts, tasksPerAccount, gaps.feedMs, gaps.synchronousMs,
+            gaps.historyOffMs, zarvo::bench::kLongestGapTargetMs,
+            verdict(gaps.feedMs, zarvo::bench::kLongestGapTargetMs));
     }
     if (zarvo::bench::g_stopMs > 0) {
         std::printf("SUMMARY Stop during a start, slowest of 5: %.1f ms (target <= %.0f ms): %s\n",

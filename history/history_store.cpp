@@ -140,6 +140,22 @@ Store::Opened Store::Open(const std::filesystem::path& file, StoreOptions option
     return opened;
 }
 
+Store::Opened Store::OpenReadOnly(const std::filesystem::path& file, StoreOptions options) {
+    sqlite3* raw = nullptr;
+    const int result = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    Connection db(raw);
+    if (result != SQLITE_OK) {
+        return {.status = StatusOf(result, db.get())};
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), static_cast<int>(options.busyTimeout.count()));
+    std::unique_ptr<Store> store(new Store(file, options, std::move(db)));
+    if (Status status = store->prepare(); !status.ok()) {
+        return {.status = status};
+    }
+    return {.store = std::move(store)};
+}
+
 Store::Opened Store::OpenOnce(const std::filesystem::path& file, const StoreOptions& options,
                               Seconds now) {
     if (!options.taskKey) {

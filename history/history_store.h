@@ -109,6 +109,10 @@ public:
     // rows older than the retention (see prune). A file that is no database or a damaged one is
     // moved aside as "<file>.broken-<UTC time>" (with its -wal and -shm) and a new one is started.
     static Opened Open(const std::filesystem::path& file, StoreOptions options, Seconds now);
+    // Opens the database at `file`, made by Open, for reading only: a connection of a reader's
+    // own beside the one that writes. In WAL mode it reads whole committed refreshes and never
+    // waits for the writer.
+    static Opened OpenReadOnly(const std::filesystem::path& file, StoreOptions options);
 
     // Moves `file` and its -wal and -shm aside as "<file>.broken-<stamp>..."; the new name.
     static std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,

@@ -1,11 +1,13 @@
 #include "session/history_feed.h"
 
 #include "monitor/task_list.h"
+#include "session/background_work.h"
 #include "settings/config_home.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace zarvo {
 
@@ -67,17 +69,49 @@ history::TaskKeyRule HistoryTaskKeys() {
     };
 }
 
-HistoryFeed::HistoryFeed(std::filesystem::path file, int retentionDays, QObject* parent)
-    : QObject(parent), m_file(std::move(file)), m_retentionDays(retentionDays) {
-    open(ToSeconds(Clock::now()));
-    m_pruneTimer.setInterval(kPruneInterval);
-    connect(&m_pruneTimer, &QTimer::timeout, this, [this] { prune(); });
-    m_pruneTimer.start();
+// The writer thread's side: the connection that writes, the recorder with every account's last
+// snapshot, and what it last said about the file. Only the writer thread calls it.
+class HistoryFeed::Writer {
+public:
+    Writer(std::filesystem::path file, int retentionDays)
+        : m_file(std::move(file)), m_retentionDays(retentionDays) {}
+
+    // Opens the file, or starts a new one; reports what went wrong.
+    Outcome open(history::Seconds now) noexcept;
+    // Runs one recording, opening the file first when it is not open; reports what went wrong,
+    // starts a new file after damage.
+    Outcome record(const Recording& write, history::Seconds now) noexcept;
+    Outcome prune(history::Seconds now) noexcept;
+
+private:
+    void openFile(history::Seconds now);
+    void handle(const history::Status& status, history::Seconds now);
+    void reportMovedAside(const history::Status& why, const std::filesystem::path& aside);
+    Outcome outcome(int rows) const {
+        return {.statusText = m_statusText,
+                .rows = rows,
+                .available = m_store != nullptr,
+                .opening = m_openings};
+    }
+
+    std::filesystem::path m_file;
+    int m_retentionDays;
+    std::unique_ptr<history::Store> m_store;
+    std::unique_ptr<history::Recorder> m_recorder;
+    QString m_statusText;
+    std::uint64_t m_openings = 0;
+};
+
+HistoryFeed::Outcome HistoryFeed::Writer::open(history::Seconds now) noexcept {
+    try {
+        openFile(now);
+    } catch (const std::exception& error) {
+        handle({.code = history::StatusCode::Failed, .message = error.what()}, now);
+    }
+    return outcome(0);
 }
 
-HistoryFeed::~HistoryFeed() = default;
-
-void HistoryFeed::open(history::Seconds now) {
+void HistoryFeed::Writer::openFile(history::Seconds now) {
     m_recorder.reset();
     history::Store::Opened opened = history::Store::Open(m_file,
                                                          {.taskKey = HistoryTaskKeys(),
@@ -87,6 +121,7 @@ void HistoryFeed::open(history::Seconds now) {
     m_store = std::move(opened.store);
     if (m_store) {
         m_recorder = std::make_unique<history::Recorder>(*m_store);
+        ++m_openings;
     }
     if (opened.movedAside && m_store) {
         reportMovedAside(opened.status, *opened.movedAside);
@@ -98,34 +133,42 @@ void HistoryFeed::open(history::Seconds now) {
     }
 }
 
-bool HistoryFeed::ensureOpen(history::Seconds now) {
-    if (!m_store) {
-        open(now);
-    }
-    return m_recorder != nullptr;
-}
-
-template <typename Record>
-void HistoryFeed::record(Clock::time_point at, Record&& write) noexcept {
+HistoryFeed::Outcome HistoryFeed::Writer::record(const Recording& write,
+                                                 history::Seconds now) noexcept {
+    int rows = 0;
     try {
-        const history::Seconds now = ToSeconds(at);
-        if (!ensureOpen(now)) {
-            return;
+        if (!m_store) {
+            openFile(now);
         }
-        const history::Status status = write(*m_recorder, now);
-        handle(status, now);
-        if (status.ok() && m_recorder && m_recorder->lastRowCount() > 0) {
-            emit rowsAdded();
+        if (m_recorder) {
+            const history::Status status = write(*m_recorder, now);
+            rows = status.ok() ? m_recorder->lastRowCount() : 0;
+            handle(status, now);
         }
     } catch (const std::exception& error) {
         // The history never stops a refresh, not even when memory runs out.
-        handle({.code = history::StatusCode::Failed, .message = error.what()}, ToSeconds(at));
+        handle({.code = history::StatusCode::Failed, .message = error.what()}, now);
     }
+    return outcome(rows);
 }
 
-void HistoryFeed::handle(const history::Status& status, history::Seconds now) {
+HistoryFeed::Outcome HistoryFeed::Writer::prune(history::Seconds now) noexcept {
+    try {
+        if (m_store) {
+            const history::Status status = m_store->prune(now);
+            if (status.code != history::StatusCode::Busy) {
+                handle(status, now);
+            }
+        }
+    } catch (const std::exception& error) {
+        handle({.code = history::StatusCode::Failed, .message = error.what()}, now);
+    }
+    return outcome(0);
+}
+
+void HistoryFeed::Writer::handle(const history::Status& status, history::Seconds now) {
     if (status.ok()) {
-        setStatus({});
+        m_statusText.clear();
         return;
     }
     if (status.code == history::StatusCode::Corrupt && m_store) {
@@ -133,7 +176,7 @@ void HistoryFeed::handle(const history::Status& status, history::Seconds now) {
         m_recorder.reset();
         m_store.reset();
         const auto aside = history::Store::MoveAside(m_file, now);
-        open(now);
+        openFile(now);
         if (aside && m_store) {
             reportMovedAside(status, *aside);
             return;
@@ -143,69 +186,133 @@ void HistoryFeed::handle(const history::Status& status, history::Seconds now) {
     if (text != m_statusText) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     }
-    setStatus(text);
+    m_statusText = text;
 }
 
-void HistoryFeed::reportMovedAside(const history::Status& why, const std::filesystem::path& aside) {
-    const QString text = QCoreApplication::translate(
-                             "HistoryFeed", "事件记录文件已损坏（%1），已移到 %2，已新建事件记录")
-                             .arg(QString::fromStdString(why.message), Native(aside));
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    setStatus(text);
+void HistoryFeed::Writer::reportMovedAside(const history::Status& why,
+                                           const std::filesystem::path& aside) {
+    m_statusText = QCoreApplication::translate(
+                       "HistoryFeed", "事件记录文件已损坏（%1），已移到 %2，已新建事件记录")
+                       .arg(QString::fromStdString(why.message), Native(aside));
+    std::fprintf(stderr, "%s\n", m_statusText.toLocal8Bit().constData());
 }
 
-void HistoryFeed::setStatus(QString text) {
-    if (text != m_statusText) {
-        m_statusText = std::move(text);
-        emit statusChanged();
+HistoryFeed::HistoryFeed(std::filesystem::path file, int retentionDays, QObject* parent)
+    : QObject(parent),
+      m_file(file),
+      m_writer(std::make_unique<Writer>(std::move(file), retentionDays)) {
+    m_writerThread.setMaxThreadCount(1);
+    m_writerThread.setExpiryTimeout(-1);
+    post([now = ToSeconds(Clock::now())](Writer& writer) { return writer.open(now); });
+    m_pruneTimer.setInterval(kPruneInterval);
+    connect(&m_pruneTimer, &QTimer::timeout, this, [this] { prune(); });
+    m_pruneTimer.start();
+}
+
+// What is still queued is written now; the outcomes are not shown any more.
+HistoryFeed::~HistoryFeed() {
+    m_writerThread.waitForDone();
+}
+
+void HistoryFeed::post(Work work) noexcept {
+    try {
+        ++m_pending;
+        RunInBackground(
+            m_writerThread, this,
+            [writer = m_writer.get(), work = std::move(work)] { return work(*writer); },
+            [this](const Outcome& outcome) {
+                --m_pending;
+                takeOutcome(outcome);
+            });
+    } catch (const std::exception& error) {
+        --m_pending;
+        std::fprintf(stderr, "%s\n", error.what());
     }
 }
 
+void HistoryFeed::record(Clock::time_point at, Recording write) noexcept {
+    try {
+        post([now = ToSeconds(at), write = std::move(write)](Writer& writer) {
+            return writer.record(write, now);
+        });
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+}
+
+void HistoryFeed::takeOutcome(const Outcome& outcome) {
+    const bool readerChanged = followWriter(outcome);
+    if (readerChanged || outcome.statusText != m_statusText) {
+        m_statusText = outcome.statusText;
+        emit statusChanged();
+    }
+    if (outcome.rows > 0) {
+        emit rowsAdded();
+    }
+}
+
+bool HistoryFeed::followWriter(const Outcome& outcome) {
+    if (!outcome.available) {
+        const bool had = m_reader != nullptr;
+        m_reader.reset();
+        return had;
+    }
+    if (m_reader && outcome.opening == m_readerOpening) {
+        return false;
+    }
+    // The new connection is made before the old one goes, so that it is another object: the
+    // windows tell the two apart by address.
+    history::Store::Opened opened = history::Store::OpenReadOnly(
+        m_file, {.taskKey = HistoryTaskKeys(), .busyTimeout = kBusyTimeout});
+    if (!opened.store) {
+        std::fprintf(stderr, "%s: %s\n", m_file.c_str(), opened.status.message.c_str());
+    }
+    m_reader = std::move(opened.store);
+    m_readerOpening = outcome.opening;
+    return true;
+}
+
 void HistoryFeed::recordTaskList(const history::AccountKey& account,
-                                 const std::vector<history::TaskSeen>& tasks,
+                                 std::vector<history::TaskSeen> tasks,
                                  Clock::time_point at) noexcept {
-    record(at, [&](history::Recorder& recorder, history::Seconds now) {
-        return recorder.recordTaskList(account, tasks, now);
-    });
+    try {
+        record(at, [account, tasks = std::move(tasks)](history::Recorder& recorder,
+                                                       history::Seconds now) {
+            return recorder.recordTaskList(account, tasks, now);
+        });
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
 }
 
 void HistoryFeed::recordServiceFailure(const history::AccountKey& account,
                                        history::ServiceFault fault, Clock::time_point at) noexcept {
-    record(at, [&](history::Recorder& recorder, history::Seconds now) {
+    record(at, [account, fault](history::Recorder& recorder, history::Seconds now) {
         return recorder.recordServiceFailure(account, fault, now);
     });
 }
 
 void HistoryFeed::recordServiceRecovered(const history::AccountKey& account,
                                          Clock::time_point at) noexcept {
-    record(at, [&](history::Recorder& recorder, history::Seconds now) {
+    record(at, [account](history::Recorder& recorder, history::Seconds now) {
         return recorder.recordServiceRecovered(account, now);
     });
 }
 
 void HistoryFeed::recordStarted(const history::AccountKey& account, Clock::time_point at) noexcept {
-    record(at, [&](history::Recorder& recorder, history::Seconds now) {
+    record(at, [account](history::Recorder& recorder, history::Seconds now) {
         return recorder.recordStarted(account, now);
     });
 }
 
 void HistoryFeed::recordStopped(const history::AccountKey& account, Clock::time_point at) noexcept {
-    record(at, [&](history::Recorder& recorder, history::Seconds now) {
+    record(at, [account](history::Recorder& recorder, history::Seconds now) {
         return recorder.recordStopped(account, now);
     });
 }
 
 void HistoryFeed::prune(Clock::time_point at) noexcept {
-    try {
-        if (m_store) {
-            const history::Status status = m_store->prune(ToSeconds(at));
-            if (status.code != history::StatusCode::Busy) {
-                handle(status, ToSeconds(at));
-            }
-        }
-    } catch (const std::exception& error) {
-        handle({.code = history::StatusCode::Failed, .message = error.what()}, ToSeconds(at));
-    }
+    post([now = ToSeconds(at)](Writer& writer) { return writer.prune(now); });
 }
 
 }  // namespace zarvo

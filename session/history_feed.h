@@ -1,6 +1,8 @@
 // What the monitoring session tells the history: one call per moment worth keeping. The feed
-// owns the history database and its recorder, never throws and never waits long for the file:
-// when the history cannot be written it says so once (standard error and statusText()) and the
+// hands each one to its writer thread, which owns the connection that writes and the recorder,
+// and writes them in the order handed, one transaction each; the windows read through a
+// read-only connection of their own. The feed never throws and never waits for the file: when
+// the history cannot be written it says so once (standard error and statusText()) and the
 // monitoring goes on without it.
 #pragma once
 
@@ -9,10 +11,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,16 +36,17 @@ class HistoryFeed : public QObject {
 public:
     using Clock = std::chrono::system_clock;
 
-    // Opens (or starts) the history at `file`, pruning rows older than `retentionDays`, and
-    // prunes again once a day.
+    // Opens (or starts) the history at `file` on the writer thread, pruning rows older than
+    // `retentionDays`, and prunes again once a day.
     HistoryFeed(std::filesystem::path file, int retentionDays, QObject* parent = nullptr);
+    // Returns once everything handed over has been written: nothing is lost at the end.
     ~HistoryFeed() override;
     HistoryFeed(const HistoryFeed&) = delete;
     HistoryFeed& operator=(const HistoryFeed&) = delete;
 
-    // A good task list of `account`, every task with its failing flag.
-    void recordTaskList(const history::AccountKey& account,
-                        const std::vector<history::TaskSeen>& tasks,
+    // A good task list of `account`, every task with its failing flag. The list is the
+    // writer's from now on; the recorder compares it with the last one on the writer thread.
+    void recordTaskList(const history::AccountKey& account, std::vector<history::TaskSeen> tasks,
                         Clock::time_point at = Clock::now()) noexcept;
     // A refresh without a task list.
     void recordServiceFailure(const history::AccountKey& account, history::ServiceFault fault,
@@ -55,33 +61,50 @@ public:
     // Deletes the rows older than the retention; runs at start-up and once a day.
     void prune(Clock::time_point at = Clock::now()) noexcept;
 
-    // The database to read, or null while the history is unavailable.
-    history::Store* store() const { return m_store.get(); }
+    // The read-only connection the windows read through, or null while the history is
+    // unavailable. It is another one after the file was started anew (statusChanged).
+    history::Store* store() const { return m_reader.get(); }
     // Empty while the history works; otherwise what went wrong, e.g.
     // "事件记录不可用：数据库被另一个程序锁定（database is locked）".
     const QString& statusText() const { return m_statusText; }
+    // Everything handed over has been written and its outcome told here: what tests wait for.
+    bool isSettled() const { return m_pending == 0; }
 
 signals:
     // Rows were written: the history window shows them.
     void rowsAdded();
+    // statusText() or the connection store() reads through changed.
     void statusChanged();
 
 private:
-    void open(history::Seconds now);
-    bool ensureOpen(history::Seconds now);
-    // Runs one recording; reports what went wrong, starts a new file after damage.
-    template <typename Record>
-    void record(Clock::time_point at, Record&& write) noexcept;
-    void handle(const history::Status& status, history::Seconds now);
-    void reportMovedAside(const history::Status& why, const std::filesystem::path& aside);
-    void setStatus(QString text);
+    class Writer;
+    // What one piece of work on the writer thread left, for this thread to show.
+    struct Outcome {
+        QString statusText;
+        int rows = 0;               // written by the work
+        bool available = false;     // a database is open for writing
+        std::uint64_t opening = 0;  // counts the databases opened: another one is another file
+    };
+    using Work = std::function<Outcome(Writer& writer)>;
+    using Recording =
+        std::function<history::Status(history::Recorder& recorder, history::Seconds now)>;
+
+    // Hands `work` to the writer thread; its outcome comes back here as a continuation.
+    void post(Work work) noexcept;
+    void record(Clock::time_point at, Recording write) noexcept;
+    void takeOutcome(const Outcome& outcome);
+    // Opens the reader on the file the writer opened last, or closes it; true when it changed.
+    bool followWriter(const Outcome& outcome);
 
     std::filesystem::path m_file;
-    int m_retentionDays;
-    std::unique_ptr<history::Store> m_store;
-    std::unique_ptr<history::Recorder> m_recorder;
+    std::unique_ptr<Writer> m_writer;  // used on the writer thread only
+    std::unique_ptr<history::Store> m_reader;
+    std::uint64_t m_readerOpening = 0;
     QTimer m_pruneTimer;
     QString m_statusText;
+    int m_pending = 0;
+    // The writer thread: one thread that lives as long as the feed, so the work runs in order.
+    QThreadPool m_writerThread;
 };
 
 }  // namespace zarvo

@@ -511,7 +511,7 @@ void MonitoringSession::recordGoodRefresh() {
                             .name = m_taskList[i].name,
                             .failing = i < m_failingFlags.size() && m_failingFlags[i]});
         }
-        m_history->recordTaskList(historyAccount(), seen);
+        m_history->recordTaskList(historyAccount(), std::move(seen));
     }
     announceState();
 }

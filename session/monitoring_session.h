@@ -118,6 +118,7 @@ public:
     const AppSettings& settings() const { return m_settings; }
     // Where the session records its events; none when null. Not owned.
     void setHistory(HistoryFeed* history) { m_history = history; }
+    HistoryFeed* history() const { return m_history; }
     // The address is used from the next transfer on; running timers whose period changed
     // start afresh with the new one.
     void applySettings(const AppSettings& settings);

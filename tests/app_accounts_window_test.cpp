@@ -2,6 +2,7 @@
 // accounts: a root each, the filter across them, a mute per account, the alert captions, the
 // state line, the tray; and one account's failing service leaving the other's alone.
 #include "demo/demo_documents.h"
+#include "history/history_store.h"
 #include "monitor/monitoring_state.h"
 #include "session/network_watch.h"
 #include "settings/account_folder.h"
@@ -30,6 +31,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace zarvo::test {
 namespace {
@@ -544,6 +548,80 @@ TEST_F(AccountsWindowTest, TheNetworkComingBackRefreshesEveryAccount) {
     EXPECT_EQ(shopService.requestCountFor("/site/task/list.xml"), shopLists + 1);
     h.reset();
     shopService.stop();
+}
+
+// Every account records into the window's one history, under its own key (the service and the
+// user name), through the one writer: each account's rows keep the order of its refreshes even
+// while the two accounts' refreshes are handed over in turn, and the same task id of the two
+// accounts is two tasks.
+TEST_F(AccountsWindowTest, EveryAccountRecordsIntoTheOneHistoryUnderItsOwnKey) {
+    h = std::make_unique<AppFixture>(TwoAccounts(), WithFurther("shop"));
+    keepPassword("shop", h->service.baseUrl(), "shop123");
+    HistoryFeed& feed = h->recordHistory();
+    h->initDialog();
+    h->startMonitoring();
+    MonitoringSession& main = h->dialog->session();
+    MonitoringSession& shop = h->dialog->furtherAccount("shop")->session();
+    constexpr int kRefreshes = 6;
+    for (int refresh = 0; refresh < kRefreshes; ++refresh) {
+        h->service.setCannedAnswer(demo::CannedAnswer{
+            .status = 200,
+            .body = demo::TaskListDocument(
+                {{.id = "30001", .name = "共用", .failing = refresh % 2 == 0}}, "UTF-8"),
+            .contentType = "text/xml; charset=UTF-8",
+            .taskListOnly = true,
+        });
+        main.fireTimer(MonitoringSession::kRefreshTaskListTimer);
+        shop.fireTimer(MonitoringSession::kRefreshTaskListTimer);
+        Settle(*h->dialog);
+    }
+    h->dialog->OnBnClickedStop();
+    ASSERT_TRUE(Settle(feed));
+
+    ASSERT_NE(feed.store(), nullptr);
+    std::vector<history::Event> rows;
+    ASSERT_TRUE(feed.store()->page({}, std::nullopt, 1000, rows).ok());
+    std::ranges::reverse(rows);
+    std::map<history::AccountKey, std::vector<history::Event>> byAccount;
+    for (const history::Event& row : rows) {
+        byAccount[row.account].push_back(row);
+    }
+    EXPECT_EQ(main.historyAccount(),
+              (history::AccountKey{.service = h->service.baseUrl(), .userName = "demo"}));
+    EXPECT_EQ(shop.historyAccount(),
+              (history::AccountKey{.service = h->service.baseUrl(), .userName = "shop"}));
+    ASSERT_EQ(byAccount.size(), 2u);
+    using history::EventKind;
+    for (const auto& [account, accountRows] : byAccount) {
+        SCOPED_TRACE(account.userName);
+        ASSERT_TRUE(account == main.historyAccount() || account == shop.historyAccount());
+        ASSERT_FALSE(accountRows.empty());
+        EXPECT_EQ(accountRows.front().kind, EventKind::Started);
+        EXPECT_EQ(accountRows.back().kind, EventKind::Stopped);
+        std::vector<EventKind> shared;
+        for (const history::Event& row : accountRows) {
+            if (row.taskId == "30001") {
+                shared.push_back(row.kind);
+            }
+        }
+        EXPECT_THAT(shared, ElementsAre(EventKind::Added, EventKind::Failing, EventKind::Recovered,
+                                        EventKind::Failing, EventKind::Recovered,
+                                        EventKind::Failing, EventKind::Recovered));
+    }
+    // The first list's tasks: 12 of the main account, 3 of the other, each added once.
+    EXPECT_EQ(std::ranges::count_if(
+                  byAccount[main.historyAccount()],
+                  [](const history::Event& row) { return row.kind == EventKind::Added; }),
+              12 + 1);
+    EXPECT_EQ(std::ranges::count_if(
+                  byAccount[shop.historyAccount()],
+                  [](const history::Event& row) { return row.kind == EventKind::Added; }),
+              3 + 1);
+    std::vector<history::TaskName> tasks;
+    ASSERT_TRUE(feed.store()->tasks(tasks).ok());
+    EXPECT_EQ(std::ranges::count_if(
+                  tasks, [](const history::TaskName& task) { return task.taskId == "30001"; }),
+              2);
 }
 
 }  // namespace

@@ -262,6 +262,7 @@ TEST(HistoryStatusTest, ShowsTheFoldersNameAsItStands) {
     WriteFile(file, std::string(4096, '\x01'));  // no database: moved aside, and said so
     testing::internal::CaptureStderr();
     HistoryFeed feed(file, 365);
+    ASSERT_TRUE(Settle(feed));
     testing::internal::GetCapturedStderr();
     const std::unique_ptr<HistoryWindow> window(ShowHistoryWindow(feed, nullptr));
     EXPECT_THAT(Shown(*NamedChild<QLabel>(*window, "labelStatus")).toStdString(),

@@ -8,12 +8,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +32,7 @@ protected:
     // Every row, oldest first, as (kind, task id or "").
     std::vector<std::pair<EventKind, std::string>> rows() const {
         std::vector<history::Event> events;
+        EXPECT_TRUE(Settle(feed));
         EXPECT_NE(feed.store(), nullptr);
         if (feed.store()) {
             feed.store()->page({}, std::nullopt, 1000, events);
@@ -84,6 +88,31 @@ TEST_F(SessionHistoryTest, ARunRecordsItsChangesOnceEach) {
     EXPECT_EQ(Only(all, EventKind::ServiceError).size(), 1u);
     EXPECT_EQ(Only(all, EventKind::ServiceRecovered).size(), 1u);
     EXPECT_EQ(all.size(), 1u + 12u + 2u + 1u + 1u + 1u);
+}
+
+// A confirmed exit ends the event loop at once; the history written meanwhile is whole once the
+// program has ended: the run's rows and its 停止监控, the last thing handed over.
+TEST_F(SessionHistoryTest, AConfirmedExitLeavesTheWholeRunInTheFile) {
+    h.dialog->OnInitDialog();
+    h.typeAccount("demo", "demo123");
+    h.dialog->OnBnClickedStart();
+    Settle(*h.dialog);
+    QTimer::singleShot(0, [this] {
+        h.boxes.setAnswer(QMessageBox::Yes);
+        h.dialog->ConfirmExit();
+    });
+    ASSERT_EQ(QCoreApplication::exec(), 0);
+    const std::filesystem::path file = h.history->store()->file();
+    h.dialog.reset();
+    h.history.reset();
+
+    history::Store::Opened opened = history::Store::Open(file, {.taskKey = HistoryTaskKeys()}, 0);
+    ASSERT_NE(opened.store, nullptr);
+    std::vector<history::Event> events;
+    ASSERT_TRUE(opened.store->page({}, std::nullopt, 1000, events).ok());
+    ASSERT_EQ(events.size(), 1u + 12u + 2u + 1u);
+    EXPECT_EQ(events.front().kind, EventKind::Stopped);
+    EXPECT_EQ(events.back().kind, EventKind::Started);
 }
 
 // "查看事件记录" in a task's menu opens the one history window, filtered to that task.

@@ -1,5 +1,6 @@
 // A writer killed with SIGKILL in the middle of a burst of refreshes leaves a sound database
-// that holds whole refreshes only.
+// that holds whole refreshes only: the recorder writing on its caller's thread, and the program's
+// history feed with refreshes queued for its writer thread.
 #include "history/history_store.h"
 #include "tests/support/task_keys.h"
 #include "tests/support/temp_workdir.h"
@@ -17,10 +18,10 @@ namespace {
 constexpr int kTasks = 300;
 
 // Runs the writer until it has committed a few refreshes, then kills it at a random moment.
-void RunAndKillWriter(const std::string& file, std::mt19937& random) {
+void RunAndKillWriter(const std::string& file, const char* mode, std::mt19937& random) {
     QProcess writer;
     writer.setProgram(QStringLiteral(ZARVO_HISTORY_WRITER));
-    writer.setArguments({QString::fromStdString(file), QString::number(kTasks)});
+    writer.setArguments({QString::fromStdString(file), QString::number(kTasks), mode});
     writer.start();
     ASSERT_TRUE(writer.waitForStarted());
     int committed = 0;
@@ -35,11 +36,13 @@ void RunAndKillWriter(const std::string& file, std::mt19937& random) {
     EXPECT_EQ(writer.exitStatus(), QProcess::CrashExit);
 }
 
-TEST(HistoryCrash, KilledWriterLeavesWholeRefreshesOnly) {
+class HistoryCrash : public testing::TestWithParam<const char*> {};
+
+TEST_P(HistoryCrash, KilledWriterLeavesWholeRefreshesOnly) {
     test::TempWorkDir dir;
     std::mt19937 random(std::random_device{}());
     for (int run = 0; run < 6; ++run) {
-        RunAndKillWriter("history.sqlite", random);
+        RunAndKillWriter("history.sqlite", GetParam(), random);
     }
 
     Store::Opened opened = Store::Open("history.sqlite", {.taskKey = test::TaskKeys()}, 1796083200);
@@ -62,6 +65,11 @@ TEST(HistoryCrash, KilledWriterLeavesWholeRefreshesOnly) {
     }
     EXPECT_GE(refreshes, 6 * 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, HistoryCrash, testing::Values("recorder", "feed"),
+                         [](const testing::TestParamInfo<const char*>& writer) {
+                             return std::string(writer.param);
+                         });
 
 }  // namespace
 }  // namespace zarvo::history

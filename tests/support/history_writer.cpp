@@ -1,48 +1,95 @@
 // Writes refreshes into a history database as fast as it can, for the crash test to kill it.
-// Usage: zarvo-history-writer <file> <tasks>. Every refresh flips every task, so it writes
-// exactly <tasks> rows, all at one time of their own; after each commit it prints the refresh's
-// number. A new run carries on from the newest time in the file.
+// Usage: zarvo-history-writer <file> <tasks> [recorder|feed]. Every refresh flips every task, so
+// it writes exactly <tasks> rows, all at one time of their own; after each commit it prints the
+// refresh's number. A new run carries on from the newest time in the file. "recorder" (the
+// default) records on the main thread; "feed" hands the refreshes to the program's history feed,
+// a few ahead of its writer thread, as the session does.
 #include "history/history_recorder.h"
 #include "history/history_store.h"
+#include "session/history_feed.h"
 #include "tests/support/task_keys.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+namespace {
+
+using namespace zarvo::history;
+
+constexpr Seconds kFirstTime = 1796083200;
+
+AccountKey CrashAccount() {
+    return {.service = "http://crash.example", .userName = "crash"};
+}
+
+// Refresh 0 adds every task passing; each later one flips them all.
+void FlipFor(std::vector<TaskSeen>& tasks, Seconds time) {
+    const bool failing = (time - kFirstTime) % 2 == 1;
+    for (TaskSeen& task : tasks) {
+        task.failing = failing;
+    }
+}
+
+int WriteThroughFeed(int argc, char** argv, std::vector<TaskSeen> tasks, Seconds time) {
+    QCoreApplication application(argc, argv);
+    // Kept for a century: the refreshes' times are never pruned.
+    zarvo::HistoryFeed feed(argv[1], 36500);
+    int handed = 0;
+    int written = 0;
+    auto handOver = [&] {
+        for (; handed - written < 4; ++handed, ++time) {
+            FlipFor(tasks, time);
+            feed.recordTaskList(CrashAccount(), tasks,
+                                zarvo::HistoryFeed::Clock::time_point(std::chrono::seconds(time)));
+        }
+    };
+    QObject::connect(&feed, &zarvo::HistoryFeed::rowsAdded, [&] {
+        std::printf("%d\n", written++);
+        std::fflush(stdout);
+        handOver();
+    });
+    handOver();
+    return QCoreApplication::exec();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    using namespace zarvo::history;
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <file> <tasks>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <file> <tasks> [recorder|feed]\n", argv[0]);
         return 2;
     }
     const int taskCount = std::atoi(argv[2]);
-    constexpr Seconds kFirstTime = 1796083200;
-    Store::Opened opened = Store::Open(
+    const bool throughFeed = argc == 4 && std::string_view(argv[3]) == "feed";
+    std::optional<Store::Opened> opened = Store::Open(
         argv[1], {.taskKey = zarvo::test::TaskKeys(), .busyTimeout = std::chrono::seconds(5)},
         kFirstTime);
-    if (!opened.store) {
-        std::fprintf(stderr, "%s\n", opened.status.message.c_str());
+    if (!opened->store) {
+        std::fprintf(stderr, "%s\n", opened->status.message.c_str());
         return 1;
     }
     std::vector<Event> newest;
-    opened.store->page({}, std::nullopt, 1, newest);
+    opened->store->page({}, std::nullopt, 1, newest);
     Seconds time = newest.empty() ? kFirstTime : newest.front().time + 1;
-    Recorder recorder(*opened.store);
     std::vector<TaskSeen> tasks(static_cast<std::size_t>(taskCount));
     for (int i = 0; i < taskCount; ++i) {
         tasks[static_cast<std::size_t>(i)] = {.id = std::to_string(i),
                                               .name = "任务 " + std::to_string(i)};
     }
+    if (throughFeed) {
+        opened.reset();
+        return WriteThroughFeed(argc, argv, std::move(tasks), time);
+    }
+    Recorder recorder(*opened->store);
     for (;; ++time) {
-        // Refresh 0 adds every task passing; each later one flips them all.
-        const bool failing = (time - kFirstTime) % 2 == 1;
-        for (TaskSeen& task : tasks) {
-            task.failing = failing;
-        }
-        const Status status = recorder.recordTaskList(
-            {.service = "http://crash.example", .userName = "crash"}, tasks, time);
+        FlipFor(tasks, time);
+        const Status status = recorder.recordTaskList(CrashAccount(), tasks, time);
         if (!status.ok()) {
             std::fprintf(stderr, "%s\n", status.message.c_str());
             return 1;

@@ -1,7 +1,9 @@
 // Waiting, in tests, for what the session does off the user-interface thread: the event loop
-// turns until no transfer runs and no held-back tick waits.
+// turns until no transfer runs, no held-back tick waits and the history has written what it was
+// handed.
 #pragma once
 
+#include "session/history_feed.h"
 #include "session/monitoring_session.h"
 #include "window/account_monitor.h"
 #include "window/zarvo_dlg.h"
@@ -22,6 +24,18 @@ inline void ProcessEvents(int rounds = 5) {
     }
 }
 
+// Turns the event loop until `history` has written everything handed to it and told the
+// outcome, or `limit` has passed; true when settled.
+inline bool Settle(HistoryFeed& history,
+                   std::chrono::milliseconds limit = std::chrono::seconds(100)) {
+    const QDeadlineTimer deadline(limit);
+    while (!history.isSettled() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return history.isSettled();
+}
+
 // Turns the event loop until `session` is settled or `limit` has passed; true when settled.
 inline bool Settle(MonitoringSession& session,
                    std::chrono::milliseconds limit = std::chrono::seconds(100)) {
@@ -31,6 +45,10 @@ inline bool Settle(MonitoringSession& session,
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ProcessEvents();
+    // What the session handed to its history is written, and the windows have been told.
+    if (session.history() && !Settle(*session.history(), limit)) {
+        return false;
+    }
     return session.isSettled();
 }
 
