@@ -551,7 +551,7 @@ TEST_F(HistoryTest, TheChartAndTheFilterKeepAccountsApart) {
     // comes later joins its account's group.
     tasks->setCurrentIndex(0);
     feed.recordTaskList(kDemo, Tasks(2, false), At(30 * 3600));
-    Settle();
+    Written(feed);
     EXPECT_EQ(FilterEntries(*tasks),
               (std::vector<std::string>{"全部监控项目", "[demo @ http://127.0.0.1:9]",
                                         "  任务1（1）", "  任务2（2）",
