@@ -49,10 +49,6 @@ constexpr double kStopTargetMs = 100;
 constexpr const char* kUser = "bench";
 constexpr const char* kPassword = "bench-pass";
 
-double g_longestGapMs = 0;
-double g_stopMs = 0;
-double g_exitMs = 0;
-double g_silentNotifierGapMs = 0;
 constexpr int kManyNewTasks = 10'000;
 // The slowest gap of a start whose first refresh records many new tasks, by how it records.
 struct ManyNewTasksGaps {
@@ -60,8 +56,16 @@ struct ManyNewTasksGaps {
     double synchronousMs = 0;
     double historyOffMs = 0;
 };
-// By shape: accounts, tasks per account.
-std::map<std::pair<int, int>, ManyNewTasksGaps> g_manyNewTasksGaps;
+
+// What the benchmarks measured, for the summary: made by main and handed to each benchmark.
+struct Figures {
+    double longestGapMs = 0;
+    double stopMs = 0;
+    double exitMs = 0;
+    double silentNotifierGapMs = 0;
+    // By shape: accounts, tasks per account.
+    std::map<std::pair<int, int>, ManyNewTasksGaps> manyNewTasksGaps;
+};
 
 // Records the longest time between two turns of the event loop while it runs.
 class GapProbe {
@@ -124,29 +128,25 @@ void MeasureStartGaps(benchmark::State& state, Session& session, double& longest
 }
 
 // The program's start: its transfers run while the event loop goes on.
-void BM_StartLongestGap(benchmark::State& state) {
+void BM_StartLongestGap(benchmark::State& state, Figures& figures) {
     Session session;
-    MeasureStartGaps(state, session, g_longestGapMs);
+    MeasureStartGaps(state, session, figures.longestGapMs);
 }
 
 // The same start with alerts sent as desktop notifications to a service that takes the call and
 // never answers, on a bus of the benchmark's own.
-void BM_StartLongestGapSilentNotifications(benchmark::State& state) {
+void BM_StartLongestGapSilentNotifications(benchmark::State& state, Figures& figures) {
     test::TempWorkDir busFolder;
     test::PrivateSessionBus bus(busFolder.path() / "bus");
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
     const test::NotificationRecorder silent(bus.address(), busFolder.path() / "received.jsonl",
                                             test::NotificationServiceKind::Silent);
     Session session(10, AlertStyle::Notification);
-    MeasureStartGaps(state, session, g_silentNotifierGapMs);
+    MeasureStartGaps(state, session, figures.silentNotifierGapMs);
 }
-BENCHMARK(BM_StartLongestGapSilentNotifications)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 // The baseline: the same steps with every transfer blocking the user-interface thread.
-void BM_BlockingStartLongestGap(benchmark::State& state) {
+void BM_BlockingStartLongestGap(benchmark::State& state, Figures& /*figures*/) {
     Session session;
     CZarvoDlg& dialog = *session.dialog;
     dialog.session().setAccount(kUser, kPassword);
@@ -239,8 +239,8 @@ enum class Recording {
 };
 
 // The figure of `recording` for `shape`.
-double& GapOf(const StartShape& shape, Recording recording) {
-    ManyNewTasksGaps& gaps = g_manyNewTasksGaps[{shape.accounts, shape.tasksPerAccount}];
+double& GapOf(Figures& figures, const StartShape& shape, Recording recording) {
+    ManyNewTasksGaps& gaps = figures.manyNewTasksGaps[{shape.accounts, shape.tasksPerAccount}];
     switch (recording) {
         case Recording::Feed:
             return gaps.feedMs;
@@ -255,9 +255,9 @@ double& GapOf(const StartShape& shape, Recording recording) {
 // Longest gap of each start, the slowest of the iterations kept for the summary. Each iteration
 // starts anew in a fresh working directory and history, so every first refresh records all of
 // the shape's tasks as new.
-void MeasureShapedStarts(benchmark::State& state, Recording recording) {
+void MeasureShapedStarts(benchmark::State& state, Figures& figures, Recording recording) {
     const StartShape shape = ShapeOf(state);
-    double& slowestMs = GapOf(shape, recording);
+    double& slowestMs = GapOf(figures, shape, recording);
     const bool recordSynchronously = recording == Recording::Synchronous;
     for (auto _ : state) {
         state.PauseTiming();
@@ -314,42 +314,24 @@ void MeasureShapedStarts(benchmark::State& state, Recording recording) {
 }
 
 // The program's start, its history written by the writer thread.
-void BM_ManyNewTasksStartLongestGap(benchmark::State& state) {
-    MeasureShapedStarts(state, Recording::Feed);
+void BM_ManyNewTasksStartLongestGap(benchmark::State& state, Figures& figures) {
+    MeasureShapedStarts(state, figures, Recording::Feed);
 }
 
 // The baseline: the same start with the recording on the user-interface thread.
-void BM_ManyNewTasksStartLongestGapSynchronous(benchmark::State& state) {
-    MeasureShapedStarts(state, Recording::Synchronous);
+void BM_ManyNewTasksStartLongestGapSynchronous(benchmark::State& state, Figures& figures) {
+    MeasureShapedStarts(state, figures, Recording::Synchronous);
 }
 
 // For information: the same start without a history, the part of the gap that is the tree's.
-void BM_ManyNewTasksStartLongestGapHistoryOff(benchmark::State& state) {
-    MeasureShapedStarts(state, Recording::Off);
+void BM_ManyNewTasksStartLongestGapHistoryOff(benchmark::State& state, Figures& figures) {
+    MeasureShapedStarts(state, figures, Recording::Off);
 }
 
 // 1 account of 10 000 tasks, and 5 accounts of 2 000 each: the same rows from five sessions.
-BENCHMARK(BM_ManyNewTasksStartLongestGap)
-    ->Args({1, kManyNewTasks})
-    ->Args({5, kManyNewTasks / 5})
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ManyNewTasksStartLongestGapSynchronous)
-    ->Args({1, kManyNewTasks})
-    ->Args({5, kManyNewTasks / 5})
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ManyNewTasksStartLongestGapHistoryOff)
-    ->Args({1, kManyNewTasks})
-    ->Args({5, kManyNewTasks / 5})
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 // From the click on Stop to the end of a start whose service never answers.
-void BM_StopDuringStart(benchmark::State& state) {
+void BM_StopDuringStart(benchmark::State& state, Figures& figures) {
     Session session;
     session.service.setFault(demo::Fault::Silent);
     for (auto _ : state) {
@@ -362,14 +344,14 @@ void BM_StopDuringStart(benchmark::State& state) {
         test::Settle(*session.dialog);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
         state.SetIterationTime(ms / 1000);
-        g_stopMs = std::max(g_stopMs, ms);
+        figures.stopMs = std::max(figures.stopMs, ms);
     }
 }
 
 // From the confirmed exit to the end of the application's event loop, during a start whose
 // service never answers; the window is destroyed with its session, then the history, as at the
 // program's end.
-void BM_ExitDuringStart(benchmark::State& state) {
+void BM_ExitDuringStart(benchmark::State& state, Figures& figures) {
     for (auto _ : state) {
         auto session = std::make_unique<Session>();
         session->service.setFault(demo::Fault::Silent);
@@ -389,23 +371,42 @@ void BM_ExitDuringStart(benchmark::State& state) {
             state.SkipWithError("the exit did not end the event loop with code 0");
         }
         state.SetIterationTime(ms / 1000);
-        g_exitMs = std::max(g_exitMs, ms);
+        figures.exitMs = std::max(figures.exitMs, ms);
     }
 }
 
-BENCHMARK(BM_StartLongestGap)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlockingStartLongestGap)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StopDuringStart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExitDuringStart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Registers every benchmark, each handed `figures`, in the order they run.
+void RegisterBenchmarks(Figures& figures) {
+    const auto add = [&figures](const char* name, void (*run)(benchmark::State&, Figures&)) {
+        return benchmark::RegisterBenchmark(
+                   name, [&figures, run](benchmark::State& state) { run(state, figures); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("BM_StartLongestGapSilentNotifications", BM_StartLongestGapSilentNotifications)
+        ->Iterations(1);
+    // 1 account of 10 000 tasks, and 5 accounts of 2 000 each: the same rows from five sessions.
+    using Run = void (*)(benchmark::State&, Figures&);
+    const std::pair<const char*, Run> shaped[] = {
+        {"BM_ManyNewTasksStartLongestGap", BM_ManyNewTasksStartLongestGap},
+        {"BM_ManyNewTasksStartLongestGapSynchronous", BM_ManyNewTasksStartLongestGapSynchronous},
+        {"BM_ManyNewTasksStartLongestGapHistoryOff", BM_ManyNewTasksStartLongestGapHistoryOff}};
+    for (const auto& [name, run] : shaped) {
+        add(name, run)->Args({1, kManyNewTasks})->Args({5, kManyNewTasks / 5})->Iterations(3);
+    }
+    add("BM_StartLongestGap", BM_StartLongestGap)->Iterations(1);
+    add("BM_BlockingStartLongestGap", BM_BlockingStartLongestGap)->Iterations(1);
+    add("BM_StopDuringStart", BM_StopDuringStart)->Iterations(5);
+    add("BM_ExitDuringStart", BM_ExitDuringStart)->Iterations(5);
+}
 
 }  // namespace
 }  // namespace zarvo::bench
 
 int main(int argc, char** argv) {
     using zarvo::bench::Goal;
+    zarvo::bench::Figures figures;
+    zarvo::bench::RegisterBenchmarks(figures);
     const int code = zarvo::bench::RunBenchmarks(
         argc, argv,
         {{"longest event-loop gap during a start (200 tasks, 500 ms answers)", "BM_StartLongestGap",
@@ -413,13 +414,13 @@ int main(int argc, char** argv) {
     const auto verdict = [](double value, double target) {
         return value <= target ? "met" : "NOT MET";
     };
-    if (zarvo::bench::g_longestGapMs > 0) {
+    if (figures.longestGapMs > 0) {
         std::printf(
             "SUMMARY longest event-loop gap during a start: %.1f ms (target <= %.0f ms): %s\n",
-            zarvo::bench::g_longestGapMs, zarvo::bench::kLongestGapTargetMs,
-            verdict(zarvo::bench::g_longestGapMs, zarvo::bench::kLongestGapTargetMs));
+            figures.longestGapMs, zarvo::bench::kLongestGapTargetMs,
+            verdict(figures.longestGapMs, zarvo::bench::kLongestGapTargetMs));
     }
-    for (const auto& [shape, gaps] : zarvo::bench::g_manyNewTasksGaps) {
+    for (const auto& [shape, gaps] : figures.manyNewTasksGaps) {
         if (gaps.feedMs <= 0) {
             continue;
         }
@@ -433,24 +434,24 @@ int main(int argc, char** argv) {
             gaps.historyOffMs, zarvo::bench::kLongestGapTargetMs,
             verdict(gaps.feedMs, zarvo::bench::kLongestGapTargetMs));
     }
-    if (zarvo::bench::g_stopMs > 0) {
+    if (figures.stopMs > 0) {
         std::printf("SUMMARY Stop during a start, slowest of 5: %.1f ms (target <= %.0f ms): %s\n",
-                    zarvo::bench::g_stopMs, zarvo::bench::kStopTargetMs,
-                    verdict(zarvo::bench::g_stopMs, zarvo::bench::kStopTargetMs));
+                    figures.stopMs, zarvo::bench::kStopTargetMs,
+                    verdict(figures.stopMs, zarvo::bench::kStopTargetMs));
     }
-    if (zarvo::bench::g_silentNotifierGapMs > 0) {
+    if (figures.silentNotifierGapMs > 0) {
         std::printf(
             "SUMMARY longest event-loop gap during a start, notification service never answers: "
             "%.1f ms (target <= %.0f ms): %s\n",
-            zarvo::bench::g_silentNotifierGapMs, zarvo::bench::kLongestGapTargetMs,
-            verdict(zarvo::bench::g_silentNotifierGapMs, zarvo::bench::kLongestGapTargetMs));
+            figures.silentNotifierGapMs, zarvo::bench::kLongestGapTargetMs,
+            verdict(figures.silentNotifierGapMs, zarvo::bench::kLongestGapTargetMs));
     }
-    if (zarvo::bench::g_exitMs > 0) {
+    if (figures.exitMs > 0) {
         std::printf(
             "SUMMARY confirmed exit during a start, slowest of 5: %.1f ms (target <= %.0f ms): "
             "%s\n",
-            zarvo::bench::g_exitMs, zarvo::bench::kStopTargetMs,
-            verdict(zarvo::bench::g_exitMs, zarvo::bench::kStopTargetMs));
+            figures.exitMs, zarvo::bench::kStopTargetMs,
+            verdict(figures.exitMs, zarvo::bench::kStopTargetMs));
     }
     return code;
 }
