@@ -12,6 +12,13 @@ UiTurns::UiTurns() {
 }
 
 void UiTurns::post(QObject* owner, std::function<void()> work) {
+    if (m_items.empty() && !m_turnTaken) {
+        // Nothing ran in this turn yet: the answer alone is read at once, as it came.
+        m_turnTaken = true;
+        m_turn.start();
+        work();
+        return;
+    }
     m_items.push_back({.owner = owner, .work = std::move(work)});
     if (!m_turn.isActive()) {
         m_turn.start();
@@ -27,6 +34,7 @@ void UiTurns::drop(const QObject* owner) {
 }
 
 void UiTurns::runOne() {
+    m_turnTaken = false;
     // Items whose owner is gone are dropped without taking a turn.
     while (!m_items.empty() && !m_items.front().owner) {
         m_items.pop_front();
@@ -38,9 +46,8 @@ void UiTurns::runOne() {
     m_items.pop_front();
     // The next turn is asked for before the item runs: an item may open a modal box, whose
     // event loop then goes on with the queue.
-    if (!m_items.empty()) {
-        m_turn.start();
-    }
+    m_turnTaken = true;
+    m_turn.start();
     item.work();
 }
 

@@ -20,8 +20,9 @@ public:
     UiTurns(const UiTurns&) = delete;
     UiTurns& operator=(const UiTurns&) = delete;
 
-    // Runs `work` on a later turn of the event loop, after whatever was handed in before it, and
-    // once any timer that is due by then has run. Dropped when `owner` is gone by then.
+    // Runs `work` at once when nothing waits and nothing ran in this turn; otherwise on a later
+    // turn of the event loop, after whatever was handed in before it, and once any timer that is
+    // due by then has run. Dropped when `owner` is gone by then.
     void post(QObject* owner, std::function<void()> work);
     // Drops what `owner` handed in and still waits.
     void drop(const QObject* owner);
@@ -36,6 +37,8 @@ private:
     void runOne();
 
     std::deque<Item> m_items;
+    // An item ran, and the turn that frees the queue again has not come yet.
+    bool m_turnTaken = false;
     // A zero-interval timer: it fires from the event loop's timers, so the timers due before it
     // are activated first, and it is started afresh after each item.
     QTimer m_turn;
