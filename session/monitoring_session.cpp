@@ -6,6 +6,7 @@
 #include "session/history_feed.h"
 #include "session/modal_guard.h"
 #include "session/network_watch.h"
+#include "session/ui_turns.h"
 #include "settings/mute_list.h"
 #include "storage/staged_file.h"
 
@@ -121,6 +122,7 @@ MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view,
       m_reportsTimer(this),
       m_transfers(std::make_unique<QThreadPool>()) {
     setConnectionLimit(std::make_shared<ConnectionLimit>());
+    setUiTurns(std::make_shared<UiTurns>());
     m_taskListTimer.setObjectName(QStringLiteral("taskListTimer"));
     m_reportsTimer.setObjectName(QStringLiteral("reportsTimer"));
     connect(&m_taskListTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshTaskListTimer); });
@@ -157,7 +159,7 @@ bool MonitoringSession::isSettled() const {
     const bool busy = m_phase == SessionPhase::Starting ||
                       m_phase == SessionPhase::RefreshingTaskList ||
                       m_phase == SessionPhase::RefreshingReports;
-    return !busy && m_heldBackTicks.empty() && !m_heldBackRunQueued;
+    return !busy && !m_turns->waits(this) && m_heldBackTicks.empty() && !m_heldBackRunQueued;
 }
 
 // --- Events -------------------------------------------------------------------------------
@@ -409,7 +411,10 @@ void MonitoringSession::fetchTaskList() {
          options = transferOptions(TransferKind::TaskList)] {
             return DownloadFile(url, file, userName, password, options);
         },
-        [this, run = m_run](const FetchResult& answer) { onTaskListAnswer(run, answer); });
+        [this, run = m_run](const FetchResult& answer) {
+            // Read into the view on a turn of its own; a stop drops it.
+            m_turns->post(this, [this, run, answer] { onTaskListAnswer(run, answer); });
+        });
 }
 
 // Every task's report into its file, side by side.
@@ -423,7 +428,7 @@ void MonitoringSession::DownloadReports() {
             DownloadFiles(jobs, userName, password, options);
             return true;
         },
-        [this, run = m_run](bool) { onReportsAnswer(run); });
+        [this, run = m_run](bool) { m_turns->post(this, [this, run] { onReportsAnswer(run); }); });
 }
 
 FetchOptions MonitoringSession::transferOptions(TransferKind kind) const {
@@ -455,6 +460,10 @@ void MonitoringSession::setConnectionLimit(std::shared_ptr<ConnectionLimit> limi
     m_connectionOwner = m_connections->newOwner();
 }
 
+void MonitoringSession::setUiTurns(std::shared_ptr<UiTurns> turns) {
+    m_turns = std::move(turns);
+}
+
 int MonitoringSession::beginRun() {
     m_transferStop = std::stop_source();
     return ++m_run;
@@ -463,6 +472,7 @@ int MonitoringSession::beginRun() {
 void MonitoringSession::endRun() {
     m_transferStop.request_stop();
     ++m_run;
+    m_turns->drop(this);
 }
 
 // --- Phase and state ----------------------------------------------------------------------

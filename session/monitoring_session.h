@@ -28,6 +28,7 @@ namespace zarvo {
 
 class MuteList;
 class NetworkWatch;
+class UiTurns;
 
 // How a start ended.
 enum class StartOutcome {
@@ -114,6 +115,11 @@ public:
     // The connections the session's transfers share with other sessions' (6 per host, handed
     // out fairly); until set, a limit of the session's own.
     void setConnectionLimit(std::shared_ptr<ConnectionLimit> limit);
+    // The queue that runs the answers of the window's sessions one per turn of the event loop
+    // (UiTurns); until set, a queue of the session's own. Set before the first start. An answer
+    // waiting there leaves the session in its starting or refreshing phase, and a stop or the
+    // exit drops it.
+    void setUiTurns(std::shared_ptr<UiTurns> turns);
 
     const AppSettings& settings() const { return m_settings; }
     // Where the session records its events; none when null. Not owned.
@@ -179,7 +185,8 @@ public:
     SessionPhase phase() const { return m_phase; }
     // Monitoring or starting: what the buttons show.
     bool isMonitoring() const;
-    // No transfer runs and no held-back tick waits: what tests wait for.
+    // No transfer runs, no answer waits for its turn and no held-back tick waits: what tests
+    // wait for.
     bool isSettled() const;
 
 signals:
@@ -260,6 +267,7 @@ private:
     std::filesystem::path m_folder;
     bool m_folderPrepared = false;
     std::shared_ptr<ConnectionLimit> m_connections;
+    std::shared_ptr<UiTurns> m_turns;
     std::uint64_t m_connectionOwner = 0;
     std::vector<bool> m_failingFlags;  // of m_taskList's tasks, as last read
     std::string m_shownStateText;

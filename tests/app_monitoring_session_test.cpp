@@ -3,12 +3,14 @@
 #include "demo/demo_service.h"
 #include "session/modal_guard.h"
 #include "session/monitoring_session.h"
+#include "session/ui_turns.h"
 #include "settings/mute_list.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/settle.h"
 #include "tests/support/window_parts.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -21,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zarvo::test {
@@ -581,6 +584,133 @@ TEST(MonitoringSessionTest, MutingBetweenRefreshesUpdatesTheState) {
     mutes.muteUntilRecovery("other account", "10002");
     h.session->mutesChanged();
     EXPECT_EQ(h.session->state().badgeCount(), 1);
+}
+
+// Writes into a log shared with other views when a task list begins and ends being read.
+class SharedLogView : public RecordingView {
+public:
+    SharedLogView(std::string name, std::vector<std::string>& log)
+        : m_name(std::move(name)), m_log(log) {}
+    void beginTaskList() override { m_log.push_back(m_name + " begin"); }
+    void taskListRead(int result) override {
+        m_log.push_back(m_name + " read " + std::to_string(result));
+        if (onRead) {
+            onRead();
+        }
+    }
+    std::function<void()> onRead;
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_log;
+};
+
+// Two sessions of one window (one demo service, folders of their own, the window's queue of
+// turns) whose task lists are answered while the event loop does not turn, so that both answers
+// come back together.
+class TwoSessions {
+public:
+    TwoSessions() : service(demo::DefaultDemoConfig()) {
+        StartDemoService(service);
+        AppSettings settings;
+        settings.apiBase = service.baseUrl();
+        for (int i = 0; i < 2; ++i) {
+            views.push_back(std::make_unique<SharedLogView>(i == 0 ? "a" : "b", log));
+            sessions.push_back(std::make_unique<MonitoringSession>(settings, *views.back()));
+            sessions.back()->setFolder(i == 0 ? "a" : "b");
+            sessions.back()->setUiTurns(turns);
+            sessions.back()->setAccount("demo", "demo123");
+        }
+    }
+
+    // Both starts, then a wait without turning the event loop until both task lists are written
+    // and their answers are on their way back.
+    void startTogether() {
+        for (const auto& session : sessions) {
+            session->start();
+        }
+        const QDeadlineTimer deadline(std::chrono::seconds(10));
+        while (!(std::filesystem::exists("a/list.zv") && std::filesystem::exists("b/list.zv")) &&
+               !deadline.hasExpired()) {
+            std::this_thread::sleep_for(5ms);
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+
+    bool settle() {
+        bool settled = true;
+        for (const auto& session : sessions) {
+            settled = Settle(*session) && settled;
+        }
+        return settled;
+    }
+
+    TempWorkDir workDir;
+    demo::DemoService service;
+    std::vector<std::string> log;
+    std::shared_ptr<UiTurns> turns = std::make_shared<UiTurns>();
+    std::vector<std::unique_ptr<SharedLogView>> views;
+    std::vector<std::unique_ptr<MonitoringSession>> sessions;
+};
+
+// Answers that come back together are read in turns of their own, one after the other, with
+// the timers that are due running in between.
+TEST(MonitoringSessionTest, ATimerDueBetweenTwoAnswersRunsBetweenTheirReads) {
+    TwoSessions two;
+    two.startTogether();
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&two] { two.log.push_back("tick"); });
+    probe.start();
+    ASSERT_TRUE(two.settle());
+    probe.stop();
+    const auto reads = std::ranges::count_if(
+        two.log, [](const std::string& line) { return line.ends_with(" read 0"); });
+    EXPECT_EQ(reads, 2);
+    for (const auto& session : two.sessions) {
+        EXPECT_EQ(session->phase(), SessionPhase::Monitoring);
+        EXPECT_EQ(session->taskList().size(), 12u);
+    }
+    const auto firstRead = std::ranges::find_if(
+        two.log, [](const std::string& line) { return line.ends_with(" read 0"); });
+    ASSERT_NE(firstRead, two.log.end());
+    const auto nextBegin = std::find_if(
+        firstRead, two.log.end(), [](const std::string& line) { return line.ends_with(" begin"); });
+    ASSERT_NE(nextBegin, two.log.end());
+    EXPECT_NE(nextBegin->front(), firstRead->front());  // the other session's
+    EXPECT_THAT(std::vector<std::string>(firstRead + 1, nextBegin), ::testing::Contains("tick"));
+}
+
+// A stop while the session's answer waits for its turn drops the answer: nothing is shown, and
+// the session is stopped and settled at once.
+TEST(MonitoringSessionTest, StopWhileTheAnswerWaitsForItsTurnDropsIt) {
+    TwoSessions two;
+    std::optional<StartOutcome> secondOutcome;
+    for (int i = 0; i < 2; ++i) {
+        MonitoringSession& other = *two.sessions[1 - i];
+        two.views[i]->onRead = [&other, &two] {
+            if (two.log.size() == 2) {  // the first read: the other's answer waits
+                EXPECT_EQ(other.phase(), SessionPhase::Starting);
+                EXPECT_FALSE(other.isSettled());
+                other.stop();
+                EXPECT_TRUE(other.isSettled());
+            }
+        };
+        QObject::connect(two.sessions[i].get(), &MonitoringSession::startFinished,
+                         [&secondOutcome, &two](StartOutcome outcome) {
+                             if (two.log.size() == 2) {
+                                 secondOutcome = outcome;
+                             }
+                         });
+    }
+    two.startTogether();
+    ASSERT_TRUE(two.settle());
+    ASSERT_EQ(two.log.size(), 2u);  // only the first session's list was read
+    const int reader = two.log[0].starts_with("a") ? 0 : 1;
+    EXPECT_EQ(two.sessions[reader]->phase(), SessionPhase::Monitoring);
+    EXPECT_EQ(two.sessions[1 - reader]->phase(), SessionPhase::Stopped);
+    EXPECT_THAT(two.sessions[1 - reader]->taskList(), IsEmpty());
+    EXPECT_THAT(two.views[1 - reader]->steps, IsEmpty());
 }
 
 }  // namespace

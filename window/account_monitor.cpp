@@ -36,6 +36,7 @@ AccountMonitor::AccountMonitor(CZarvoDlg& window, const AppSettings& settings,
     m_session.setFolder(AccountFolder(m_account.userName, m_session.settings().apiBase));
     m_session.setMuteAccount(FurtherAccountMuteSection(m_account.userName, apiBase()));
     m_session.setConnectionLimit(window.m_connections);
+    m_session.setUiTurns(window.m_turns);
     m_session.setMuteList(&window.m_muteList);
     m_session.setHistory(window.m_history);
     connect(&m_session, &MonitoringSession::stateChanged, this, [this] {

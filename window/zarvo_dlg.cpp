@@ -3,6 +3,7 @@
 #include "desktop/desktop_integration.h"
 #include "monitor/connection_limit.h"
 #include "session/history_feed.h"
+#include "session/ui_turns.h"
 #include "views/history_window.h"
 #include "window/account_branch.h"
 #include "window/account_monitor.h"
@@ -39,8 +40,10 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       m_hIcon(res::AppIcon()),
       m_connections(std::make_shared<ConnectionLimit>()),
+      m_turns(std::make_shared<UiTurns>()),
       m_session(std::move(settings), *this) {
     m_session.setConnectionLimit(m_connections);
+    m_session.setUiTurns(m_turns);
     m_desktop = new DesktopIntegration(m_hIcon, this);
     setObjectName(QStringLiteral("zarvoMainDialog"));
     BuildDialog(*this, res::MainDialogTemplate());

@@ -33,6 +33,7 @@ namespace zarvo {
 class AccountBranch;
 class AccountMonitor;
 class ConnectionLimit;
+class UiTurns;
 class DesktopIntegration;
 class HistoryFeed;
 class TaskFilter;
@@ -225,6 +226,8 @@ private:
     QTimer m_muteEndTimer;  // runs out with the first timed mute
     // The connections every account's transfers share.
     std::shared_ptr<ConnectionLimit> m_connections;
+    // Every account's answers, read into the tree one per turn of the event loop.
+    std::shared_ptr<UiTurns> m_turns;
     // The main account's item at the top of the tree and its tasks.
     std::unique_ptr<AccountBranch> m_mainBranch;
     MonitoringSession m_session;

@@ -1,6 +1,6 @@
 // Waiting, in tests, for what the session does off the user-interface thread: the event loop
-// turns until no transfer runs, no held-back tick waits and the history has written what it was
-// handed.
+// turns until no transfer runs, no answer waits for its turn, no held-back tick waits and the
+// history has written what it was handed.
 #pragma once
 
 #include "session/history_feed.h"
