@@ -94,7 +94,7 @@ kib_line() {
     awk -v kib="$1" 'BEGIN { printf "%d kB = %.1f MiB", kib, kib / 1024 }'
 }
 
-# Runs build/app/Zarvo in directory $1 under /usr/bin/time -v on the offscreen platform, waits
+# Runs build/src/app/Zarvo in directory $1 under /usr/bin/time -v on the offscreen platform, waits
 # until $2 (a command) succeeds or 60 s pass, lets the window settle, reads the peak resident
 # size from /proc, then ends the program with SIGTERM. Sets measured_hwm (VmHWM, kB) and
 # measured_rss (time -v "Maximum resident set size", kB).
@@ -104,7 +104,7 @@ measure_zarvo() {
         cd "$dir"
         ZARVO_API_BASE="$url" QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$dir/data" \
             XDG_STATE_HOME="$dir/state" XDG_CONFIG_HOME="$dir/config" exec /usr/bin/time -v -o "$dir/time.txt" \
-            timeout -s TERM 120 "$build/app/Zarvo" >"$dir/zarvo.log" 2>&1
+            timeout -s TERM 120 "$build/src/app/Zarvo" >"$dir/zarvo.log" 2>&1
     ) &
     runner_pid=$!
     local timeout_pid zarvo_pid
@@ -134,7 +134,7 @@ measure_zarvo() {
 no_check() { true; }
 
 echo
-echo "=== peak memory of build/app/Zarvo after an automatic start with $memory_task_count tasks"
+echo "=== peak memory of build/src/app/Zarvo after an automatic start with $memory_task_count tasks"
 # The accounts bench, bench2, ... each with the same $memory_task_count tasks.
 account_name() {
     if (($1 == 1)); then echo bench; else echo "bench$1"; fi

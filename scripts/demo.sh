@@ -56,7 +56,7 @@ trap 'exit 143' TERM HUP
 
 bash "$root/scripts/setup.sh" || die "scripts/setup.sh failed"
 bash "$root/scripts/build.sh" || die "scripts/build.sh failed"
-zarvo="$build/app/Zarvo"
+zarvo="$build/src/app/Zarvo"
 demo="$build/demo/zarvo-demo"
 save_account="$build/bench/zarvo-bench-account"
 [[ -x "$zarvo" && -x "$demo" ]] || die "the build made no $zarvo or $demo"

@@ -4,7 +4,7 @@
 #include "monitor/monitoring_state.h"
 #include "session/history_feed.h"
 #include "settings/app_settings.h"
-#include "tests/support/dialog_harness.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/window_parts.h"
 #include "ui/translation.h"
@@ -367,7 +367,7 @@ protected:
     Translations translations{*QCoreApplication::instance(), EnvironmentWantsEnglish()};
     TempWorkDir historyFolder;
     HistoryFeed history{historyFolder.path() / "history.db", 30};
-    DialogHarness h;
+    AppFixture h;
 };
 
 TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
@@ -394,7 +394,7 @@ TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
     const QPoint at = tree.visualItemRect(root->child(0)).center();
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(tree.viewport(), &menuEvent);
-    DialogHarness::processEvents();
+    AppFixture::processEvents();
     auto* taskMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(taskMenu, nullptr);
     shown.addMenu(QStringLiteral("menuTaskTree"), *taskMenu);
@@ -478,7 +478,7 @@ TEST(ChineseWindow, StaysChineseWithoutEnglishInTheLocale) {
     const ScopedEnv messages{"LC_MESSAGES", "en_US.UTF-8"};
     const Translations translations(*QCoreApplication::instance(), EnvironmentWantsEnglish());
     EXPECT_FALSE(ShowsEnglish());
-    DialogHarness h;
+    AppFixture h;
     h.dialog->OnInitDialog();
     Settle(*h.dialog);
     EXPECT_EQ(StartButton(*h.dialog)->text().toStdString(), "开始监控");

@@ -337,6 +337,62 @@ void Become(uid_t uid, gid_t gid) {
     }
 }
 
+// A copy of the program that every user can run, in a folder of its own under /tmp: the build's
+// own may lie in a checkout that only its owner can reach (a clone under a folder of mode 0700),
+// where a test user could not start it. Made once per test program, removed at its end.
+class ReachableProgram {
+public:
+    ReachableProgram() {
+        std::string pattern = "/tmp/zarvo-program-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            return;
+        }
+        m_folder = pattern;
+        const std::filesystem::path copy = m_folder / "Zarvo";
+        std::error_code failed;
+        std::filesystem::copy_file(ZARVO_BINARY, copy, failed);
+        if (!failed && ::chmod(m_folder.c_str(), 0755) == 0 && ::chmod(copy.c_str(), 0755) == 0) {
+            m_program = copy;
+        }
+    }
+    ~ReachableProgram() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    ReachableProgram(const ReachableProgram&) = delete;
+    ReachableProgram& operator=(const ReachableProgram&) = delete;
+
+    // Empty when the copy could not be made.
+    const std::filesystem::path& program() const { return m_program; }
+
+    static const ReachableProgram& instance() {
+        static const ReachableProgram copy;
+        return copy;
+    }
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_program;
+};
+
+// Whether `uid` can run `program` with `folder` as its working directory: asked of a child that
+// becomes the user, as the programs of the tests do.
+bool UserCanRunIn(uid_t uid, gid_t gid, const std::filesystem::path& program,
+                  const std::filesystem::path& folder) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+            ::_exit(2);
+        }
+        const bool reached = ::access(program.c_str(), X_OK) == 0 &&
+                             ::access(folder.c_str(), R_OK | W_OK | X_OK) == 0;
+        ::_exit(reached ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 // A listening local socket at `path`; -1 when it cannot be made.
 int ListenAt(const char* path, int flags) {
     sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
@@ -485,6 +541,12 @@ protected:
         ASSERT_TRUE(victim.made() && squatter.made());
         SingleInstanceTest::SetUp();
         victim.ownTree(work.path());
+        const std::filesystem::path& program = ReachableProgram::instance().program();
+        ASSERT_FALSE(program.empty()) << "no copy of the program under /tmp";
+        if (!UserCanRunIn(victim.uid(), victim.gid(), program, work.path())) {
+            GTEST_SKIP() << "the test users cannot reach the working directory " << work.path()
+                         << " (a temporary folder under a private folder: TMPDIR?)";
+        }
     }
 
     std::unique_ptr<ZarvoProcess> startAsVictim(
@@ -505,7 +567,9 @@ protected:
         return std::make_unique<ZarvoProcess>(
             work.path(), arguments, environment,
             test::ZarvoLaunch{
-                .inChild = [uid = victim.uid(), gid = victim.gid()] { Become(uid, gid); }});
+                .inChild = [uid = victim.uid(), gid = victim.gid()] { Become(uid, gid); },
+                .program =
+                    QString::fromStdString(ReachableProgram::instance().program().string())});
     }
 
     std::string guardName() const { return InstanceGuardName(work.path()).toStdString(); }

@@ -99,14 +99,14 @@ python3 "$here/check_copyright.py" "$work/root/usr/share/doc/zarvo/copyright" "$
     fail "the copyright file is not a sound machine-readable one"
 
 # The manual page (lintian has checked that it renders without a warning) covers every option
-# the program lists, every file and setting of the README's tables and every exit code the
-# README gives. It is rendered wide, so that no word is broken.
+# the program lists, every file and setting of the user guide's tables and every exit code the
+# user guide gives. It is rendered wide, so that no word is broken.
 manual="$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -l "$work/root/usr/share/man/man1/Zarvo.1.gz")"
 section() {
     awk -v title="$1" '/^[A-Z]/ { inside = ($0 == title) } inside' <<<"$manual"
 }
-readme_table_names() {
-    awk -v title="$1" '/^#/ { inside = ($0 == title) } inside && /^\| `/' "$source_tree/README.md" |
+guide_table_names() {
+    awk -v title="$1" '/^#/ { inside = ($0 == title) } inside && /^\| `/' "$source_tree/docs/user-guide.md" |
         cut -d'|' -f2 | grep -o '`[^`]*`' | tr -d '`'
 }
 # check_covered <manual section> <what the names are> <names, one a line>
@@ -121,10 +121,10 @@ check_covered() {
 help="$("$work/root/usr/bin/Zarvo" --help)"
 check_covered OPTIONS "options in --help" \
     "$(grep -oE '^ +(-[a-z], )?--[a-z-]+' <<<"$help" | tr ',' '\n' | tr -d ' ' || true)"
-check_covered FILES "files in the README" "$(readme_table_names '### Files' || true)"
-check_covered ENVIRONMENT "settings in the README" "$(readme_table_names '### Other settings' || true)"
+check_covered FILES "files in the user guide" "$(guide_table_names '### Files' || true)"
+check_covered ENVIRONMENT "settings in the user guide" "$(guide_table_names '### Other settings' || true)"
 exit_codes="$(section 'EXIT STATUS')"
-for code in $(grep -oE '(exit code|ends with) [0-9]+' "$source_tree/README.md" | grep -oE '[0-9]+$' | sort -u); do
+for code in $(grep -oE '(exit code|ends with) [0-9]+' "$source_tree/docs/user-guide.md" | grep -oE '[0-9]+$' | sort -u); do
     grep -qE "^ +$code( |$)" <<<"$exit_codes" || fail "the manual page's EXIT STATUS lacks $code"
 done
 

@@ -2,13 +2,11 @@
 
 #include "demo/demo_documents.h"
 #include "monitor/task_list.h"
-#include "settings/credential_store.h"
 #include "tests/support/task_items.h"
 #include "tests/support/window_parts.h"
 
 #include <QLineEdit>
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace zarvo::test {
@@ -16,38 +14,7 @@ namespace {
 
 constexpr int kHistoryDays = 365;
 
-// Chooses the platform before the QApplication reads it; returns `argc` for its constructor.
-int& ChoosePlatform(int& argc, Platform platform) {
-    if (platform == Platform::Offscreen || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    return argc;
-}
-
 }  // namespace
-
-FixtureApplication::FixtureApplication(int& argc, char** argv, Platform platform)
-    : m_application(ChoosePlatform(argc, platform), argv) {
-    QApplication::setApplicationName(QStringLiteral("Zarvo"));
-    QApplication::setQuitOnLastWindowClosed(false);
-}
-
-void UseApiBase(const std::string& baseUrl) {
-    ::setenv("ZARVO_API_BASE", baseUrl.c_str(), 1);
-}
-
-void StartDemoService(demo::DemoService& service) {
-    if (!service.start()) {
-        throw std::runtime_error("demo service did not start");
-    }
-    UseApiBase(service.baseUrl());
-}
-
-void RememberAccount(const Account& account) {
-    if (!SaveAccount(kCredentialFile, account.user, account.password)) {
-        throw std::runtime_error(std::string("cannot write ") + kCredentialFile);
-    }
-}
 
 AppFixture::AppFixture(demo::DemoConfig config, AppSettings settings) : service(std::move(config)) {
     StartDemoService(service);

@@ -1,17 +1,29 @@
-// The set-up the GUI tests, the benchmarks and the soak share: the application on the offscreen
-// platform, a scratch working directory, the demo service on 127.0.0.1 with the program's API
-// base pointed at it, a remembered account, every message box answered and recorded, and the
-// main dialog. Nothing here depends on a test framework.
+// The set-up the window's tests, the benchmarks and the soak share: a scratch working directory,
+// the demo service on 127.0.0.1 with the program's API base pointed at it, a remembered account,
+// every message box answered and recorded, and the main dialog; what the tests say of it (the
+// demo account's alerts, the buttons of monitoring, the settings dialog over it). Nothing here
+// depends on a test framework.
 #pragma once
 
 #include "demo/demo_service.h"
+#include "monitor/task_list.h"
 #include "session/history_feed.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/fixture_application.h"
+#include "tests/support/session_fixture.h"
 #include "tests/support/settle.h"
+#include "tests/support/task_items.h"
 #include "tests/support/temp_workdir.h"
+#include "tests/support/window_parts.h"
+#include "views/settings_dlg.h"
+#include "window/account_monitor.h"
 #include "window/zarvo_dlg.h"
 
-#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <filesystem>
 
 #include <memory>
 #include <optional>
@@ -20,43 +32,6 @@
 #include <vector>
 
 namespace zarvo::test {
-
-// Where the program's windows go.
-enum class Platform {
-    OffscreenUnlessSet,  // offscreen, unless QT_QPA_PLATFORM names another platform
-    Offscreen,           // always offscreen, whatever the environment says
-};
-
-// The QApplication of a test, benchmark or soak program: named as the program is, and kept
-// running when its last window closes, as the program is for its tray icon.
-class FixtureApplication {
-public:
-    FixtureApplication(int& argc, char** argv, Platform platform = Platform::OffscreenUnlessSet);
-    FixtureApplication(const FixtureApplication&) = delete;
-    FixtureApplication& operator=(const FixtureApplication&) = delete;
-
-private:
-    QApplication m_application;
-};
-
-struct Account {
-    std::string user;
-    std::string password;
-};
-
-// The account of demo::DefaultDemoConfig().
-inline const Account kDemoAccount{.user = "demo", .password = "demo123"};
-
-// Points the program's API base setting (ZARVO_API_BASE) at `baseUrl`.
-void UseApiBase(const std::string& baseUrl);
-
-// Starts `service` on 127.0.0.1 and points the API base setting at it; throws when it does not
-// listen.
-void StartDemoService(demo::DemoService& service);
-
-// Writes user.ini in the working directory as the program remembers `account`, so that a
-// dialog's OnInitDialog starts monitoring with it; throws when the file cannot be written.
-void RememberAccount(const Account& account = kDemoAccount);
 
 // A main dialog wired to a demo service on 127.0.0.1, in a temporary working directory, with
 // every message box recorded and answered.
@@ -110,5 +85,36 @@ struct LocalDialogFixture {
     BoxRecorder boxes;
     CZarvoDlg dialog;
 };
+
+// The alerts of the demo account's two failing tasks, in document order.
+inline const std::string kAlertFor10002 = FailureAlertText("用户登录接口");
+inline const std::string kAlertFor10007 = FailureAlertText("图片存储服务");
+inline constexpr const char* kRejected = "监控宝的用户名和密码不正确，请重新输入！";
+inline constexpr const char* kNoConnection = "无法连接监控宝服务器，请检查网络连接！";
+
+// The buttons as monitoring shows them: start disabled and stop enabled, or the other way.
+inline bool IsMonitoring(const CZarvoDlg& dialog) {
+    return !StartButton(dialog)->isEnabled() && StopButton(dialog)->isEnabled();
+}
+
+inline bool IsStopped(const CZarvoDlg& dialog) {
+    return StartButton(dialog)->isEnabled() && !StopButton(dialog)->isEnabled();
+}
+
+// The settings dialog as 设置… opens it over `main`: its settings and the account typed there,
+// the settings it accepts handed back to `main`. Not shown.
+inline std::unique_ptr<CSettingsDlg> OpenSettingsDialog(
+    CZarvoDlg& main, std::filesystem::path settingsFile = DefaultAppSettingsFile()) {
+    auto dialog = std::make_unique<CSettingsDlg>(
+        main.settings(),
+        TrialAccount{.userName = UserNameEdit(main)->text().toStdString(),
+                     .password = PasswordEdit(main)->text().toStdString()},
+        std::move(settingsFile), &main);
+    QObject::connect(dialog.get(), &CSettingsDlg::settingsAccepted, &main,
+                     [&main, shown = dialog.get()](const AppSettings& accepted) {
+                         main.applySettings(accepted, shown->accountChanges());
+                     });
+    return dialog;
+}
 
 }  // namespace zarvo::test

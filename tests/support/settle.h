@@ -1,17 +1,19 @@
-// Waiting, in tests, for what the session does off the user-interface thread: the event loop
-// turns until no transfer runs, no answer waits for its turn, no held-back tick waits and the
-// history has written what it was handed.
+// Waiting, in tests, for what runs asynchronously: the event loop turns until no transfer runs, no
+// answer waits for its turn, no held-back tick waits and the history has written what it was
+// handed; or until a condition of the test's own holds (the keyring, a D-Bus reply). Qt Core
+// only: the window's overload is a template, so that the session's tests need no widget.
 #pragma once
 
 #include "session/history_feed.h"
 #include "session/monitoring_session.h"
-#include "window/account_monitor.h"
-#include "window/zarvo_dlg.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 
 #include <chrono>
+#include <concepts>
+#include <functional>
 #include <thread>
 
 namespace zarvo::test {
@@ -21,6 +23,26 @@ namespace zarvo::test {
 inline void ProcessEvents(int rounds = 5) {
     for (int i = 0; i < rounds; ++i) {
         QCoreApplication::processEvents();
+    }
+}
+
+// Turns the event loop, deferred deletes included, until `done` holds, for up to 20 s.
+inline bool WaitUntil(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(std::chrono::seconds(20));
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+// Lets the event loop run for `time`.
+inline void RunEventsFor(std::chrono::milliseconds time) {
+    const QDeadlineTimer deadline(time);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
@@ -52,16 +74,25 @@ inline bool Settle(MonitoringSession& session,
     return session.isSettled();
 }
 
-// The same for the window's sessions (the main account's and every further account's), and the
+// A window holding sessions: the main account's and every further account's, and the
 // notifications it waits to send.
-inline bool Settle(CZarvoDlg& dialog, std::chrono::milliseconds limit = std::chrono::seconds(100)) {
-    bool settled = Settle(dialog.session(), limit);
-    for (const auto& further : dialog.furtherAccounts()) {
+template <typename Window>
+concept SessionWindow = requires(Window& window) {
+    { window.session() } -> std::same_as<MonitoringSession&>;
+    window.furtherAccounts();
+    { window.hasWaitingNotifications() } -> std::convertible_to<bool>;
+};
+
+// The same for a window's sessions and the notifications it waits to send.
+template <SessionWindow Window>
+bool Settle(Window& window, std::chrono::milliseconds limit = std::chrono::seconds(100)) {
+    bool settled = Settle(window.session(), limit);
+    for (const auto& further : window.furtherAccounts()) {
         settled = Settle(further->session(), limit) && settled;
     }
-    settled = Settle(dialog.session(), limit) && settled;
+    settled = Settle(window.session(), limit) && settled;
     const QDeadlineTimer deadline(std::chrono::seconds(5));
-    while (dialog.hasWaitingNotifications() && !deadline.hasExpired()) {
+    while (window.hasWaitingNotifications() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

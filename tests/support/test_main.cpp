@@ -1,5 +1,5 @@
 // Runs the tests inside the fixture's QApplication, as the widgets need one.
-#include "tests/support/app_fixture.h"
+#include "tests/support/fixture_application.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // a tool would find them: by their object names.
 #pragma once
 
-#include "session/monitoring_session.h"
+#include "tests/support/session_parts.h"
 #include "ui/report_list.h"
 
 #include <QChart>
@@ -19,16 +19,6 @@
 #include <string>
 
 namespace zarvo::test {
-
-// The child of `parent` named `name`; throws (failing the test) when there is none.
-template <typename Child>
-Child* NamedChild(const QObject& parent, const char* name) {
-    auto* child = parent.findChild<Child*>(QString::fromUtf8(name));
-    if (!child) {
-        throw std::logic_error(std::string("no child named ") + name);
-    }
-    return child;
-}
 
 inline QPushButton* StartButton(const QObject& dialog) {
     return NamedChild<QPushButton>(dialog, "btnStart");
@@ -76,13 +66,6 @@ inline QChartView* ChartViewOf(const QObject& chartWindow) {
 
 inline QChart* ChartOf(const QObject& chartWindow) {
     return ChartViewOf(chartWindow)->chart();
-}
-
-// Timer kRefreshTaskListTimer or kRefreshReportsTimer of `session`.
-inline const QTimer& SessionTimer(const MonitoringSession& session, int timerId) {
-    return *NamedChild<QTimer>(session, timerId == MonitoringSession::kRefreshTaskListTimer
-                                            ? "taskListTimer"
-                                            : "reportsTimer");
 }
 
 }  // namespace zarvo::test

@@ -1,0 +1,37 @@
+// Turns the dialog layouts of res/ (src/res) into widgets.
+#pragma once
+
+#include "res/dialog_templates.h"
+
+#include <QFont>
+#include <QRect>
+
+class QWidget;
+
+namespace zarvo {
+
+// Converts dialog units to pixels with the metrics of the dialog's font, so that a window keeps
+// its layout's proportions whatever font the desktop substitutes.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font);
+    QRect toPixels(int x, int y, int width, int height) const;
+    QSize toPixels(int width, int height) const;
+
+private:
+    double m_baseX;
+    double m_baseY;
+};
+
+// The dialog font of a layout, with fallbacks for desktops that lack the named face.
+QFont TemplateFont(const res::DialogTemplate& layout);
+
+// Sets up `dialog` from `layout`: font, caption, fixed size and one child widget per control,
+// named by the control's objectName and carrying its number in the property "controlId", in tab
+// order.
+void BuildDialog(QWidget& dialog, const res::DialogTemplate& layout);
+
+// The child of `dialog` built for control number `id`, or null.
+QWidget* ControlById(const QWidget& dialog, int id);
+
+}  // namespace zarvo
