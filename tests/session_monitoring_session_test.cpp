@@ -21,6 +21,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,10 +44,16 @@ public:
     void EmptyTaskTree() override { steps.push_back("empty"); }
     void InitTaskTree() override { steps.push_back("root"); }
     void beginTaskList() override { steps.push_back("begin"); }
-    void addTaskItem(const task& record, TaskImage image) override {
-        steps.push_back((image == kImageFailed ? "failed " : "task ") + record.id);
+    void addTaskItems(std::span<const task> records, std::span<const TaskImage> images) override {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            steps.push_back((images[i] == kImageFailed ? "failed " : "task ") + records[i].id);
+        }
+        ++slices;
     }
-    void showAlertBox(const std::string& message) override { steps.push_back("box " + message); }
+    void showAlertBox(const TaskAlert& alert) override {
+        steps.push_back("box " + FailureAlertText(alert.taskName));
+        boxes.push_back(alert);
+    }
     void taskListRead(int result) override { steps.push_back("read " + std::to_string(result)); }
     bool showNotification(const RefreshAlerts& alerts) override {
         steps.push_back("notification " + NotificationBody(alerts));
@@ -60,6 +67,8 @@ public:
 
     bool notificationsShown = true;
     std::vector<std::string> steps;
+    std::vector<TaskAlert> boxes;  // of the alert boxes shown
+    int slices = 0;  // calls of addTaskItems
 };
 
 class SessionHarness {

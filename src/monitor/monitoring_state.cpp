@@ -45,6 +45,12 @@ void MonitoringState::refreshFailed(FetchOutcome outcome, long status, bool show
                 .showingData = showingData && m_hasGoodList};
 }
 
+void MonitoringState::refreshFailed(const FetchResult& answer, bool showingData,
+                                    Clock::time_point now) {
+    refreshFailed(answer.outcome, answer.httpStatus, showingData, now, answer.oversized);
+    m_failure->answer.tooManyTasks = answer.tooManyTasks;
+}
+
 std::string MonitoringState::text(Clock::time_point now, BootClock::time_point sinceBoot) const {
     return describe(now, sinceBoot).str();
 }

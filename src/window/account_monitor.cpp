@@ -121,13 +121,13 @@ void AccountMonitor::beginTaskList() {
     }
 }
 
-void AccountMonitor::addTaskItem(const task& record, TaskImage image) {
-    m_branch.add(record, image, m_account.userName);
+void AccountMonitor::addTaskItems(std::span<const task> records,
+                                  std::span<const TaskImage> images) {
+    m_branch.add(records, images, m_account.userName);
 }
 
-void AccountMonitor::showAlertBox(const std::string& message) {
-    m_branch.showReadSoFar();
-    MessageBox::show(&m_window, {AlertBoxText(message), AlertCaption(&m_account.userName),
+void AccountMonitor::showAlertBox(const TaskAlert& alert) {
+    MessageBox::show(&m_window, {AlertBoxText(alert), AlertCaption(&m_account.userName),
                                  MessageBox::Buttons::Ok, MessageBox::Icon::Error, true});
 }
 

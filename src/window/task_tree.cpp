@@ -38,14 +38,13 @@ void CZarvoDlg::beginTaskList() {
     }
 }
 
-void CZarvoDlg::addTaskItem(const task& record, TaskImage image) {
-    m_mainBranch->add(record, image, m_session.userName());
+void CZarvoDlg::addTaskItems(std::span<const task> records, std::span<const TaskImage> images) {
+    m_mainBranch->add(records, images, m_session.userName());
 }
 
 // The tasks before the failing one are in the tree while its alert is open.
-void CZarvoDlg::showAlertBox(const std::string& message) {
-    m_mainBranch->showReadSoFar();
-    MessageBox::show(this, {AlertBoxText(message), AlertCaption(), MessageBox::Buttons::Ok,
+void CZarvoDlg::showAlertBox(const TaskAlert& alert) {
+    MessageBox::show(this, {AlertBoxText(alert), AlertCaption(), MessageBox::Buttons::Ok,
                             MessageBox::Icon::Error, true});
 }
 

@@ -146,8 +146,8 @@ protected:
 
 private:
     // The task tree and the alerts as the session reads the task list (app/task_tree.cpp).
-    void addTaskItem(const task& record, TaskImage image) override;
-    void showAlertBox(const std::string& message) override;
+    void addTaskItems(std::span<const task> records, std::span<const TaskImage> images) override;
+    void showAlertBox(const TaskAlert& alert) override;
     void taskListRead(int result) override;
     TaskItem* taskRoot() const;
     bool showNotification(const RefreshAlerts& alerts) override;
