@@ -69,14 +69,16 @@ std::shared_ptr<const std::vector<task>> NoTasks() {
 struct MonitoringSession::TaskListAnswer {
     FetchResult answer;
     bool heldNoTaskList = false;  // a good answer whose file held no task-list document
-    std::shared_ptr<const TaskListContents> contents;  // a good list, or null
+    std::shared_ptr<TaskListContents> contents;  // a good list, or null
     std::vector<history::TaskSeen> seen;                // its tasks, with their failing flags
 };
 
 // A task list being read into the task list and the view: how far, and what it found so far.
 struct MonitoringSession::Reading {
     int run = 0;
-    std::shared_ptr<const TaskListContents> contents;
+    // The tasks move from the contents into the session's list as they are handed to the view.
+    std::shared_ptr<TaskListContents> contents;
+    std::shared_ptr<std::vector<task>> tasks;
     bool inOneTurn = false;
     bool showsBoxes = false;
     MutedTask muted;
@@ -240,7 +242,7 @@ void MonitoringSession::onTaskListAnswer(int run, const std::shared_ptr<TaskList
             }
             RemoveVanishedReports(contents->tasks,
                                   m_folder.empty() ? std::filesystem::path(".") : m_folder);
-            answer->contents = std::make_shared<const TaskListContents>(std::move(*contents));
+            answer->contents = std::make_shared<TaskListContents>(std::move(*contents));
         }
     }
     if (m_phase == SessionPhase::Starting) {
@@ -356,8 +358,7 @@ int MonitoringSession::ParseTaskList() {
         readNoTaskList();
         return 1;
     }
-    readTaskList(std::make_shared<const TaskListContents>(std::move(*contents)),
-                 /*inOneTurn=*/true, {});
+    readTaskList(std::make_shared<TaskListContents>(std::move(*contents)), /*inOneTurn=*/true, {});
     return 0;
 }
 
@@ -369,13 +370,16 @@ void MonitoringSession::readNoTaskList() {
     emit taskListChanged();
 }
 
-void MonitoringSession::readTaskList(std::shared_ptr<const TaskListContents> contents,
-                                     bool inOneTurn, std::function<void()> then) {
+void MonitoringSession::readTaskList(std::shared_ptr<TaskListContents> contents, bool inOneTurn,
+                                     std::function<void()> then) {
     m_alertHistory.setOnlyOnChange(m_settings.alertOnlyOnChange);
-    // The session's list is the document's from now on; the view catches up slice by slice.
-    m_taskList = std::shared_ptr<const std::vector<task>>(contents, &contents->tasks);
+    // The session's list holds the tasks handed to the view so far.
+    auto tasks = std::make_shared<std::vector<task>>();
+    tasks->reserve(contents->tasks.size());
+    m_taskList = tasks;
     auto reading = std::make_shared<Reading>(Reading{.run = m_run,
                                                      .contents = std::move(contents),
+                                                     .tasks = std::move(tasks),
                                                      .inOneTurn = inOneTurn,
                                                      .showsBoxes = ShowsBoxes(m_settings.alertStyle),
                                                      .muted = mutedTest(),
@@ -389,7 +393,7 @@ void MonitoringSession::readTaskList(std::shared_ptr<const TaskListContents> con
 // the tasks before it are in the tree.
 void MonitoringSession::readSlices(const std::shared_ptr<Reading>& reading) {
     Reading& r = *reading;
-    const std::vector<task>& tasks = r.contents->tasks;
+    std::vector<task>& tasks = r.contents->tasks;
     const std::vector<TaskImage>& images = r.contents->images;
     const std::vector<ListedAlert>& alerts = r.contents->alerts;
     QElapsedTimer turn;
@@ -418,8 +422,9 @@ void MonitoringSession::readSlices(const std::shared_ptr<Reading>& reading) {
             if (images[i] == kImageFailed) {
                 r.failing.push_back(tasks[i]);
             }
+            r.tasks->push_back(std::move(tasks[i]));
         }
-        m_view.addTaskItems(std::span(tasks).subspan(r.nextTask, count),
+        m_view.addTaskItems(std::span(*r.tasks).subspan(r.nextTask, count),
                             std::span(images).subspan(r.nextTask, count));
         r.nextTask = end;
     }
@@ -507,7 +512,7 @@ void MonitoringSession::fetchTaskList() {
                                       .failing = contents->images[i] == kImageFailed});
             }
             RemoveVanishedReports(contents->tasks, folder);
-            read->contents = std::make_shared<const TaskListContents>(std::move(*contents));
+            read->contents = std::make_shared<TaskListContents>(std::move(*contents));
             return read;
         },
         [this, run = m_run](const std::shared_ptr<TaskListAnswer>& read) {

@@ -231,7 +231,7 @@ private:
     void finishTaskListRefresh(const std::shared_ptr<TaskListAnswer>& answer);
     // Reads `contents` into the task list and the view: in slices over turns of the event loop,
     // or (`inOneTurn`) at once. `then` runs once it is read, while the run lasts.
-    void readTaskList(std::shared_ptr<const TaskListContents> contents, bool inOneTurn,
+    void readTaskList(std::shared_ptr<TaskListContents> contents, bool inOneTurn,
                       std::function<void()> then);
     void readSlices(const std::shared_ptr<Reading>& reading);
     void showAlertBoxesOf(Reading& reading);
