@@ -54,8 +54,8 @@ void RestartWithPeriod(QTimer& timer, int periodMs) {
 
 // A list is handed to the view in slices of this many tasks at most; after each, the read goes on
 // in the same turn of the event loop until the turn has taken kTurnBudgetMs, then on the next.
-constexpr std::size_t kSliceTasks = 256;
-constexpr qint64 kTurnBudgetMs = 6;
+constexpr std::size_t kSliceTasks = 128;
+constexpr qint64 kTurnBudgetMs = 4;
 
 std::shared_ptr<const std::vector<task>> NoTasks() {
     static const auto none = std::make_shared<const std::vector<task>>();
@@ -427,6 +427,16 @@ void MonitoringSession::readSlices(const std::shared_ptr<Reading>& reading) {
         m_view.addTaskItems(std::span(*r.tasks).subspan(r.nextTask, count),
                             std::span(images).subspan(r.nextTask, count));
         r.nextTask = end;
+    }
+    // The end of the read (the tree's last arrangement, the state, the history) takes a turn of
+    // its own once the slices took most of this one.
+    if (!r.inOneTurn && runLasts(r.run) && turn.elapsed() >= kTurnBudgetMs / 2) {
+        m_turns->post(this, [this, reading] {
+            if (m_reading == reading && runLasts(reading->run)) {
+                finishReading(reading);
+            }
+        });
+        return;
     }
     finishReading(reading);
 }
