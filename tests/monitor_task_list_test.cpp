@@ -87,8 +87,8 @@ TEST(TaskListTest, ContentsHoldTheTasksAndTheirAlertsInDocumentOrder) {
     for (const ListedAlert& alert : contents->alerts) {
         alerts.emplace_back(alert.task, alert.taskName);
     }
-    EXPECT_EQ(alerts, (std::vector<std::pair<std::size_t, std::string>>{
-                          {1, ""}, {2, "丙"}, {2, "丙"}}));
+    EXPECT_EQ(alerts,
+              (std::vector<std::pair<std::size_t, std::string>>{{1, ""}, {2, "丙"}, {2, "丙"}}));
 
     EXPECT_EQ(ReadTaskListContents(kTaskListFile, 3)->tasks.size(), 3u);
     const std::optional<TaskListContents> tooMany = ReadTaskListContents(kTaskListFile, 2);

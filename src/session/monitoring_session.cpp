@@ -70,7 +70,7 @@ struct MonitoringSession::TaskListAnswer {
     FetchResult answer;
     bool heldNoTaskList = false;  // a good answer whose file held no task-list document
     std::shared_ptr<TaskListContents> contents;  // a good list, or null
-    std::vector<history::TaskSeen> seen;                // its tasks, with their failing flags
+    std::vector<history::TaskSeen> seen;         // its tasks, with their failing flags
 };
 
 // A task list being read into the task list and the view: how far, and what it found so far.
@@ -377,13 +377,14 @@ void MonitoringSession::readTaskList(std::shared_ptr<TaskListContents> contents,
     auto tasks = std::make_shared<std::vector<task>>();
     tasks->reserve(contents->tasks.size());
     m_taskList = tasks;
-    auto reading = std::make_shared<Reading>(Reading{.run = m_run,
-                                                     .contents = std::move(contents),
-                                                     .tasks = std::move(tasks),
-                                                     .inOneTurn = inOneTurn,
-                                                     .showsBoxes = ShowsBoxes(m_settings.alertStyle),
-                                                     .muted = mutedTest(),
-                                                     .then = std::move(then)});
+    auto reading =
+        std::make_shared<Reading>(Reading{.run = m_run,
+                                          .contents = std::move(contents),
+                                          .tasks = std::move(tasks),
+                                          .inOneTurn = inOneTurn,
+                                          .showsBoxes = ShowsBoxes(m_settings.alertStyle),
+                                          .muted = mutedTest(),
+                                          .then = std::move(then)});
     m_reading = reading;
     readSlices(reading);
 }
@@ -413,7 +414,8 @@ void MonitoringSession::readSlices(const std::shared_ptr<Reading>& reading) {
             showAlertBoxesOf(r);
             continue;
         }
-        std::size_t end = std::min(tasks.size(), r.nextTask + (inOneTurn ? tasks.size() : kSliceTasks));
+        std::size_t end =
+            std::min(tasks.size(), r.nextTask + (inOneTurn ? tasks.size() : kSliceTasks));
         if (r.nextAlert < alerts.size()) {
             end = std::min(end, alerts[r.nextAlert].task);
         }
