@@ -435,6 +435,14 @@
         <source>无法连接</source>
         <translation>cannot connect</translation>
     </message>
+    <message>
+        <source>任务过多：监控项目超过 %1 个</source>
+        <translation>Too many tasks: more than %1 monitoring tasks</translation>
+    </message>
+    <message>
+        <source>任务过多</source>
+        <translation>too many tasks</translation>
+    </message>
 </context>
 <context>
     <name>HistoryFeed</name>
@@ -958,6 +966,10 @@ Account: %2</translation>
     <message>
         <source>无法连接监控宝服务器，请检查网络连接！</source>
         <translation>Cannot reach the monitoring service, please check the network connection!</translation>
+    </message>
+    <message>
+        <source>任务过多：监控项目超过 %1 个，无法监控这个账号！</source>
+        <translation>Too many tasks: the account has more than %1 monitoring tasks and cannot be monitored!</translation>
     </message>
 </context>
 <context>
