@@ -216,9 +216,7 @@ void MonitoringSession::stop() {
         return;
     }
     const bool wasStarting = m_phase == SessionPhase::Starting;
-    if (isMonitoring() && !wasStarting) {
-        recordStopped();
-    }
+    recordStopped();
     endRun();
     stopTimers();
     enterStoppedState();
@@ -228,9 +226,7 @@ void MonitoringSession::stop() {
 }
 
 void MonitoringSession::requestExit() {
-    if (isMonitoring() && m_phase != SessionPhase::Starting) {
-        recordStopped();
-    }
+    recordStopped();
     endRun();
     stopTimers();
     m_resumeTimer.stop();
@@ -531,12 +527,18 @@ history::AccountKey MonitoringSession::historyAccount() const {
 }
 
 void MonitoringSession::recordStarted() {
+    m_startRecorded = true;
     if (m_history) {
         m_history->recordStarted(historyAccount());
     }
 }
 
+// Every 开始监控 row gets its 停止监控 row, also where the run ends while its start is still
+// inside an alert box (the automatic start records its start before it reads the list).
 void MonitoringSession::recordStopped() {
+    if (!std::exchange(m_startRecorded, false)) {
+        return;
+    }
     if (m_history) {
         m_history->recordStopped(historyAccount());
     }

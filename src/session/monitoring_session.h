@@ -266,6 +266,7 @@ private:
     HistoryFeed* m_history = nullptr;
     std::filesystem::path m_folder;
     bool m_folderPrepared = false;
+    bool m_startRecorded = false;  // the run's 开始监控 is in the history, its 停止监控 not yet
     std::shared_ptr<ConnectionLimit> m_connections;
     std::shared_ptr<UiTurns> m_turns;
     std::uint64_t m_connectionOwner = 0;
