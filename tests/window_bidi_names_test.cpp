@@ -50,8 +50,8 @@ const BidiName kNames[] = {
 };
 
 bool HoldsOverrideOrEmbedding(const std::string& text) {
-    for (const char* control : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066",
-                                "\u2067"}) {
+    for (const char* control :
+         {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067"}) {
         if (text.find(control) != std::string::npos) {
             return true;
         }
@@ -81,9 +81,8 @@ TEST_P(BidiNameTest, EveryPlaceShowsTheNameWithoutItsControls) {
     h.startMonitoring();
 
     // The box: the fixed words around the name, in their order.
-    EXPECT_THAT(h.boxes.texts(),
-                ::testing::ElementsAre("请注意：名称为 【" + c.shown +
-                                       "】 的监控项目出现异常，请检查！"));
+    EXPECT_THAT(h.boxes.texts(), ::testing::ElementsAre("请注意：名称为 【" + c.shown +
+                                                        "】 的监控项目出现异常，请检查！"));
     // The tree.
     EXPECT_EQ(h.taskItems(), (std::vector<std::string>{c.shown, "首页"}));
 
@@ -118,7 +117,9 @@ TEST_P(BidiNameTest, EveryPlaceShowsTheNameWithoutItsControls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, BidiNameTest, ::testing::ValuesIn(kNames),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 }  // namespace
 }  // namespace zarvo::test
