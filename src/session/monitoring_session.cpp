@@ -180,7 +180,6 @@ void MonitoringSession::start(StartKind kind) {
         return;
     }
     m_startKind = kind;
-    prepareFolder();
     if (kind == StartKind::Automatic) {
         m_view.InitTaskTree();  // the account shows while its tasks are fetched
     }
@@ -400,6 +399,14 @@ void MonitoringSession::notifyRefreshAlerts(const RefreshAlerts& alerts) {
 }
 
 void MonitoringSession::fetchTaskList() {
+    if (!prepareFolder()) {
+        // Nothing is fetched that could not be stored safely; the answer says why.
+        FetchResult refused{.outcome = FetchOutcome::LocalWriteFailed,
+                            .localError = m_checkedFolder.systemError(),
+                            .folderProblem = m_checkedFolder.problem()};
+        m_turns->post(this, [this, run = m_run, refused] { onTaskListAnswer(run, refused); });
+        return;
+    }
     RunInBackground(
         *m_transfers, this,
         [url = TaskListUrl(m_settings.apiBase), file = taskListFile().string(),
@@ -418,7 +425,8 @@ void MonitoringSession::DownloadReports() {
     setPhase(SessionPhase::RefreshingReports);
     RunInBackground(
         *m_transfers, this,
-        [jobs = PlanReportDownloads(m_taskList, m_settings.apiBase, m_folder),
+        [jobs = prepareFolder() ? PlanReportDownloads(m_taskList, m_settings.apiBase, folder())
+                                : std::vector<FetchJob>(),
          userName = m_strUserName, password = m_strPassword,
          options = transferOptions(TransferKind::Report)] {
             DownloadFiles(jobs, userName, password, options);
@@ -434,21 +442,25 @@ FetchOptions MonitoringSession::transferOptions(TransferKind kind) const {
             .claimant = {.owner = m_connectionOwner, .kind = kind}};
 }
 
-// A folder of its own is made at the first start, and what a run that ended meanwhile left
-// staged there is removed (the working directory's leftovers go at the program's start).
-void MonitoringSession::prepareFolder() {
-    if (m_folder.empty() || m_folderPrepared) {
-        return;
+// A folder of its own is made and checked at the first fetch, and what a run that ended meanwhile
+// left staged there is removed (the working directory's leftovers go at the program's start). A
+// refused folder is checked again at every fetch, and said once on standard error.
+bool MonitoringSession::prepareFolder() {
+    if (m_folder.empty() || m_checkedFolder.isOpen()) {
+        return true;
     }
-    m_folderPrepared = true;
-    std::error_code error;
-    std::filesystem::create_directories(m_folder, error);
-    if (error) {
-        std::fprintf(stderr, "cannot make %s: %s\n", m_folder.string().c_str(),
-                     error.message().c_str());
-        return;
+    m_checkedFolder = CheckedFolder(m_folder);
+    if (!m_checkedFolder.isOpen()) {
+        if (m_checkedFolder.whyNot() != std::exchange(m_folderRefusal, m_checkedFolder.whyNot())) {
+            std::fprintf(stderr,
+                         "refusing the folder of account \"%s\": %s; nothing is fetched for it\n",
+                         m_strUserName.c_str(), m_checkedFolder.whyNot().c_str());
+        }
+        return false;
     }
-    RemoveStagingLeftovers(m_folder);
+    m_folderRefusal.clear();
+    RemoveStagingLeftovers(m_checkedFolder.path());
+    return true;
 }
 
 void MonitoringSession::setConnectionLimit(std::shared_ptr<ConnectionLimit> limit) {
@@ -508,7 +520,7 @@ void MonitoringSession::recordGoodRefresh() {
     m_state.refreshSucceeded(static_cast<int>(m_taskList.size()), m_failingTaskCount,
                              MonitoringState::Clock::now(),
                              CountMuted(m_failingTasks, mutedTest()));
-    RemoveVanishedReports(m_taskList, m_folder.empty() ? std::filesystem::path(".") : m_folder);
+    RemoveVanishedReports(m_taskList, folder().empty() ? std::filesystem::path(".") : folder());
     if (m_history) {
         std::vector<history::TaskSeen> seen;
         seen.reserve(m_taskList.size());
@@ -573,8 +585,7 @@ void MonitoringSession::announceState() {
 // `answer` as JudgeTaskListAnswer judged it.
 void MonitoringSession::recordFailedRefresh(const FetchResult& answer) {
     const FetchOutcome outcome = answer.outcome;
-    m_state.refreshFailed(outcome, answer.httpStatus, !m_taskList.empty(),
-                          MonitoringState::Clock::now(), answer.oversized);
+    m_state.refreshFailed(answer, !m_taskList.empty(), MonitoringState::Clock::now());
     if (m_history) {
         if (const auto fault = ServiceFaultOf(outcome)) {
             m_history->recordServiceFailure(historyAccount(), *fault);
