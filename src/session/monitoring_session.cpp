@@ -407,6 +407,7 @@ void MonitoringSession::fetchTaskList() {
         m_turns->post(this, [this, run = m_run, refused] { onTaskListAnswer(run, refused); });
         return;
     }
+    warnOfClearPassword();
     RunInBackground(
         *m_transfers, this,
         [url = TaskListUrl(m_settings.apiBase), file = taskListFile().string(),
@@ -440,6 +441,17 @@ FetchOptions MonitoringSession::transferOptions(TransferKind kind) const {
             .stop = m_transferStop.get_token(),
             .connections = m_connections,
             .claimant = {.owner = m_connectionOwner, .kind = kind}};
+}
+
+// An http:// address of another machine keeps working, but standard error says once what it costs.
+void MonitoringSession::warnOfClearPassword() {
+    const std::string& address = m_settings.apiBase;
+    if (SendsPasswordInClear(address) && std::exchange(m_clearPasswordWarned, address) != address) {
+        std::fprintf(stderr,
+                     "warning: %s is http:// to another machine: the password of \"%s\" goes over "
+                     "the network unencrypted (https:// would protect it)\n",
+                     address.c_str(), m_strUserName.c_str());
+    }
 }
 
 // A folder of its own is made and checked at the first fetch, and what a run that ended meanwhile

@@ -221,6 +221,7 @@ private:
     // Whether the session's files can be written: its folder is the working directory, or was
     // made, checked and opened. Says on standard error why a folder is refused.
     bool prepareFolder();
+    void warnOfClearPassword();
     // Each start begins a run; a stop or the exit ends it. An answer of an ended run is dropped.
     int beginRun();
     void endRun();
@@ -274,7 +275,8 @@ private:
     HistoryFeed* m_history = nullptr;
     std::filesystem::path m_folder;
     CheckedFolder m_checkedFolder;
-    std::string m_folderRefusal;  // what standard error was last told of a refused folder
+    std::string m_folderRefusal;        // what standard error was last told of a refused folder
+    std::string m_clearPasswordWarned;  // the address standard error was told sends it in clear
     bool m_startRecorded = false;  // the run's 开始监控 is in the history, its 停止监控 not yet
     std::shared_ptr<ConnectionLimit> m_connections;
     std::shared_ptr<UiTurns> m_turns;
