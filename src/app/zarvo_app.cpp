@@ -1,4 +1,5 @@
 #include "app/zarvo_app.h"
+
 #include "app/termination_signals.h"
 #include "desktop/single_instance.h"
 #include "res/app_icon.h"

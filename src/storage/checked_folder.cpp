@@ -38,18 +38,31 @@ private:
 
 }  // namespace
 
-CheckedFolder::CheckedFolder(const std::filesystem::path& relative) {
-    if (relative.empty() || relative.is_absolute()) {
-        refuse(FolderProblem::System, relative, "not a folder below the working directory");
+CheckedFolder::CheckedFolder(const std::filesystem::path& given) {
+    const std::filesystem::path normal = given.lexically_normal();
+    if (normal.empty() || !normal.has_filename()) {
+        refuse(FolderProblem::System, given, "not a folder");
         m_systemError = ErrorText(EINVAL);
         return;
     }
     Descriptor folder;
     std::filesystem::path reached;
-    for (const std::filesystem::path& part : relative.lexically_normal()) {
+    // An absolute path: the folders above the last are the user's choice, taken as they are.
+    const std::filesystem::path relative = normal.is_absolute() ? normal.filename() : normal;
+    if (normal.is_absolute()) {
+        const int base = ::open(normal.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (base < 0) {
+            m_systemError = ErrorText(errno);
+            refuse(FolderProblem::System, normal.parent_path(), m_systemError);
+            return;
+        }
+        folder.reset(base);
+        reached = normal.parent_path();
+    }
+    for (const std::filesystem::path& part : relative) {
         const std::string name = part.string();
         if (name.empty() || name == "." || name == "..") {
-            refuse(FolderProblem::System, relative, "not a folder below the working directory");
+            refuse(FolderProblem::System, given, "not a folder below the working directory");
             m_systemError = ErrorText(EINVAL);
             return;
         }
@@ -97,7 +110,7 @@ CheckedFolder::CheckedFolder(const std::filesystem::path& relative) {
     const bool reachable = ::fstat(m_descriptor, &held) == 0 &&
                            ::stat(through.c_str(), &seen) == 0 && held.st_dev == seen.st_dev &&
                            held.st_ino == seen.st_ino;
-    m_path = reachable ? through : relative;
+    m_path = reachable ? through : normal;
 }
 
 CheckedFolder::~CheckedFolder() {

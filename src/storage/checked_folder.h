@@ -23,9 +23,9 @@ enum class FolderProblem {
 class CheckedFolder {
 public:
     CheckedFolder() = default;
-    // Makes what is missing of `relative` (modes 0700) below the working directory and checks
-    // every folder of it.
-    explicit CheckedFolder(const std::filesystem::path& relative);
+    // Makes what is missing of `folder` (modes 0700) and checks it: a relative path below the
+    // working directory folder by folder, an absolute one its last folder.
+    explicit CheckedFolder(const std::filesystem::path& folder);
     ~CheckedFolder();
     CheckedFolder(CheckedFolder&& other) noexcept;
     CheckedFolder& operator=(CheckedFolder&& other) noexcept;
