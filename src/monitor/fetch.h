@@ -2,6 +2,7 @@
 #pragma once
 
 #include "monitor/connection_limit.h"
+#include "storage/checked_folder.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,8 @@ struct FetchResult {
     // The body was a task list of more tasks than one account may have (a ServiceError).
     bool tooManyTasks = false;
     std::string localError;  // with LocalWriteFailed: why, in the system's words
+    // With LocalWriteFailed: the folder of the files was refused, and nothing was fetched.
+    FolderProblem folderProblem = FolderProblem::None;
 
     bool ok() const { return outcome == FetchOutcome::Ok; }
 };

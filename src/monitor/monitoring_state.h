@@ -41,8 +41,7 @@ public:
     // `oversized` when the document went past the size cap.
     void refreshFailed(FetchOutcome outcome, long status, bool showingData, Clock::time_point now,
                        bool oversized = false);
-    // The same for `answer` as the task list's fetch and reading judged it (its outcome, status
-    // and what was wrong with the body).
+    // The same, keeping all that `answer` says (why a local write failed, a refused folder).
     void refreshFailed(const FetchResult& answer, bool showingData, Clock::time_point now);
     // A task list read longer ago than `age` is no longer called fresh: the text then says when
     // it was read. Zero (the default) never does. Kept through stopped() and started(). The age

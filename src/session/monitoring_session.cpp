@@ -155,7 +155,6 @@ void MonitoringSession::start(StartKind kind) {
         return;
     }
     m_startKind = kind;
-    prepareFolder();
     if (kind == StartKind::Automatic) {
         m_view.InitTaskTree();  // the account shows while its tasks are fetched
     }
@@ -191,9 +190,7 @@ void MonitoringSession::stop() {
         return;
     }
     const bool wasStarting = m_phase == SessionPhase::Starting;
-    if (isMonitoring() && !wasStarting) {
-        recordStopped();
-    }
+    recordStopped();
     endRun();
     stopTimers();
     enterStoppedState();
@@ -203,9 +200,7 @@ void MonitoringSession::stop() {
 }
 
 void MonitoringSession::requestExit() {
-    if (isMonitoring() && m_phase != SessionPhase::Starting) {
-        recordStopped();
-    }
+    recordStopped();
     endRun();
     stopTimers();
     m_resumeTimer.stop();
@@ -241,7 +236,7 @@ void MonitoringSession::onTaskListAnswer(int run, const std::shared_ptr<TaskList
                                         .failing = contents->images[i] == kImageFailed});
             }
             RemoveVanishedReports(contents->tasks,
-                                  m_folder.empty() ? std::filesystem::path(".") : m_folder);
+                                  folder().empty() ? std::filesystem::path(".") : folder());
             answer->contents = std::make_shared<TaskListContents>(std::move(*contents));
         }
     }
@@ -500,10 +495,20 @@ void MonitoringSession::notifyRefreshAlerts(const RefreshAlerts& alerts) {
 // The worker fetches the list and reads it: the window's thread only hands what it read to the
 // view. A good list also ends the reports of tasks no longer listed.
 void MonitoringSession::fetchTaskList() {
+    if (!prepareFolder()) {
+        // Nothing is fetched that could not be stored safely; the answer says why.
+        auto refused = std::make_shared<TaskListAnswer>();
+        refused->answer = {.outcome = FetchOutcome::LocalWriteFailed,
+                           .localError = m_checkedFolder.systemError(),
+                           .folderProblem = m_checkedFolder.problem()};
+        m_turns->post(this, [this, run = m_run, refused] { onTaskListAnswer(run, refused); });
+        return;
+    }
+    warnOfClearPassword();
     RunInBackground(
         *m_transfers, this,
         [url = TaskListUrl(m_settings.apiBase), file = taskListFile().string(),
-         folder = m_folder.empty() ? std::filesystem::path(".") : m_folder,
+         folder = folder().empty() ? std::filesystem::path(".") : folder(),
          userName = m_strUserName, password = m_strPassword,
          options = transferOptions(TransferKind::TaskList), readHere = m_readOnThisThread] {
             auto read = std::make_shared<TaskListAnswer>();
@@ -538,7 +543,8 @@ void MonitoringSession::DownloadReports() {
     setPhase(SessionPhase::RefreshingReports);
     RunInBackground(
         *m_transfers, this,
-        [tasks = m_taskList, apiBase = m_settings.apiBase, folder = m_folder,
+        [tasks = prepareFolder() ? m_taskList : NoTasks(), apiBase = m_settings.apiBase,
+         folder = folder(),
          userName = m_strUserName, password = m_strPassword,
          options = transferOptions(TransferKind::Report)] {
             DownloadFiles(PlanReportDownloads(*tasks, apiBase, folder), userName, password,
@@ -555,21 +561,36 @@ FetchOptions MonitoringSession::transferOptions(TransferKind kind) const {
             .claimant = {.owner = m_connectionOwner, .kind = kind}};
 }
 
-// A folder of its own is made at the first start, and what a run that ended meanwhile left
-// staged there is removed (the working directory's leftovers go at the program's start).
-void MonitoringSession::prepareFolder() {
-    if (m_folder.empty() || m_folderPrepared) {
-        return;
+// An http:// address of another machine keeps working, but standard error says once what it costs.
+void MonitoringSession::warnOfClearPassword() {
+    const std::string& address = m_settings.apiBase;
+    if (SendsPasswordInClear(address) && std::exchange(m_clearPasswordWarned, address) != address) {
+        std::fprintf(stderr,
+                     "warning: %s is http:// to another machine: the password of \"%s\" goes over "
+                     "the network unencrypted (https:// would protect it)\n",
+                     address.c_str(), m_strUserName.c_str());
     }
-    m_folderPrepared = true;
-    std::error_code error;
-    std::filesystem::create_directories(m_folder, error);
-    if (error) {
-        std::fprintf(stderr, "cannot make %s: %s\n", m_folder.string().c_str(),
-                     error.message().c_str());
-        return;
+}
+
+// A folder of its own is made and checked at the first fetch, and what a run that ended meanwhile
+// left staged there is removed (the working directory's leftovers go at the program's start). A
+// refused folder is checked again at every fetch, and said once on standard error.
+bool MonitoringSession::prepareFolder() {
+    if (m_folder.empty() || m_checkedFolder.isOpen()) {
+        return true;
     }
-    RemoveStagingLeftovers(m_folder);
+    m_checkedFolder = CheckedFolder(m_folder);
+    if (!m_checkedFolder.isOpen()) {
+        if (m_checkedFolder.whyNot() != std::exchange(m_folderRefusal, m_checkedFolder.whyNot())) {
+            std::fprintf(stderr,
+                         "refusing the folder of account \"%s\": %s; nothing is fetched for it\n",
+                         m_strUserName.c_str(), m_checkedFolder.whyNot().c_str());
+        }
+        return false;
+    }
+    m_folderRefusal.clear();
+    RemoveStagingLeftovers(m_checkedFolder.path());
+    return true;
 }
 
 void MonitoringSession::setConnectionLimit(std::shared_ptr<ConnectionLimit> limit) {
@@ -641,12 +662,18 @@ history::AccountKey MonitoringSession::historyAccount() const {
 }
 
 void MonitoringSession::recordStarted() {
+    m_startRecorded = true;
     if (m_history) {
         m_history->recordStarted(historyAccount());
     }
 }
 
+// Every 开始监控 row gets its 停止监控 row, also where the run ends while its start is still
+// inside an alert box (the automatic start records its start before it reads the list).
 void MonitoringSession::recordStopped() {
+    if (!std::exchange(m_startRecorded, false)) {
+        return;
+    }
     if (m_history) {
         m_history->recordStopped(historyAccount());
     }
