@@ -57,6 +57,9 @@ void RestartWithPeriod(QTimer& timer, int periodMs) {
 constexpr std::size_t kSliceTasks = 128;
 constexpr qint64 kTurnBudgetMs = 4;
 
+// The reports of a long list are fetched this many at a time.
+constexpr std::size_t kReportsPerPlan = 1'000;
+
 std::shared_ptr<const std::vector<task>> NoTasks() {
     static const auto none = std::make_shared<const std::vector<task>>();
     return none;
@@ -538,17 +541,23 @@ void MonitoringSession::fetchTaskList() {
         });
 }
 
-// Every task's report into its file, side by side.
+// Every task's report into its file, side by side. The requests are planned on the worker, a
+// part of the list at a time, so that a long list's addresses are never all held at once.
 void MonitoringSession::DownloadReports() {
     setPhase(SessionPhase::RefreshingReports);
     RunInBackground(
         *m_transfers, this,
         [tasks = prepareFolder() ? m_taskList : NoTasks(), apiBase = m_settings.apiBase,
-         folder = folder(),
-         userName = m_strUserName, password = m_strPassword,
+         folder = folder(), userName = m_strUserName, password = m_strPassword,
          options = transferOptions(TransferKind::Report)] {
-            DownloadFiles(PlanReportDownloads(*tasks, apiBase, folder), userName, password,
-                          options);
+            const std::span<const task> all(*tasks);
+            for (std::size_t first = 0; first < all.size() && !options.stop.stop_requested();
+                 first += kReportsPerPlan) {
+                const std::span<const task> part =
+                    all.subspan(first, std::min(kReportsPerPlan, all.size() - first));
+                DownloadFiles(PlanReportDownloads(part, apiBase, folder), userName, password,
+                              options);
+            }
             return true;
         },
         [this, run = m_run](bool) { m_turns->post(this, [this, run] { onReportsAnswer(run); }); });
