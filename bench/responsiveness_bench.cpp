@@ -50,6 +50,10 @@ constexpr double kStopTargetMs = 100;
 constexpr const char* kUser = "bench";
 constexpr const char* kPassword = "bench-pass";
 
+// Starts measured per shape: of up to 10 000 tasks, and of 50 000.
+constexpr int kShapeStarts = 3;
+constexpr int kLargeShapeStarts = 1;
+
 // The slowest gap of a start whose first refresh records many new tasks, by how it reads and
 // records.
 struct ManyNewTasksGaps {
@@ -393,13 +397,10 @@ void RegisterBenchmarks(Figures& figures) {
         {"BM_ManyNewTasksStartLongestGap", BM_ManyNewTasksStartLongestGap},
         {"BM_ManyNewTasksStartLongestGapSynchronous", BM_ManyNewTasksStartLongestGapSynchronous},
         {"BM_ManyNewTasksStartLongestGapHistoryOff", BM_ManyNewTasksStartLongestGapHistoryOff}};
+    // A start of 50 000 tasks takes most of a minute with its reports: one of each.
     for (const auto& [name, run] : shaped) {
-        add(name, run)
-            ->Args({1, 10'000})
-            ->Args({5, 2'000})
-            ->Args({1, 50'000})
-            ->Args({5, 10'000})
-            ->Iterations(3);
+        add(name, run)->Args({1, 10'000})->Args({5, 2'000})->Iterations(kShapeStarts);
+        add(name, run)->Args({1, 50'000})->Args({5, 10'000})->Iterations(kLargeShapeStarts);
     }
     add("BM_StartLongestGap", BM_StartLongestGap)->Iterations(1);
     add("BM_BlockingStartLongestGap", BM_BlockingStartLongestGap)->Iterations(1);
@@ -434,11 +435,14 @@ int main(int argc, char** argv) {
         const auto [accounts, tasksPerAccount] = shape;
         std::printf(
             "SUMMARY longest event-loop gap during a start whose first refresh records %d new "
-            "tasks (%d account(s) x %d), history on, slowest of 3: %.1f ms | baseline, each list "
+            "tasks (%d account(s) x %d), history on, slowest of %d: %.1f ms | baseline, each list "
             "read and recorded on the user-interface thread in one turn: %.1f ms; without a "
             "history: %.1f ms (target <= 16 ms): %s\n",
-            accounts * tasksPerAccount, accounts, tasksPerAccount, gaps.feedMs, gaps.synchronousMs,
-            gaps.historyOffMs, verdict(gaps.feedMs, zarvo::bench::kLongestGapTargetMs));
+            accounts * tasksPerAccount, accounts, tasksPerAccount,
+            accounts * tasksPerAccount > 10'000 ? zarvo::bench::kLargeShapeStarts
+                                                : zarvo::bench::kShapeStarts,
+            gaps.feedMs, gaps.synchronousMs, gaps.historyOffMs,
+            verdict(gaps.feedMs, zarvo::bench::kLongestGapTargetMs));
     }
     if (figures.stopMs > 0) {
         std::printf("SUMMARY Stop during a start, slowest of 5: %.1f ms (target <= %.0f ms): %s\n",

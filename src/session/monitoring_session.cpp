@@ -257,7 +257,7 @@ void MonitoringSession::finishStart(const std::shared_ptr<TaskListAnswer>& read)
         // Only a good answer is read; any other ends quietly, and the state tells what happened.
         recordStarted();
         if (judged.ok()) {
-            readTaskList(read->contents, m_readOnThisThread, [this, read] {
+            readTaskList(std::move(read->contents), m_readOnThisThread, [this, read] {
                 recordGoodRefresh(std::move(read->seen));
                 emit startFinished(StartOutcome::Started);
                 DownloadReports();
@@ -278,7 +278,7 @@ void MonitoringSession::finishStart(const std::shared_ptr<TaskListAnswer>& read)
     // Only a good answer is read: after a refusal or a failed write the old list.zv must not be
     // read as this account's answer.
     if (judged.ok()) {
-        readTaskList(read->contents, m_readOnThisThread, [this, read] {
+        readTaskList(std::move(read->contents), m_readOnThisThread, [this, read] {
             recordStarted();
             recordGoodRefresh(std::move(read->seen));
             emit startFinished(StartOutcome::Started);
@@ -324,7 +324,7 @@ void MonitoringSession::finishTaskListRefresh(const std::shared_ptr<TaskListAnsw
         return;
     }
     m_view.beginTaskList();
-    readTaskList(read->contents, m_readOnThisThread, [this, read] {
+    readTaskList(std::move(read->contents), m_readOnThisThread, [this, read] {
         recordGoodRefresh(std::move(read->seen));
         becomeIdle();
     });
@@ -472,6 +472,8 @@ void MonitoringSession::finishReading(const std::shared_ptr<Reading>& reading) {
                                                            m_failingTasks, mutedTest()));
     }
     emit taskListChanged();
+    // What the worker read is all in the session's list and the view now.
+    r.contents.reset();
     if (r.then && runLasts(r.run)) {
         r.then();
     }
