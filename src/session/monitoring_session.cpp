@@ -8,6 +8,7 @@
 #include "session/network_watch.h"
 #include "session/ui_turns.h"
 #include "settings/mute_list.h"
+#include "storage/private_paths.h"
 #include "storage/staged_file.h"
 
 #include <algorithm>
@@ -438,20 +439,21 @@ FetchOptions MonitoringSession::transferOptions(TransferKind kind) const {
             .claimant = {.owner = m_connectionOwner, .kind = kind}};
 }
 
-// A folder of its own is made at the first start, and what a run that ended meanwhile left
+// A folder of its own (0700) is made at the first start, and what a run that ended meanwhile left
 // staged there is removed (the working directory's leftovers go at the program's start).
 void MonitoringSession::prepareFolder() {
     if (m_folder.empty() || m_folderPrepared) {
         return;
     }
     m_folderPrepared = true;
+    // The account's folder is the user's alone, as the settings' and the history's are.
     std::error_code error;
-    std::filesystem::create_directories(m_folder, error);
-    if (error) {
+    if (!CreatePrivateFolders(m_folder, error)) {
         std::fprintf(stderr, "cannot make %s: %s\n", m_folder.string().c_str(),
                      error.message().c_str());
         return;
     }
+    KeepToOwner(m_folder);  // made by an earlier version with the umask's mode
     RemoveStagingLeftovers(m_folder);
 }
 

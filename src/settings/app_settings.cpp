@@ -4,6 +4,7 @@
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
 #include "storage/folder_lock.h"
+#include "storage/private_paths.h"
 #include "text/tr_text.h"
 #include "text/trimmed.h"
 
@@ -600,12 +601,8 @@ bool WriteSettingValues(const std::filesystem::path& file,
                         const std::vector<std::pair<Key, std::string>>& values,
                         const std::function<bool(const SettingsFile&, std::size_t)>& writes,
                         const std::function<bool(SettingsFile&)>& accounts) {
-    if (file.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::create_directories(file.parent_path(), error);
-        if (error) {
-            return false;
-        }
+    if (std::error_code error; !CreatePrivateFolders(file.parent_path(), error)) {
+        return false;
     }
     const FolderLock lock(file);
     if (!lock.held()) {

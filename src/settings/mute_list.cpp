@@ -4,6 +4,7 @@
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
 #include "storage/folder_lock.h"
+#include "storage/private_paths.h"
 #include "text/time_text.h"
 
 #include <sys/stat.h>
@@ -65,16 +66,6 @@ std::optional<MuteList::Clock::time_point> ParseUtcText(const std::string& text)
         return std::nullopt;
     }
     return time;
-}
-
-// Creates the missing folders of `folder`, private to the user as the base-directory rules ask.
-void CreatePrivateFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (folder.empty() || std::filesystem::exists(folder, error)) {
-        return;
-    }
-    CreatePrivateFolders(folder.parent_path());
-    ::mkdir(folder.c_str(), 0700);
 }
 
 std::optional<MuteList::Mute> MuteOfValue(const std::string& value) {
@@ -364,7 +355,8 @@ bool MuteList::save() {
     if (m_file.empty()) {
         return false;
     }
-    CreatePrivateFolders(m_file.parent_path());
+    std::error_code error;
+    CreatePrivateFolders(m_file.parent_path(), error);  // its failure meets the write below
     const FolderLock lock(m_file);
     if (!lock.held()) {
         std::cerr << "zarvo: cannot write " << m_file.string() << ": " << lock.error() << '\n';
