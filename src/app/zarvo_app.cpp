@@ -4,6 +4,8 @@
 #include "res/app_icon.h"
 #include "res/build_info.h"
 #include "session/history_feed.h"
+#include "settings/app_settings.h"
+#include "settings/autostart.h"
 #include "settings/mute_list.h"
 #include "settings/scrambler.h"
 #include "storage/staged_file.h"
@@ -34,8 +36,15 @@ int CZarvoApp::InitInstance(const StartOptions& options) {
     if (const std::optional<int> exitCode = guard.claimOrHandOver(arguments(), kHandOverTimeout)) {
         return *exitCode;
     }
-    // Staging files of a run that was killed mid-write; another instance would be using them.
-    RemoveStagingLeftovers(std::filesystem::current_path(error));
+    // Staging files of a run that was killed mid-write: in the working folder, which another
+    // instance would be using, and in the folders of the settings, the mutes and the logon
+    // entry, which every Zarvo shares (a save another one has in hand is locked and stays).
+    for (const std::filesystem::path& folder :
+         {std::filesystem::current_path(error),
+          options.settingsFile.value_or(DefaultAppSettingsFile()).parent_path(),
+          DefaultMuteFile().parent_path(), UserAutostartDirectory()}) {
+        RemoveStagingLeftovers(folder);
+    }
     setWindowIcon(res::AppIcon());
     const AppSettings settings = StartSettings(options);
     HistoryFeed history(HistoryFilePath(), settings.historyDays);
