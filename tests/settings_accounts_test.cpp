@@ -336,6 +336,17 @@ TEST_F(SharedAccountsTest, AnAccountRemovedByOneIsNotBroughtBackByTheOther) {
     EXPECT_THAT(text, Not(HasSubstr("Note=by hand")));  // went with x's section
 }
 
+// A hand-edited file that repeats an account: deleting the account takes out its repeats too,
+// which would otherwise be read as the account the next time.
+TEST_F(SharedAccountsTest, ARemovedAccountTakesItsRepeatsWithIt) {
+    WriteFile("zarvo.conf",
+              "[Account 2]\nUserName=x\n[Account 3]\nUserName=y\n[Account 4]\nUserName=x\n");
+    a.inForce = Load("zarvo.conf").settings;
+    ASSERT_TRUE(a.save(Without("x")));
+    EXPECT_THAT(accounts(), ElementsAre(Named("y")));
+    EXPECT_THAT(ReadFile("zarvo.conf"), Not(HasSubstr("UserName=x")));
+}
+
 TEST_F(SharedAccountsTest, EachChangeKeepsTheOthersChangesAndItsPlace) {
     // Both add the same account: one section.
     ASSERT_TRUE(a.save([](auto& accounts) { accounts.push_back(Named("z")); }));

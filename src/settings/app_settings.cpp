@@ -340,7 +340,8 @@ bool WriteAccounts(SettingsFile& ini, const std::vector<FurtherAccount>& account
 // account added now), the account it names, and what this save writes into it.
 struct AccountEntry {
     std::optional<std::pair<int, std::string>> source;  // its number and name in the file
-    std::optional<FurtherAccount> named;                // none: no user name, or a repeat
+    std::optional<FurtherAccount> named;                // none: no user name
+    bool repeat = false;  // names an account named before it, and is left out when read
     std::optional<FurtherAccount> written;
 };
 
@@ -353,11 +354,12 @@ std::vector<AccountEntry> AccountEntries(const SettingsFile& ini) {
         AccountEntry entry{.source = numbered};
         const FurtherAccount account{.userName = value(kAccountUserNameKey),
                                      .apiBase = TrimApiBase(value(kAccountApiBaseKey))};
-        if (!account.userName.empty() &&
-            std::none_of(entries.begin(), entries.end(), [&](const AccountEntry& known) {
-                return known.named && IsSameAccount(*known.named, account);
-            })) {
+        if (!account.userName.empty()) {
             entry.named = account;
+            entry.repeat =
+                std::any_of(entries.begin(), entries.end(), [&](const AccountEntry& known) {
+                    return known.named && IsSameAccount(*known.named, account);
+                });
         }
         entries.push_back(std::move(entry));
     }
@@ -367,7 +369,7 @@ std::vector<AccountEntry> AccountEntries(const SettingsFile& ini) {
 std::vector<AccountEntry>::iterator EntryOf(std::vector<AccountEntry>& entries,
                                             const FurtherAccount& account) {
     return std::find_if(entries.begin(), entries.end(), [&](const AccountEntry& entry) {
-        return entry.named && IsSameAccount(*entry.named, account);
+        return entry.named && !entry.repeat && IsSameAccount(*entry.named, account);
     });
 }
 
@@ -409,10 +411,14 @@ bool MergeAccounts(SettingsFile& ini, const std::vector<FurtherAccount>& before,
     std::vector<std::string> removed;
     for (const FurtherAccount& old : before) {
         if (!Lists(after, old)) {
-            if (const auto found = EntryOf(entries, old); found != entries.end()) {
-                removed.push_back(found->source->second);
-                entries.erase(found);
-            }
+            // Its repeats go too: one of them would be read as the account next time.
+            std::erase_if(entries, [&](const AccountEntry& entry) {
+                const bool goes = entry.source && entry.named && IsSameAccount(*entry.named, old);
+                if (goes) {
+                    removed.push_back(entry.source->second);
+                }
+                return goes;
+            });
         }
     }
     for (std::size_t i = 0; i < after.size(); ++i) {
