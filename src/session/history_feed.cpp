@@ -4,6 +4,7 @@
 #include "session/background_work.h"
 #include "settings/config_home.h"
 
+#include <sqlite3.h>
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -26,8 +27,9 @@ constexpr std::chrono::milliseconds kWriterBusyTimeout{250};
 constexpr std::chrono::milliseconds kRetryPause{20};
 // After this long the user is told that the rows wait for the lock.
 constexpr std::chrono::seconds kTellWaitingAfter{2};
-// At the program's end what still waits for the lock is given up after this long.
-constexpr std::chrono::seconds kEndWait{2};
+// At the program's end what still waits for the lock is given up after this long (and the try
+// under way), so that the end takes under a second.
+constexpr std::chrono::milliseconds kEndWait{700};
 // The windows' reading connection never waits more than a moment on the user-interface thread.
 constexpr std::chrono::milliseconds kReaderBusyTimeout{20};
 
@@ -100,7 +102,10 @@ public:
         : m_file(std::move(file)), m_retentionDays(retentionDays), m_tell(std::move(tell)) {}
 
     // From now on, what waits for the lock waits kEndWait more at most; then it is given up.
-    void end() { m_ending = true; }
+    // Called on the user-interface thread.
+    void end() {
+        m_giveUpAt = (std::chrono::steady_clock::now() + kEndWait).time_since_epoch().count();
+    }
 
     // Opens the file, or starts a new one; reports what went wrong.
     Outcome open(history::Seconds now) noexcept;
@@ -128,8 +133,8 @@ private:
     std::unique_ptr<history::Store> m_store;
     std::unique_ptr<history::Recorder> m_recorder;
     std::function<void(QString)> m_tell;
-    std::atomic<bool> m_ending = false;
-    std::optional<std::chrono::steady_clock::time_point> m_giveUpAt;
+    // When the end gives up waiting, on the steady clock; 0 while the program runs.
+    std::atomic<std::chrono::steady_clock::rep> m_giveUpAt = 0;
     QString m_statusText;
     std::uint64_t m_openings = 0;
 };
@@ -170,10 +175,12 @@ history::Status HistoryFeed::Writer::openFile(history::Seconds now) {
 bool HistoryFeed::Writer::waitToRetry(const history::Status& status,
                                       std::chrono::steady_clock::time_point since) {
     const auto now = std::chrono::steady_clock::now();
-    if (m_ending && !m_giveUpAt) {
-        m_giveUpAt = now + kEndWait;
-    }
-    if (m_giveUpAt && now >= *m_giveUpAt) {
+    if (const auto giveUpAt = m_giveUpAt.load();
+        giveUpAt != 0 && now.time_since_epoch().count() >= giveUpAt) {
+        // What is still queued tries once more without waiting.
+        if (m_store) {
+            sqlite3_busy_timeout(m_store->connection(), 0);
+        }
         return false;
     }
     if (now - since >= kTellWaitingAfter) {

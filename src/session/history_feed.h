@@ -42,7 +42,7 @@ public:
     // `retentionDays`, and prunes again once a day.
     HistoryFeed(std::filesystem::path file, int retentionDays, QObject* parent = nullptr);
     // Returns once everything handed over has been written: nothing is lost at the end, but
-    // rows another program's lock still holds back two seconds on, which are given up.
+    // rows another program's lock still holds back 0.7 s on, which are given up.
     ~HistoryFeed() override;
     HistoryFeed(const HistoryFeed&) = delete;
     HistoryFeed& operator=(const HistoryFeed&) = delete;
