@@ -229,7 +229,8 @@ std::optional<std::string> ParseApiBase(const std::string& text) {
     return TrimApiBase(text);
 }
 
-// The sections of the further accounts: "Account <n>", n from 2, read in the order of n.
+// The sections of the further accounts: "Account <n>", n from 2 to kLastAccountNumber, read in the
+// order of n.
 constexpr std::string_view kAccountSectionPrefix = "Account ";
 constexpr int kFirstAccountNumber = 2;
 constexpr const char* kAccountUserNameKey = "UserName";
@@ -240,15 +241,29 @@ std::string AccountSection(int number) {
     return std::string(kAccountSectionPrefix) + std::to_string(number);
 }
 
-// The number of an account section's name, or nothing for any other section.
-std::optional<int> AccountSectionNumber(std::string_view name) {
+// What follows "Account " in a section's name, or nothing when it does not begin so.
+std::optional<std::string> AccountSectionSuffix(std::string_view name) {
     if (name.size() <= kAccountSectionPrefix.size() ||
         Lowered(std::string(name.substr(0, kAccountSectionPrefix.size()))) !=
             Lowered(std::string(kAccountSectionPrefix))) {
         return std::nullopt;
     }
-    return ParseWholeNumber(std::string(name.substr(kAccountSectionPrefix.size())),
-                            kFirstAccountNumber, 1'000'000);
+    return std::string(name.substr(kAccountSectionPrefix.size()));
+}
+
+// The number of an account section's name, or nothing for any other section.
+std::optional<int> AccountSectionNumber(std::string_view name) {
+    const std::optional<std::string> suffix = AccountSectionSuffix(name);
+    if (!suffix) {
+        return std::nullopt;
+    }
+    return ParseWholeNumber(*suffix, kFirstAccountNumber, kLastAccountNumber);
+}
+
+// Whether a section is numbered as an account's but beyond the last number read.
+bool NumberedBeyondTheLastAccount(std::string_view name) {
+    const std::optional<std::string> suffix = AccountSectionSuffix(name);
+    return suffix && AllDigits(*suffix) && !ParseWholeNumber(*suffix, 0, kLastAccountNumber);
 }
 
 // The account sections in the file, by number.
@@ -267,9 +282,21 @@ std::vector<std::pair<int, std::string>> AccountSections(const SettingsFile& ini
 
 // The further accounts. One without a user name, or the same as one before it, is left out; one
 // whose address cannot be used keeps it and is not monitored, as its password must never go to
-// the main account's address instead.
+// the main account's address instead. A section numbered out of range is left out, and so are
+// the accounts beyond the first kMaxFurtherAccounts, with one line for them all.
 void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, AppSettings& settings,
                   std::ostream& diagnostics) {
+    SettingsFile::TNamesDepend names;
+    ini.GetAllSections(names);
+    names.sort(SettingsFile::Entry::LoadOrder());
+    for (const auto& name : names) {
+        if (NumberedBeyondTheLastAccount(name.pItem)) {
+            diagnostics << file.string() << ": [" << name.pItem << "] is numbered beyond "
+                        << kLastAccountNumber << "; the account is left out\n";
+        }
+    }
+    std::optional<std::string> firstLeftOut;
+    int leftOut = 0;
     for (const auto& numbered : AccountSections(ini)) {
         const std::string& section = numbered.second;
         const auto value = [&](const char* key) {
@@ -301,7 +328,20 @@ void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, Ap
             report("repeats an account listed before it; it is left out");
             continue;
         }
+        if (settings.accounts.size() >= static_cast<std::size_t>(kMaxFurtherAccounts)) {
+            if (leftOut++ == 0) {
+                firstLeftOut = section;
+            }
+            continue;
+        }
         settings.accounts.push_back(std::move(account));
+    }
+    if (firstLeftOut) {
+        diagnostics << file.string() << ": [" << *firstLeftOut << "]"
+                    << (leftOut > 1 ? " and the " + std::to_string(leftOut - 1) +
+                                          " accounts after it are left out"
+                                    : std::string(" is left out"))
+                    << ": at most " << kMaxFurtherAccounts << " further accounts are monitored\n";
     }
 }
 
