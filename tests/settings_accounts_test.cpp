@@ -289,7 +289,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "[Account 999]\nUserName=last\n[Account 1000]\nUserName=a\n"
                      "[Account 1000000]\nUserName=b\n[Account 99999999999]\nUserName=c\n",
                      {{.userName = "last"}},
-                     3},
+                     1},
+        // Sections 2 to 2001: the first hundred are read, the rest is one line.
+        AccountsCase{"TwoThousandAccountsGiveAHundredAndOneLine", NumberedAccounts(2000),
+                     NumberedUsers(kMaxFurtherAccounts), 1},
         AccountsCase{"AsManyAsTheLimitAllRead", NumberedAccounts(kMaxFurtherAccounts),
                      NumberedUsers(kMaxFurtherAccounts), 0},
         AccountsCase{"OneBeyondTheLimitLeftOut", NumberedAccounts(kMaxFurtherAccounts + 1),

@@ -282,23 +282,17 @@ std::vector<std::pair<int, std::string>> AccountSections(const SettingsFile& ini
 
 // The further accounts. One without a user name, or the same as one before it, is left out; one
 // whose address cannot be used keeps it and is not monitored, as its password must never go to
-// the main account's address instead. A section numbered out of range is left out, and so are
-// the accounts beyond the first kMaxFurtherAccounts, with one line for them all.
+// the main account's address instead. The sections beyond the first kMaxFurtherAccounts accounts,
+// and those numbered beyond kLastAccountNumber, are left out with one line for them all.
 void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, AppSettings& settings,
                   std::ostream& diagnostics) {
-    SettingsFile::TNamesDepend names;
-    ini.GetAllSections(names);
-    names.sort(SettingsFile::Entry::LoadOrder());
-    for (const auto& name : names) {
-        if (NumberedBeyondTheLastAccount(name.pItem)) {
-            diagnostics << file.string() << ": [" << name.pItem << "] is numbered beyond "
-                        << kLastAccountNumber << "; the account is left out\n";
-        }
-    }
-    std::optional<std::string> firstLeftOut;
-    int leftOut = 0;
+    std::vector<std::string> leftOut;
     for (const auto& numbered : AccountSections(ini)) {
         const std::string& section = numbered.second;
+        if (settings.accounts.size() >= static_cast<std::size_t>(kMaxFurtherAccounts)) {
+            leftOut.push_back(section);
+            continue;
+        }
         const auto value = [&](const char* key) {
             return std::string(Trimmed(ini.GetValue(section.c_str(), key, "")));
         };
@@ -328,20 +322,23 @@ void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, Ap
             report("repeats an account listed before it; it is left out");
             continue;
         }
-        if (settings.accounts.size() >= static_cast<std::size_t>(kMaxFurtherAccounts)) {
-            if (leftOut++ == 0) {
-                firstLeftOut = section;
-            }
-            continue;
-        }
         settings.accounts.push_back(std::move(account));
     }
-    if (firstLeftOut) {
-        diagnostics << file.string() << ": [" << *firstLeftOut << "]"
-                    << (leftOut > 1 ? " and the " + std::to_string(leftOut - 1) +
-                                          " accounts after it are left out"
-                                    : std::string(" is left out"))
-                    << ": at most " << kMaxFurtherAccounts << " further accounts are monitored\n";
+    SettingsFile::TNamesDepend names;
+    ini.GetAllSections(names);
+    names.sort(SettingsFile::Entry::LoadOrder());
+    for (const auto& name : names) {
+        if (NumberedBeyondTheLastAccount(name.pItem)) {
+            leftOut.emplace_back(name.pItem);
+        }
+    }
+    if (!leftOut.empty()) {
+        diagnostics << file.string() << ": [" << leftOut.front() << "]"
+                    << (leftOut.size() > 1 ? " and the " + std::to_string(leftOut.size() - 1) +
+                                                 " account sections after it are left out"
+                                           : std::string(" is left out"))
+                    << ": at most " << kMaxFurtherAccounts << " further accounts, numbered "
+                    << kFirstAccountNumber << " to " << kLastAccountNumber << ", are monitored\n";
     }
 }
 
