@@ -100,9 +100,12 @@ TEST(ConnectionLimitTest, HeldReportsLeaveRoomForAnotherAccountAndForATaskList) 
 TEST(ConnectionLimitTest, AFreedConnectionNeverGoesToTheOwnerHoldingMostWhileAnotherWaits) {
     ConnectionLimit limit;
     const auto slow = limit.newOwner();
+    const auto fast = limit.newOwner();
+    limit.setOwnerHost(slow, kHost);
+    limit.setOwnerHost(fast, kHost);
     Claim slowReports(limit, kHost, {.owner = slow}, {});
     ASSERT_EQ(slowReports.acquire(12), limit.reportsPerOwner());
-    Claim fastReports(limit, kHost, {.owner = limit.newOwner()}, {});
+    Claim fastReports(limit, kHost, {.owner = fast}, {});
     ASSERT_EQ(fastReports.acquire(12), 1);
     Claim list(limit, kHost, {.owner = limit.newOwner(), .kind = TransferKind::TaskList}, {});
     ASSERT_EQ(list.acquire(1), 1);
@@ -115,6 +118,28 @@ TEST(ConnectionLimitTest, AFreedConnectionNeverGoesToTheOwnerHoldingMostWhileAno
     fastReports.release();  // back to the fast owner, who holds fewer than the slow one
     EXPECT_EQ(slowReports.acquire(12), 0);
     EXPECT_EQ(fastReports.acquire(12), 1);
+    EXPECT_EQ(limit.inUse(kHost), kConnectionsPerHost);
+}
+
+// An owner alone at its host takes every connection; once another is at the host, what the
+// first holds stays, and what it asks for after that leaves room again.
+TEST(ConnectionLimitTest, AnOwnerAloneAtItsHostMayTakeThemAll) {
+    ConnectionLimit limit;
+    const auto alone = limit.newOwner();
+    const auto later = limit.newOwner();
+    limit.setOwnerHost(alone, kHost);
+    limit.setOwnerHost(later, "http://127.0.0.1:8081");
+    EXPECT_EQ(limit.ownersAt(kHost), 1);
+    Claim reports(limit, kHost, {.owner = alone}, {});
+    EXPECT_EQ(reports.acquire(12), kConnectionsPerHost);
+    limit.setOwnerHost(later, kHost);
+    EXPECT_EQ(limit.ownersAt(kHost), 2);
+    for (int i = 0; i < 3; ++i) {
+        reports.release();
+    }
+    EXPECT_EQ(reports.acquire(12), 1);  // 4 of 6: the owner's most while the host is shared
+    limit.setOwnerHost(later, {});
+    EXPECT_EQ(reports.acquire(12), 2);  // alone again
     EXPECT_EQ(limit.inUse(kHost), kConnectionsPerHost);
 }
 
@@ -165,7 +190,7 @@ TEST(SharedConnectionsTest, AnotherAccountsTaskListIsNotHeldBackByManyReports) {
         reportsDone = true;
         return results;
     });
-    while (limit->inUse(ConnectionHostOf(base)) < limit->reportsPerOwner()) {
+    while (limit->inUse(ConnectionHostOf(base)) < kConnectionsPerHost) {
         std::this_thread::yield();
     }
     const FetchResult list =
@@ -215,14 +240,18 @@ TEST(SharedConnectionsTest, ASlowAccountHoldingItsConnectionsLeavesAnotherAccoun
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    // Both accounts are monitored at the host, as their sessions say from the start.
+    const auto slowOwner = limit->newOwner();
+    const auto fastOwner = limit->newOwner();
+    limit->setOwnerHost(slowOwner, host);
+    limit->setOwnerHost(fastOwner, host);
     std::stop_source stopSlow;
     std::atomic<bool> slowDone = false;
     const std::vector<FetchJob> slowJobs = reportJobs("slow-");
     auto slowReports = std::async(std::launch::async, [&] {
-        auto results = DownloadFiles(slowJobs, "slow", "demo123",
-                                     {.stop = stopSlow.get_token(),
-                                      .connections = limit,
-                                      .claimant = {.owner = limit->newOwner()}});
+        auto results = DownloadFiles(
+            slowJobs, "slow", "demo123",
+            {.stop = stopSlow.get_token(), .connections = limit, .claimant = {.owner = slowOwner}});
         slowDone = true;
         return results;
     });
@@ -238,7 +267,6 @@ TEST(SharedConnectionsTest, ASlowAccountHoldingItsConnectionsLeavesAnotherAccoun
             stopFast.request_stop();
         }
     });
-    const auto fastOwner = limit->newOwner();
     const FetchResult list =
         DownloadFile(base + "/site/task/list.xml", "fast-list.zv", "demo", "demo123",
                      {.stop = stopFast.get_token(),

@@ -717,6 +717,35 @@ TEST(MonitoringSessionTest, StopWhileTheAnswerWaitsForItsTurnDropsIt) {
     EXPECT_THAT(two.views[1 - reader]->steps, IsEmpty());
 }
 
+// Sessions sharing a limit are at their service's host from their start to their end, so that
+// the limit keeps connections back for each while another's transfers run there.
+TEST(MonitoringSessionTest, SessionsSharingALimitAreAtTheirServicesHost) {
+    AppSettings settings;
+    settings.apiBase = "http://127.0.0.1:8080";
+    AppSettings elsewhere = settings;
+    elsewhere.apiBase = "http://127.0.0.1:8081/api";
+    const std::string host = ConnectionHostOf(settings.apiBase);
+    const std::string otherHost = ConnectionHostOf(elsewhere.apiBase);
+    const auto limit = std::make_shared<ConnectionLimit>();
+    RecordingView firstView;
+    MonitoringSession first(settings, firstView);
+    first.setConnectionLimit(limit);
+    EXPECT_EQ(limit->ownersAt(host), 1);
+    {
+        RecordingView secondView;
+        MonitoringSession second(settings, secondView);
+        second.setConnectionLimit(limit);
+        EXPECT_EQ(limit->ownersAt(host), 2);
+        second.applySettings(elsewhere);
+        EXPECT_EQ(limit->ownersAt(host), 1);
+        EXPECT_EQ(limit->ownersAt(otherHost), 1);
+        second.applySettings(settings);
+        EXPECT_EQ(limit->ownersAt(host), 2);
+    }
+    EXPECT_EQ(limit->ownersAt(host), 1);
+    EXPECT_EQ(limit->ownersAt(otherHost), 0);
+}
+
 // The threads of this process, as the kernel counts them.
 int ProcessThreads() {
     std::ifstream status("/proc/self/status");

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 namespace zarvo {
@@ -24,6 +25,16 @@ struct ConnectionLimit::Host {
     std::map<std::uint64_t, int> heldByOwner;  // held and granted, per owner
     std::map<std::uint64_t, int> reportsByOwner;
     std::vector<std::shared_ptr<ClaimState>> claims;
+    std::set<std::uint64_t> present;  // setOwnerHost's owners here
+
+    // The owners here or claiming here.
+    std::set<std::uint64_t> owners() const {
+        std::set<std::uint64_t> all = present;
+        for (const auto& claim : claims) {
+            all.insert(claim->claimant.owner);
+        }
+        return all;
+    }
 
     // `delta` connections more (or fewer) held or granted by `claimant`.
     void count(const ConnectionClaimant& claimant, int delta) {
@@ -73,12 +84,12 @@ int ConnectionLimit::reportsPerOwner() const {
     return m_perHost - 2 * m_reserved;
 }
 
-// A task list may take any free connection. Reports leave the last free one for a task list, and
-// one owner's reports leave one more for the reports of another: as a connection is never taken
-// back, a slow owner holding its most still leaves another owner's task list and reports a way
-// through.
-bool ConnectionLimit::mayTake(const Host& host, const ClaimState& claim) const {
-    if (claim.claimant.kind == TransferKind::TaskList) {
+// A task list may take any free connection, and so may an owner alone at its host. At a shared
+// host reports leave the last free one for a task list, and one owner's reports leave one more
+// for the reports of another: as a connection is never taken back, a slow owner holding its most
+// still leaves another owner's task list and reports a way through.
+bool ConnectionLimit::mayTake(const Host& host, const ClaimState& claim, bool shared) const {
+    if (claim.claimant.kind == TransferKind::TaskList || !shared) {
         return true;
     }
     if (host.reports >= m_perHost - m_reserved) {
@@ -89,6 +100,38 @@ bool ConnectionLimit::mayTake(const Host& host, const ClaimState& claim) const {
 }
 
 ConnectionLimit::~ConnectionLimit() = default;
+
+ConnectionLimit::Host& ConnectionLimit::hostNamed(const std::string& host) {
+    auto& slot = m_hosts[host];
+    if (!slot) {
+        slot = std::make_unique<Host>();
+    }
+    return *slot;
+}
+
+void ConnectionLimit::setOwnerHost(std::uint64_t owner, const std::string& host) {
+    const std::lock_guard lock(m_mutex);
+    const auto known = m_ownerHosts.find(owner);
+    if (known != m_ownerHosts.end()) {
+        if (known->second == host) {
+            return;
+        }
+        Host& before = hostNamed(known->second);
+        before.present.erase(owner);
+        m_ownerHosts.erase(known);
+        distribute(before);  // alone there now, an owner may take more
+    }
+    if (!host.empty()) {
+        hostNamed(host).present.insert(owner);
+        m_ownerHosts.emplace(owner, host);
+    }
+}
+
+int ConnectionLimit::ownersAt(const std::string& host) const {
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_hosts.find(host);
+    return found == m_hosts.end() ? 0 : static_cast<int>(found->second->owners().size());
+}
 
 std::uint64_t ConnectionLimit::newOwner() {
     const std::lock_guard lock(m_mutex);
@@ -104,10 +147,11 @@ int ConnectionLimit::inUse(const std::string& host) const {
 // One connection at a time, each to the claim that deserves it most as things stand then. The
 // claims are woken under the lock, so none is woken once its destructor has taken it.
 void ConnectionLimit::distribute(Host& host) {
+    const bool shared = host.owners().size() > 1;
     while (host.inUse < m_perHost) {
         ClaimState* best = nullptr;
         for (const auto& claim : host.claims) {
-            if (claim->wanted <= 0 || !mayTake(host, *claim)) {
+            if (claim->wanted <= 0 || !mayTake(host, *claim, shared)) {
                 continue;
             }
             const auto rank = [&host](const ClaimState& state) {
@@ -140,11 +184,7 @@ ConnectionLimit::Claim::Claim(ConnectionLimit& limit, std::string host, Connecti
     m_state->claimant = claimant;
     m_state->wake = std::move(wake);
     m_state->sequence = limit.m_nextSequence++;
-    auto& slot = limit.m_hosts[m_state->host];
-    if (!slot) {
-        slot = std::make_unique<Host>();
-    }
-    slot->claims.push_back(m_state);
+    limit.hostNamed(m_state->host).claims.push_back(m_state);
 }
 
 ConnectionLimit::Claim::~Claim() {

@@ -44,12 +44,20 @@ public:
     std::uint64_t newOwner();
 
     // Connections are never taken back, so a slow transfer keeps its connection as long as it
-    // runs; what stays free for others is decided when they are handed out. With three or more
-    // per host, reports of all owners together never take the last free connection (it is kept
-    // for a task list), and one owner's reports hold at most reportsPerOwner() (one more stays
-    // for another owner's reports). Fewer than three: no reserve, any claim may take them all.
+    // runs; what stays free for others is decided when they are handed out. While a host is
+    // shared (more than one owner is there, or claims there) and it has three or more
+    // connections, reports of all owners together never take the last free connection (it is
+    // kept for a task list), and one owner's reports hold at most reportsPerOwner() (one more
+    // stays for another owner's reports). An owner alone at its host may take them all: its own
+    // transfers run one batch at a time.
     int perHost() const { return m_perHost; }
     int reportsPerOwner() const;
+
+    // `owner` may ask for connections to `host` at any time from now on (an account monitored
+    // there), or, with an empty host, no longer.
+    void setOwnerHost(std::uint64_t owner, const std::string& host);
+    // The owners that are at `host` or claim there: what tests look at.
+    int ownersAt(const std::string& host) const;
 
     // One batch's claim on the connections of one host, used from the batch's thread. A free
     // connection goes, among the waiting claims the rules above let take it, to the one whose
@@ -86,7 +94,8 @@ private:
     void distribute(Host& host);
 
     // Whether `claim` may take one more of `host`'s connections now.
-    bool mayTake(const Host& host, const ClaimState& claim) const;
+    bool mayTake(const Host& host, const ClaimState& claim, bool shared) const;
+    Host& hostNamed(const std::string& host);
 
     const int m_perHost;
     const int m_reserved;  // 1 with three or more per host: see reportsPerOwner()
@@ -94,6 +103,7 @@ private:
     std::uint64_t m_nextOwner = 1;
     std::uint64_t m_nextSequence = 1;
     std::map<std::string, std::unique_ptr<Host>> m_hosts;
+    std::map<std::uint64_t, std::string> m_ownerHosts;  // setOwnerHost's
 };
 
 }  // namespace zarvo

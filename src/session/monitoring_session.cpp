@@ -152,10 +152,12 @@ MonitoringSession::~MonitoringSession() {
     for (QFuture<void>& transfer : m_running) {
         transfer.waitForFinished();
     }
+    m_connections->setOwnerHost(m_connectionOwner, {});
 }
 
 void MonitoringSession::applySettings(const AppSettings& settings) {
     m_settings = settings;
+    m_connections->setOwnerHost(m_connectionOwner, ConnectionHostOf(m_settings.apiBase));
     m_state.setStaleAfter(2 * std::chrono::milliseconds(m_settings.taskListPeriodMs()));
     RestartWithPeriod(m_taskListTimer, m_settings.taskListPeriodMs());
     RestartWithPeriod(m_reportsTimer, m_settings.reportsPeriodMs());
@@ -472,9 +474,15 @@ void MonitoringSession::prepareFolder() {
     RemoveStagingLeftovers(m_folder);
 }
 
+// The session is at its service's host from now on, so that the limit keeps connections back
+// for it while another account's transfers run there.
 void MonitoringSession::setConnectionLimit(std::shared_ptr<ConnectionLimit> limit) {
+    if (m_connections) {
+        m_connections->setOwnerHost(m_connectionOwner, {});
+    }
     m_connections = std::move(limit);
     m_connectionOwner = m_connections->newOwner();
+    m_connections->setOwnerHost(m_connectionOwner, ConnectionHostOf(m_settings.apiBase));
 }
 
 void MonitoringSession::setUiTurns(std::shared_ptr<UiTurns> turns) {

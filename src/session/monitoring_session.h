@@ -122,7 +122,8 @@ public:
     // The file of the task list, in the session's folder.
     std::filesystem::path taskListFile() const { return m_folder / kTaskListFile; }
     // The connections the session's transfers share with other sessions' (6 per host, handed
-    // out fairly); until set, a limit of the session's own.
+    // out fairly, some kept back while another session is at the same host); until set, a limit
+    // of the session's own.
     void setConnectionLimit(std::shared_ptr<ConnectionLimit> limit);
     // The queue that runs the answers of the window's sessions one per turn of the event loop
     // (UiTurns); until set, a queue of the session's own. Set before the first start. An answer
