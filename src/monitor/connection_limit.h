@@ -50,7 +50,6 @@ public:
     // kept for a task list), and one owner's reports hold at most reportsPerOwner() (one more
     // stays for another owner's reports). An owner alone at its host may take them all: its own
     // transfers run one batch at a time.
-    int perHost() const { return m_perHost; }
     int reportsPerOwner() const;
 
     // `owner` may ask for connections to `host` at any time from now on (an account monitored
