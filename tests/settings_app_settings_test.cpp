@@ -293,11 +293,11 @@ TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
 TEST_F(SettingsFileTest, SavingKeepsUnknownKeysSectionsAndComments) {
     WriteFile("zarvo.conf",
               "; written by hand\n[Service]\nApiBase=http://old.example\nProxy=none\n"
-              "[Window]\nWidth=640\n[Alerts]\nStyle=box\nSound=bell\n");
+              "[Window]\nWidth=640\n[Alerts]\nStyle=box\nFlash=yes\n");
     ASSERT_TRUE(SaveAppSettings("zarvo.conf", AppSettings{.apiBase = "http://new.example"}));
     const std::vector<std::string> lines = test::SplitLines(ReadFile("zarvo.conf"));
     for (const char* kept : {"; written by hand", "Proxy=none", "[Window]", "Width=640",
-                             "Sound=bell", "ApiBase=http://new.example"}) {
+                             "Flash=yes", "ApiBase=http://new.example"}) {
         EXPECT_THAT(lines, testing::Contains(kept));
     }
     EXPECT_THAT(lines, testing::Not(testing::Contains("ApiBase=http://old.example")));

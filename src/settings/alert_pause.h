@@ -42,6 +42,7 @@ public:
     // the boot clock says is left of it. Nothing once it is over.
     std::optional<Clock::time_point> until() const;
     bool active() const { return until().has_value(); }
+    Clock::time_point now() const { return m_now(); }
 
     const std::filesystem::path& file() const { return m_file; }
 

@@ -54,4 +54,18 @@ private:
     std::jthread m_thread;         // last: it goes first
 };
 
+// A CanberraPlayer made at the first sound: a program that never sounds starts no thread for it.
+class DeferredPlayer : public SoundPlayer {
+public:
+    void play(const Sound& sound) override {
+        if (!m_player) {
+            m_player = std::make_unique<CanberraPlayer>();
+        }
+        m_player->play(sound);
+    }
+
+private:
+    std::unique_ptr<CanberraPlayer> m_player;
+};
+
 }  // namespace zarvo

@@ -1,5 +1,6 @@
 // The settings dialog opened from the main window.
 #include "session/modal_guard.h"
+#include "sound/alert_sounds.h"
 #include "views/settings_dlg.h"
 #include "window/zarvo_dlg.h"
 
@@ -36,6 +37,7 @@ void CZarvoDlg::applySettings(const AppSettings& accepted, const AccountChanges&
             }
         });
     m_session.applySettings(accepted);
+    m_sounds->setSettings(accepted.sound, accepted.soundFile, accepted.repeatSoundMinutes);
     syncFurtherAccounts(accepted, changes);
 }
 
