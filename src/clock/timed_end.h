@@ -14,7 +14,7 @@ namespace zarvo {
 struct TimedEnd {
     using WallClock = std::chrono::system_clock;
 
-    WallClock::time_point until;    // the end the user was told, in wall-clock time
+    WallClock::time_point until;     // the end the user was told, in wall-clock time
     BootClock::time_point deadline;  // the same end on the boot clock
 
     // The boot-clock deadline of `until` as the clocks read `wallNow` and `bootNow` now: what

@@ -150,9 +150,9 @@ void DesktopIntegration::showFailingTasks(const QStringList& names) {
         m_trayMenu->insertAction(before, entry);
     }
     if (names.size() > kShown) {
-        auto* more = new QAction(
-            QCoreApplication::translate("MainWindow", "… 等 %1 个").arg(names.size()),
-            m_trayMenu.get());
+        auto* more =
+            new QAction(QCoreApplication::translate("MainWindow", "… 等 %1 个").arg(names.size()),
+                        m_trayMenu.get());
         more->setObjectName(QStringLiteral("actionTrayMoreTasks"));
         more->setEnabled(false);
         m_trayMenu->insertAction(before, more);

@@ -1,5 +1,6 @@
 #include "desktop/desktop_notifier.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -8,7 +9,6 @@
 #include <QDBusServiceWatcher>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
-#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -201,8 +201,7 @@ void DesktopNotifier::send(const DesktopNotification& notification, QSystemTrayI
 }
 
 void DesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
-    const auto found =
-        std::ranges::find(m_tokens, id, &std::pair<uint, quint64>::first);
+    const auto found = std::ranges::find(m_tokens, id, &std::pair<uint, quint64>::first);
     if (found == m_tokens.end()) {
         return;
     }

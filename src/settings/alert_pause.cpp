@@ -55,9 +55,9 @@ bool AlertPause::pause(Clock::duration length) {
     // Whole seconds, as the file keeps them.
     const auto wallNow = m_now();
     const auto until = std::chrono::time_point_cast<std::chrono::seconds>(wallNow + length);
-    m_end = TimedEnd{.until = until,
-                     .deadline = m_elapsed() + std::chrono::duration_cast<BootClock::duration>(
-                                                   until - wallNow)};
+    m_end = TimedEnd{
+        .until = until,
+        .deadline = m_elapsed() + std::chrono::duration_cast<BootClock::duration>(until - wallNow)};
     return write(until);
 }
 

@@ -353,8 +353,8 @@ void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
     reader.read(
         kSoundFileKey, settings.soundFile,
         [](const std::string& text) { return std::optional<std::string>(text); }, "a file");
-    reader.readWholeNumber(kRepeatSoundKey, settings.repeatSoundMinutes, 0,
-                           kMaxRepeatSoundMinutes, "minutes");
+    reader.readWholeNumber(kRepeatSoundKey, settings.repeatSoundMinutes, 0, kMaxRepeatSoundMinutes,
+                           "minutes");
     reader.readWholeNumber(kTaskListMinutesKey, settings.taskListMinutes, kMinTaskListMinutes,
                            kMaxRefreshMinutes, "minutes");
     reader.readWholeNumber(kReportsMinutesKey, settings.reportsMinutes, kMinReportsMinutes,

@@ -1,9 +1,9 @@
 #include "settings/mute_list.h"
 
+#include "clock/timed_end.h"
 #include "settings/config_home.h"
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
-#include "clock/timed_end.h"
 #include "storage/folder_lock.h"
 #include "text/time_text.h"
 
@@ -296,8 +296,7 @@ bool MuteList::running(const Key& key, const Mute& mute) const {
     if (deadline == m_deadlines.end()) {
         return now() < *mute.until;
     }
-    return TimedEnd{.until = *mute.until, .deadline = deadline->second}.running(now(),
-                                                                               m_elapsed());
+    return TimedEnd{.until = *mute.until, .deadline = deadline->second}.running(now(), m_elapsed());
 }
 
 // Over for good: the time it had has passed on the boot clock. A wall clock ahead ends a mute
@@ -347,8 +346,7 @@ std::optional<MuteList::Clock::time_point> MuteList::nextEnd() const {
             // The earlier of the two ends, in wall-clock terms.
             Clock::time_point end = *mute.until;
             if (const auto deadline = m_deadlines.find(key); deadline != m_deadlines.end()) {
-                end = TimedEnd{.until = end, .deadline = deadline->second}.end(wallNow,
-                                                                                elapsedNow);
+                end = TimedEnd{.until = end, .deadline = deadline->second}.end(wallNow, elapsedNow);
             }
             if (!next || end < *next) {
                 next = end;

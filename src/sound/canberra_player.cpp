@@ -39,7 +39,8 @@ bool Readable(const std::string& file) {
 }  // namespace
 
 CanberraPlayer::CanberraPlayer()
-    : m_context(std::make_unique<Context>()), m_thread([this](std::stop_token stop) { run(std::move(stop)); }) {}
+    : m_context(std::make_unique<Context>()),
+      m_thread([this](std::stop_token stop) { run(std::move(stop)); }) {}
 
 CanberraPlayer::~CanberraPlayer() {
     m_thread.request_stop();
@@ -114,10 +115,8 @@ void CanberraPlayer::playOne(const Sound& sound) {
         ca_proplist_sets(properties, CA_PROP_MEDIA_FILENAME, sound.file.c_str());
     }
     ca_proplist_sets(properties, CA_PROP_EVENT_DESCRIPTION, "Zarvo alert");
-    auto playing = std::make_unique<Playing>(Playing{
-        .sound = sound, .done = [this](const Outcome& outcome) {
-            report(outcome);
-        }});
+    auto playing = std::make_unique<Playing>(
+        Playing{.sound = sound, .done = [this](const Outcome& outcome) { report(outcome); }});
     const int error =
         ca_context_play_full(m_context->context, 0, properties, PlayFinished, playing.get());
     ca_proplist_destroy(properties);

@@ -51,7 +51,7 @@ private:
     std::set<std::string> m_reported;  // problems already told of
     struct Context;
     std::unique_ptr<Context> m_context;  // libcanberra's, made and used on the thread only
-    std::jthread m_thread;         // last: it goes first
+    std::jthread m_thread;               // last: it goes first
 };
 
 // A CanberraPlayer made at the first sound: a program that never sounds starts no thread for it.

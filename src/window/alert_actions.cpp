@@ -49,8 +49,7 @@ std::vector<CZarvoDlg::AlertAccount> CZarvoDlg::alertAccounts() {
     return accounts;
 }
 
-std::optional<CZarvoDlg::AlertAccount> CZarvoDlg::alertAccount(
-    const history::AccountKey& account) {
+std::optional<CZarvoDlg::AlertAccount> CZarvoDlg::alertAccount(const history::AccountKey& account) {
     for (AlertAccount& candidate : alertAccounts()) {
         if (candidate.session->isMonitoring() && candidate.session->historyAccount() == account &&
             candidate.branch->root()) {
@@ -138,7 +137,10 @@ void CZarvoDlg::showEvent(QShowEvent* event) {
 
 void CZarvoDlg::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    const bool shown = (event->type() == QEvent::ActivationChange && isActiveWindow()) ||
+                       (event->type() == QEvent::WindowStateChange && isVisible() &&
+                        !isMinimized());
+    if (shown) {
         m_sounds->stopRepeat();
     }
 }
@@ -337,9 +339,9 @@ QString CZarvoDlg::pauseText() {
         return {};
     }
     using std::chrono::milliseconds;
-    const auto wait = std::clamp(std::chrono::ceil<milliseconds>(*until - m_alertPause.now()),
-                                 milliseconds(0), std::chrono::duration_cast<milliseconds>(
-                                                      kPauseCheck));
+    const auto wait =
+        std::clamp(std::chrono::ceil<milliseconds>(*until - m_alertPause.now()), milliseconds(0),
+                   std::chrono::duration_cast<milliseconds>(kPauseCheck));
     m_pauseEndTimer.start(static_cast<int>(wait.count()));
     return QCoreApplication::translate("MainWindow", "；提醒已暂停至 %1")
         .arg(QString::fromStdString(FormatTime(*until, "%H:%M", TimeZone::Local)));

@@ -15,6 +15,7 @@ void CZarvoDlg::OnSettings() {
                         {.userName = m_editUserName->text().toStdString(),
                          .password = m_editPassword->text().toStdString()},
                         m_settingsFile.empty() ? DefaultAppSettingsFile() : m_settingsFile, this);
+    dialog.setSoundPlayer(&m_sounds->player());
     connect(&dialog, &CSettingsDlg::settingsAccepted, this,
             [this, &dialog](const AppSettings& accepted) {
                 applySettings(accepted, dialog.accountChanges());
