@@ -200,10 +200,10 @@ TEST_P(SoundHintTest, TheSoundGoesWithTheNotificationWhereTheServicePlaysSounds)
 
 INSTANTIATE_TEST_SUITE_P(
     WithAndWithoutTheSoundCapability, SoundHintTest,
-    ::testing::Values(HintCase{NotificationServiceKind::ActionsSound, "", "sound-name", {}},
-                      HintCase{NotificationServiceKind::ActionsSound, "/home/me/alarm.oga",
-                               "sound-file", {}},
-                      HintCase{NotificationServiceKind::Actions, "", nullptr, {kFailure}}));
+    ::testing::Values(
+        HintCase{NotificationServiceKind::ActionsSound, "", "sound-name", {}},
+        HintCase{NotificationServiceKind::ActionsSound, "/home/me/alarm.oga", "sound-file", {}},
+        HintCase{NotificationServiceKind::Actions, "", nullptr, {kFailure}}));
 
 // Without sound set, a notification carries no sound and nothing plays.
 TEST_F(NotificationActionsTest, SoundOffSendsNoSound) {

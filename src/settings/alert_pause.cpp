@@ -5,6 +5,7 @@
 #include "settings/mute_list.h"
 #include "settings/private_file.h"
 
+#include <algorithm>
 #include <iostream>
 #include <system_error>
 
@@ -24,7 +25,8 @@ std::filesystem::path DefaultAlertPauseFile() {
 AlertPause::AlertPause(Now now, Elapsed elapsed)
     : m_now(std::move(now)), m_elapsed(std::move(elapsed)) {}
 
-AlertPause AlertPause::Load(std::filesystem::path file, Now now, Elapsed elapsed) {
+AlertPause AlertPause::Load(std::filesystem::path file, Now now, Elapsed elapsed,
+                            Clock::duration longest) {
     AlertPause pause(std::move(now), std::move(elapsed));
     pause.m_file = std::move(file);
     IniFile ini;
@@ -47,7 +49,10 @@ AlertPause AlertPause::Load(std::filesystem::path file, Now now, Elapsed elapsed
                   << "=\"" << value << "\" is no UTC time; no pause\n";
         return pause;
     }
-    pause.m_end = TimedEnd::Read(*until, pause.m_now(), pause.m_elapsed());
+    const BootClock::time_point bootNow = pause.m_elapsed();
+    pause.m_end = TimedEnd::Read(*until, pause.m_now(), bootNow);
+    pause.m_end->deadline = std::min(
+        pause.m_end->deadline, bootNow + std::chrono::duration_cast<BootClock::duration>(longest));
     return pause;
 }
 

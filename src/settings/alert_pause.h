@@ -27,9 +27,11 @@ public:
     explicit AlertPause(Now now = Clock::now, Elapsed elapsed = BootClock::now);
     // The pause kept in `file`, which pause() and resume() update. A missing file, an ended pause
     // or a file without a usable time mean no pause; an unusable one says so in one line on
-    // standard error.
+    // standard error. What is left of it lasts at most `longest` from now on, the longest pause
+    // there is: a wall clock set back since it was written does not make it longer.
     static AlertPause Load(std::filesystem::path file, Now now = Clock::now,
-                           Elapsed elapsed = BootClock::now);
+                           Elapsed elapsed = BootClock::now,
+                           Clock::duration longest = std::chrono::hours(1));
 
     // Pauses every alert for `length` from now and keeps it in the file; false when the file
     // could not be written (the pause holds for this run all the same, with one line on standard
