@@ -137,9 +137,9 @@ void CZarvoDlg::showEvent(QShowEvent* event) {
 
 void CZarvoDlg::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    const bool shown = (event->type() == QEvent::ActivationChange && isActiveWindow()) ||
-                       (event->type() == QEvent::WindowStateChange && isVisible() &&
-                        !isMinimized());
+    const bool shown =
+        (event->type() == QEvent::ActivationChange && isActiveWindow()) ||
+        (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized());
     if (shown) {
         m_sounds->stopRepeat();
     }
