@@ -101,7 +101,7 @@ bool CZarvoDlg::alertBoxOpens(MonitoringSession& session) {
 void CZarvoDlg::alertBoxAnswered() {
     --m_openAlertBoxes;
     QTimer::singleShot(0, this, [this] {
-        if (m_openAlertBoxes == 0) {
+        if (m_openAlertBoxes == 0 && m_sounds) {
             m_sounds->stopRepeat();
         }
     });
@@ -122,6 +122,9 @@ void CZarvoDlg::soundRefresh(MonitoringSession& session, const RefreshAlerts& al
 
 // A refresh that gets no task list after one that did (or after the start) has lost the service.
 void CZarvoDlg::checkServiceLost(MonitoringSession& session) {
+    if (!m_sounds) {
+        return;  // the window goes
+    }
     const bool lost = session.isMonitoring() && session.state().failure() != nullptr;
     const bool before = session.property(kLostProperty).toBool();
     session.setProperty(kLostProperty, lost);
@@ -132,7 +135,9 @@ void CZarvoDlg::checkServiceLost(MonitoringSession& session) {
 
 void CZarvoDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    m_sounds->stopRepeat();
+    if (m_sounds) {
+        m_sounds->stopRepeat();
+    }
 }
 
 void CZarvoDlg::changeEvent(QEvent* event) {
@@ -140,7 +145,7 @@ void CZarvoDlg::changeEvent(QEvent* event) {
     const bool shown =
         (event->type() == QEvent::ActivationChange && isActiveWindow()) ||
         (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized());
-    if (shown) {
+    if (shown && m_sounds) {
         m_sounds->stopRepeat();
     }
 }

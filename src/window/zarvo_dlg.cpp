@@ -78,6 +78,8 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
 CZarvoDlg::~CZarvoDlg() {
     OnDestroy();
     m_further.clear();
+    // Nothing sounds any more: what is still told of the sessions' ends goes unheard.
+    m_desktop->setSoundPlayer(nullptr);
     m_sounds.reset();
     // The task items look at the mute list, which goes before the tree does.
     m_mainBranch.reset();
