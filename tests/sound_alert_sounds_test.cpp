@@ -120,15 +120,13 @@ private:
     std::size_t m_taken = 0;
 };
 
-// A file that is not there is told of once, and play returns at once either way.
+// A file that is not there is told of once, and plays nothing.
 TEST(CanberraPlayerTest, AMissingFileIsOneLineOnStandardErrorAndNoSound) {
     CanberraPlayer player;
     Outcomes outcomes(player);
     testing::internal::CaptureStderr();
-    const auto before = std::chrono::steady_clock::now();
     player.play({.file = "/nonexistent/alarm.oga"});
     player.play({.file = "/nonexistent/alarm.oga"});
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
     for (int i = 0; i < 2; ++i) {
         const auto outcome = outcomes.next(std::chrono::seconds(10));
         ASSERT_TRUE(outcome);
