@@ -5,6 +5,7 @@
 #include "settings/autostart.h"
 #include "sound/alert_sounds.h"
 #include "sound/canberra_player.h"
+#include "ui/clear_password_note.h"
 #include "ui/message_box.h"
 #include "ui/plain_text.h"
 #include "ui/translation.h"
@@ -76,6 +77,7 @@ void CSettingsDlg::buildFields() {
     auto* apiBaseColumn = new QVBoxLayout;
     apiBaseColumn->addWidget(m_editApiBase);
     apiBaseColumn->addWidget(m_labelApiBaseError);
+    apiBaseColumn->addWidget(ClearPasswordNote(*m_editApiBase, "labelApiBaseClearPassword"));
 
     m_comboAlertStyle =
         Named(new QComboBox, "comboAlertStyle", QT_TRANSLATE_NOOP("SettingsDialog", "提醒方式"));
