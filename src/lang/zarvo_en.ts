@@ -1015,6 +1015,10 @@ Account: %2</translation>
         <source>重复声音间隔（分钟）(&amp;P):</source>
         <translation>Re&amp;peat the sound every (minutes):</translation>
     </message>
+    <message>
+        <source>最多可监控 %1 个其他账号</source>
+        <translation>At most %1 further accounts can be monitored</translation>
+    </message>
 </context>
 <context>
     <name>StartFailure</name>
