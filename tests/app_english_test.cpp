@@ -206,8 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LocaleCase{nullptr, nullptr, "en_GB.UTF-8", "zh_CN.UTF-8", true},
                     LocaleCase{nullptr, nullptr, nullptr, "de_DE.UTF-8", false},
                     LocaleCase{"fr", nullptr, "en_US.UTF-8", nullptr, false},
-                    LocaleCase{"en", "C", nullptr, nullptr, false},
-                    LocaleCase{"en", nullptr, nullptr, "POSIX", false},
+                    LocaleCase{nullptr, "C", nullptr, "en_US.UTF-8", false},
+                    LocaleCase{nullptr, nullptr, nullptr, "POSIX", false},
+                    LocaleCase{"en", nullptr, nullptr, "C.UTF-8", true},
                     LocaleCase{"en_US", nullptr, nullptr, "zh_CN.UTF-8", true}));
 
 // Whether the program's texts come out in English now, as the user reads them.

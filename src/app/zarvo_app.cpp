@@ -8,6 +8,7 @@
 #include "settings/data_folder.h"
 #include "settings/mute_list.h"
 #include "settings/scrambler.h"
+#include "settings/window_place.h"
 #include "storage/staged_file.h"
 #include "window/zarvo_dlg.h"
 
@@ -73,6 +74,7 @@ int CZarvoApp::InitInstance(const StartOptions& options) {
     if (options.settingsFile) {
         dialog.setSettingsFile(*options.settingsFile);
     }
+    dialog.rememberPlace(DefaultWindowPlaceFile());
     FollowLaterStarts(guard, dialog);
     dialog.WatchNetwork();
     dialog.OnInitDialog();

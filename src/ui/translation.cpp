@@ -35,10 +35,10 @@ bool WantsEnglish(const char* language, const char* lcAll, const char* lcMessage
                   const char* lang) {
     // The locale of messages: the first of LC_ALL, LC_MESSAGES and LANG that is set.
     const char* locale = IsSet(lcAll) ? lcAll : IsSet(lcMessages) ? lcMessages : lang;
-    const bool plain = IsSet(locale) && IsPlainLocale(locale);
-    // LANGUAGE is a list of languages in order of preference; as gettext does, it is passed
-    // over under the C locale, and a language without a catalogue gives way to the next one.
-    if (IsSet(language) && !plain) {
+    // LANGUAGE is a list of languages in order of preference; as in gettext, a language without
+    // a catalogue gives way to the next one. It comes first also under the C locale, which many
+    // sessions and consoles set (LANG=C.UTF-8) beside a LANGUAGE of the user's choice.
+    if (IsSet(language)) {
         std::string_view list(language);
         while (!list.empty()) {
             const std::size_t end = list.find(':');
@@ -53,7 +53,8 @@ bool WantsEnglish(const char* language, const char* lcAll, const char* lcMessage
         }
         return false;  // no language of the list has texts: they stay as written
     }
-    return IsSet(locale) && IsEnglish(locale);
+    // C and POSIX ask for the texts as written.
+    return IsSet(locale) && !IsPlainLocale(locale) && IsEnglish(locale);
 }
 
 bool EnvironmentWantsEnglish() {

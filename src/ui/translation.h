@@ -14,10 +14,10 @@ class QCoreApplication;
 
 namespace zarvo {
 
-// Whether the locale asks for English, in gettext's order: the locale of messages is the first
-// set of LC_ALL, LC_MESSAGES and LANG; where it is not C or POSIX, LANGUAGE's list decides (the
-// first entry that is English or Chinese; none of them: Chinese), else that locale does (English
-// where it starts with "en"). Null or empty values count as unset.
+// Whether the locale asks for English, in gettext's order: LANGUAGE's list where it is set (the
+// first entry that is English or Chinese decides; none of them: Chinese), else the first set of
+// LC_ALL, LC_MESSAGES and LANG (English where it starts with "en"; C and POSIX are Chinese, the
+// texts as written). Null or empty values count as unset.
 bool WantsEnglish(const char* language, const char* lcAll, const char* lcMessages,
                   const char* lang = nullptr);
 // The same from the process's environment.

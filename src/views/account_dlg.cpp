@@ -1,6 +1,7 @@
 #include "views/account_dlg.h"
 
 #include "text/trimmed.h"
+#include "ui/theme.h"
 #include "ui/translation.h"
 
 #include <QCheckBox>
@@ -31,7 +32,7 @@ Widget* Named(Widget* widget, const char* objectName, const char* accessibleName
 
 // A field with its error line below it.
 QVBoxLayout* WithError(QLineEdit* field, QLabel* error) {
-    error->setStyleSheet(QStringLiteral("color: #c00000;"));
+    ShowAsError(*error);
     error->setWordWrap(true);
     error->hide();
     auto* column = new QVBoxLayout;

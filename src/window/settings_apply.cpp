@@ -1,5 +1,6 @@
 // The settings dialog opened from the main window.
 #include "session/modal_guard.h"
+#include "ui/screen_fit.h"
 #include "views/settings_dlg.h"
 #include "window/zarvo_dlg.h"
 
@@ -18,6 +19,7 @@ void CZarvoDlg::OnSettings() {
             [this, &dialog](const AppSettings& accepted) {
                 applySettings(accepted, dialog.accountChanges());
             });
+    PlaceNewWindow(dialog, this);
     RunModal([&dialog] { return dialog.exec(); });
 }
 
