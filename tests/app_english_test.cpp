@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -383,6 +385,41 @@ protected:
     HistoryFeed history{historyFolder.path() / "history.db", 30};
     AppFixture h;
 };
+
+// The window's minimum grows until every label and button of its layout shows whole, and none
+// covers another.
+TEST_F(EnglishWindowTest, EveryLabelAndButtonShowsWhole) {
+    ASSERT_TRUE(ShowsEnglish());
+    QWidget& dialog = *h.dialog;
+    std::vector<QWidget*> controls;
+    for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QGroupBox*>(child) || !child->property("controlId").isValid()) {
+            continue;
+        }
+        controls.push_back(child);
+        const QString name = child->objectName();
+        const QFontMetrics metrics = child->fontMetrics();
+        const auto textWidth = [&metrics](const QString& text) {
+            return metrics.size(Qt::TextShowMnemonic, text).width();
+        };
+        if (auto* label = qobject_cast<QLabel*>(child);
+            label && label->textFormat() != Qt::RichText && !label->text().isEmpty()) {
+            EXPECT_GE(label->width(), textWidth(label->text())) << name.toStdString();
+        } else if (auto* box = qobject_cast<QCheckBox*>(child)) {
+            EXPECT_GE(box->width(), textWidth(box->text()) + 16) << name.toStdString();
+        } else if (auto* button = qobject_cast<QPushButton*>(child)) {
+            EXPECT_GE(button->width(), textWidth(button->text()) + 4) << name.toStdString();
+        }
+        EXPECT_TRUE(dialog.rect().contains(child->geometry())) << name.toStdString();
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << controls[i]->objectName().toStdString() << " covers "
+                << controls[j]->objectName().toStdString();
+        }
+    }
+}
 
 TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
     ASSERT_TRUE(ShowsEnglish());

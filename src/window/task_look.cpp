@@ -40,7 +40,7 @@ AccountLook LookOf(const MonitoringSession& session, HistoryFeed* history) {
             -> std::optional<AccountLook::Clock::time_point> {
             std::vector<history::Outage> outages;
             if (!history->store() ||
-                history->store()->outages({.account = account, .taskKey = taskKey}, 0,
+                !history->store()->outages({.account = account, .taskKey = taskKey}, 0,
                                           std::numeric_limits<history::Seconds>::max(),
                                           outages)
                      .ok() ||
