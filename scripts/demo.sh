@@ -235,7 +235,7 @@ xs_focus "$main" || die "the main window did not take the keyboard focus"
 xs_keys ctrl+f Escape
 xs_atspi focus "$MAIN_TITLE" 只看异常 || die "cannot reach 只看异常"
 xs_keys space
-xdotool windowsize --sync "$main" 1000 640 >/dev/null 2>&1 || die "cannot enlarge the main window"
+xdotool windowsize "$main" 1000 640 >/dev/null 2>&1 || die "cannot enlarge the main window"
 sleep 1
 enlarged_png="$run/screenshots/main-enlarged.png"
 xs_screenshot_settled "$enlarged_png" "$main" || die "cannot save $enlarged_png"
