@@ -58,7 +58,7 @@ TEST(MenuStart, WorksInThePrivateDataFolderWithTheAccountOfAnEarlierMenuStart) {
         20s))
         << zarvo.standardError();
     EXPECT_TRUE(zarvo.isRunning());
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(data.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700U);
     EXPECT_EQ(LoadStoredUserName(data / kCredentialFile), "demo");

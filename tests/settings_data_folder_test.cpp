@@ -24,7 +24,7 @@ using test::ReadFile;
 using test::WriteFile;
 
 mode_t ModeOf(const std::filesystem::path& path) {
-    struct stat info{};
+    struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
@@ -61,8 +61,8 @@ protected:
 
 TEST_F(CarryOverTest, CopiesTheRememberedAccountAndLeavesTheHomeFolderAsItWas) {
     ASSERT_TRUE(SaveAccount(home / kCredentialFile, "demo", "demo123"));
-    ASSERT_TRUE(SaveAccountPassword(home / kAccountPasswordFile, "second",
-                                    "http://127.0.0.1:8081", "pw2"));
+    ASSERT_TRUE(
+        SaveAccountPassword(home / kAccountPasswordFile, "second", "http://127.0.0.1:8081", "pw2"));
     WriteFile(home / "list.zv", "<list/>");
     WriteFile(home / "notes.txt", "mine");
     const std::vector<std::string> before = FolderEntries(home);

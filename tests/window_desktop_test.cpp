@@ -161,7 +161,8 @@ class PaletteTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(GetParam() ? DarkPalette() : QApplication::style()->standardPalette());
+        QApplication::setPalette(GetParam() ? DarkPalette()
+                                            : QApplication::style()->standardPalette());
     }
     void TearDown() override { QApplication::setPalette(QApplication::style()->standardPalette()); }
 };
@@ -176,7 +177,8 @@ TEST_P(PaletteTest, TreeAndListTextReadsOnTheirBackground) {
     h.dialog->show();
     ProcessEvents();
     ASSERT_GT(ShownReport(*ReportList(*h.dialog)).rows().size(), 0U);
-    for (QWidget* view : {static_cast<QWidget*>(&tree), static_cast<QWidget*>(ReportList(*h.dialog))}) {
+    for (QWidget* view :
+         {static_cast<QWidget*>(&tree), static_cast<QWidget*>(ReportList(*h.dialog))}) {
         const QPalette& palette = view->palette();
         SCOPED_TRACE(view->objectName().toStdString());
         EXPECT_GE(Contrast(palette.color(QPalette::Text), palette.color(QPalette::Base)), 7.0);
@@ -266,7 +268,8 @@ TEST_F(BesideWindowsTest, OldDataAndFailureTimesShowOnTheTasks) {
         (fails ? failing : passing) = root->child(i);
     }
     ASSERT_TRUE(failing && passing);
-    EXPECT_THAT(failing->toolTip(0).toStdString(), ::testing::MatchesRegex("异常自 [0-9]{2}:[0-9]{2}"));
+    EXPECT_THAT(failing->toolTip(0).toStdString(),
+                ::testing::MatchesRegex("异常自 [0-9]{2}:[0-9]{2}"));
     EXPECT_TRUE(passing->toolTip(0).isEmpty());
     EXPECT_FALSE(passing->data(0, Qt::ForegroundRole).isValid());
 

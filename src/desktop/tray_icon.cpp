@@ -56,9 +56,9 @@ void PaintLostMark(QImage& image) {
     painter.setBrush(QColor(0x21, 0x21, 0x21));
     const double unit = mark / 10;
     const QPointF centre = disc.center();
-    painter.drawRoundedRect(QRectF(centre.x() - 0.8 * unit, disc.top() + 2 * unit, 1.6 * unit,
-                                   4 * unit),
-                            0.6 * unit, 0.6 * unit);
+    painter.drawRoundedRect(
+        QRectF(centre.x() - 0.8 * unit, disc.top() + 2 * unit, 1.6 * unit, 4 * unit), 0.6 * unit,
+        0.6 * unit);
     painter.drawEllipse(QPointF(centre.x(), disc.top() + 7.6 * unit), 0.95 * unit, 0.95 * unit);
 }
 

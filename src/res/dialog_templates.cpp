@@ -41,10 +41,9 @@ constexpr std::array kMainControls{
                     kFollowsBottom},
     ControlTemplate{K::PushButton, IDC_AUTORUN, "btnAutoRun",
                     ZARVO_TR_NOOP("DialogTemplates", "设置成开机启动"), 221, 37, 83, 15, true},
-    ControlTemplate{K::TreeView, IDC_TASK_TREE, "treeTasks", "", 7, 90, 105, 95, true,
-                    kDeepens},
-    ControlTemplate{K::ListView, IDC_REPORT_LIST, "listReport", "", 115, 65, 209, 120,
-                    true, kWidens | kDeepens},
+    ControlTemplate{K::TreeView, IDC_TASK_TREE, "treeTasks", "", 7, 90, 105, 95, true, kDeepens},
+    ControlTemplate{K::ListView, IDC_REPORT_LIST, "listReport", "", 115, 65, 209, 120, true,
+                    kWidens | kDeepens},
     // The filter row over the tree's area: the text and "只看异常", and under them the count;
     // beyond the original layout, so last in the tab order.
     ControlTemplate{K::Edit, IDC_FILTER, "editFilter", "", 7, 66, 60, 12, true},

@@ -22,7 +22,7 @@ namespace {
 
 // The file's bytes when it is a regular file of this user, not reached through a link.
 std::optional<std::string> OwnFileBytes(const std::filesystem::path& file) {
-    struct stat info{};
+    struct stat info {};
     if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
         return std::nullopt;
     }
@@ -73,7 +73,7 @@ std::string PrepareDataFolder(const std::filesystem::path& folder) {
             return std::strerror(errno);
         }
     }
-    struct stat info{};
+    struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
         return std::strerror(errno);
     }

@@ -4,7 +4,6 @@
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
 
-
 #include <charconv>
 #include <string>
 #include <system_error>

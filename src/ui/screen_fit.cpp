@@ -48,8 +48,8 @@ public:
         const QRect fitted = FitWithinScreens(
             QRect(QPoint(place->x, place->y), QSize(place->width, place->height).grownBy(frame)),
             areas,
-            m_window.minimumSize() + QSize(frame.left() + frame.right(),
-                                           frame.top() + frame.bottom()));
+            m_window.minimumSize() +
+                QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
         m_window.resize(fitted.size().shrunkBy(frame));
         m_window.move(fitted.topLeft());
         if (place->maximized) {
@@ -112,8 +112,10 @@ private:
 QRect FitWithin(QRect wanted, const QRect& area, QSize minimum) {
     wanted.setWidth(std::max(std::min(wanted.width(), area.width()), minimum.width()));
     wanted.setHeight(std::max(std::min(wanted.height(), area.height()), minimum.height()));
-    wanted.moveLeft(std::max(area.left(), std::min(wanted.left(), area.right() - wanted.width() + 1)));
-    wanted.moveTop(std::max(area.top(), std::min(wanted.top(), area.bottom() - wanted.height() + 1)));
+    wanted.moveLeft(
+        std::max(area.left(), std::min(wanted.left(), area.right() - wanted.width() + 1)));
+    wanted.moveTop(
+        std::max(area.top(), std::min(wanted.top(), area.bottom() - wanted.height() + 1)));
     return wanted;
 }
 

@@ -69,8 +69,9 @@ void TemplateLayout::fitTexts() {
     for (Control& control : m_controls) {
         order.push_back(&control);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Control* a, const Control* b) { return a->place.x() < b->place.x(); });
+    std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+        return a->place.x() < b->place.x();
+    });
     const auto isFrame = [](const Control& control) {
         return qobject_cast<const QGroupBox*>(control.item->widget()) != nullptr;
     };

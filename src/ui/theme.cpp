@@ -10,7 +10,7 @@ bool IsDarkPalette(const QPalette& palette) {
 
 QColor ErrorTextColor(const QPalette& palette) {
     return palette.color(QPalette::Window).lightness() < 128 ? QColor(0xEF, 0x9A, 0x9A)
-                                                              : QColor(0xB7, 0x1C, 0x1C);
+                                                             : QColor(0xB7, 0x1C, 0x1C);
 }
 
 void ShowAsError(QLabel& label, bool bold) {

@@ -65,8 +65,8 @@ bool EnvironmentWantsEnglish() {
 Translations::Translations(QCoreApplication& app, bool english) : m_app(app) {
     if (english) {
         // Embedded by the build (src/lang).
-        m_installed = m_zarvo.load(QString::fromUtf8(kEnglishCatalogue)) &&
-                      m_app.installTranslator(&m_zarvo);
+        m_installed =
+            m_zarvo.load(QString::fromUtf8(kEnglishCatalogue)) && m_app.installTranslator(&m_zarvo);
     }
     // Qt's own texts (box buttons, the file dialog, the edits' context menus) from the system's
     // Qt translations, in the interface's language.

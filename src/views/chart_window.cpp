@@ -212,9 +212,9 @@ void ChartWindow::buildChart() {
     m_chart->addAxis(m_responseAxis, Qt::AlignLeft);
     m_chart->addAxis(m_uptimeAxis, Qt::AlignRight);
 
-    m_uptimeBars =
-        NewArea(QStringLiteral("seriesUptime"),
-                QCoreApplication::translate("ChartWindow", "可用率"), colours.uptime, colours.uptime);
+    m_uptimeBars = NewArea(QStringLiteral("seriesUptime"),
+                           QCoreApplication::translate("ChartWindow", "可用率"), colours.uptime,
+                           colours.uptime);
     m_rangeBand = NewArea(QStringLiteral("seriesRange"),
                           QCoreApplication::translate("ChartWindow", "最小—最大响应时间"),
                           colours.range, colours.range);

@@ -3,9 +3,9 @@
 #include "desktop/logon_start.h"
 #include "monitor/connection_check.h"
 #include "settings/autostart.h"
-#include "ui/theme.h"
 #include "ui/message_box.h"
 #include "ui/plain_text.h"
+#include "ui/theme.h"
 #include "ui/translation.h"
 #include "views/account_dlg.h"
 

@@ -18,8 +18,8 @@ namespace {
 
 // Icons of the tree, by TaskImage.
 const std::array<QIcon, 3>& TaskIcons() {
-    static const std::array<QIcon, 3> icons{res::TreeIcon(kImageFailed),
-                                            res::TreeIcon(kImageTask), res::TreeIcon(kImageAccount)};
+    static const std::array<QIcon, 3> icons{res::TreeIcon(kImageFailed), res::TreeIcon(kImageTask),
+                                            res::TreeIcon(kImageAccount)};
     return icons;
 }
 

@@ -35,14 +35,14 @@ AccountLook LookOf(const MonitoringSession& session, HistoryFeed* history) {
         look.staleSince = state.goodListAt();
     }
     if (history) {
-        look.failingSince = [history, account = session.historyAccount()](
-                                const std::string& taskKey)
-            -> std::optional<AccountLook::Clock::time_point> {
+        look.failingSince =
+            [history, account = session.historyAccount()](
+                const std::string& taskKey) -> std::optional<AccountLook::Clock::time_point> {
             std::vector<history::Outage> outages;
             if (!history->store() ||
-                !history->store()->outages({.account = account, .taskKey = taskKey}, 0,
-                                          std::numeric_limits<history::Seconds>::max(),
-                                          outages)
+                !history->store()
+                     ->outages({.account = account, .taskKey = taskKey}, 0,
+                               std::numeric_limits<history::Seconds>::max(), outages)
                      .ok() ||
                 outages.empty() || outages.back().end) {
                 return std::nullopt;
