@@ -43,6 +43,12 @@ TEST(DataFolder, IsMadePrivateAndAFileInItsPlaceIsRefused) {
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(ModeOf(folder), 0700U);
     EXPECT_EQ(PrepareDataFolder(folder), "");  // once made, it is used as it is
+    // One the event history made earlier, open to others, becomes the user's alone.
+    const std::filesystem::path earlier = work.path() / "earlier";
+    std::filesystem::create_directory(earlier);
+    ::chmod(earlier.c_str(), 0755);
+    EXPECT_EQ(PrepareDataFolder(earlier), "");
+    EXPECT_EQ(ModeOf(earlier), 0700U);
 
     WriteFile(work.path() / "plain", "x");
     EXPECT_NE(PrepareDataFolder(work.path() / "plain"), "");

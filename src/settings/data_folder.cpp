@@ -83,6 +83,11 @@ std::string PrepareDataFolder(const std::filesystem::path& folder) {
     if (info.st_uid != ::geteuid()) {
         return "the folder belongs to another user";
     }
+    // Zarvo's own folder (the event history made it where it was missing): only the user
+    // enters it, as it holds the remembered account.
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), S_IRWXU) != 0) {
+        return std::strerror(errno);
+    }
     return {};
 }
 

@@ -14,9 +14,10 @@ inline constexpr const char* kDataFolderOption = "--data-folder";
 // $XDG_DATA_HOME/zarvo (by default ~/.local/share/zarvo).
 std::filesystem::path DefaultDataFolder();
 
-// Makes `folder` with mode 0700 where it is missing (its parents as the base-directory rules
-// make them, 0700). Returns the reason it cannot serve as the working folder (not a folder, not
-// the user's own, cannot be made), or an empty text.
+// Makes `folder` with mode 0700 where it is missing (its parents as the system makes folders),
+// and takes the group's and others' bits off one that the event history made before. Returns
+// the reason it cannot serve as the working folder (not a folder, not the user's own, cannot be
+// made), or an empty text.
 std::string PrepareDataFolder(const std::filesystem::path& folder);
 
 // Copies the account files an earlier start in `from` remembered (user.ini and the further

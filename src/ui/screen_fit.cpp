@@ -149,6 +149,9 @@ void PlaceNewWindow(QWidget& window, const QWidget* anchor) {
     if (area.isEmpty()) {
         return;
     }
+    if (!window.testAttribute(Qt::WA_Resized)) {
+        window.adjustSize();  // the size its layout asks for, which a show would give it
+    }
     const QMargins frame = FrameAllowance(window);
     QRect wanted(QPoint(), window.size().grownBy(frame));
     const QWidget* centre = anchor ? anchor->window() : nullptr;
