@@ -235,6 +235,8 @@ xs_focus "$main" || die "the main window did not take the keyboard focus"
 xs_keys ctrl+f Escape
 xs_atspi focus "$MAIN_TITLE" 只看异常 || die "cannot reach 只看异常"
 xs_keys space
+# Moved to the screen's corner first: this X server has no window manager to keep it on screen.
+xdotool windowmove "$main" 0 0 >/dev/null 2>&1 || die "cannot move the main window"
 xdotool windowsize "$main" 1000 640 >/dev/null 2>&1 || die "cannot enlarge the main window"
 sleep 1
 enlarged_png="$run/screenshots/main-enlarged.png"
