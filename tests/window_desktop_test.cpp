@@ -11,12 +11,14 @@
 #include "views/history_window.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -253,6 +255,20 @@ TEST_F(BesideWindowsTest, ChartAndHistoryOpenWithinTheScreenAndEscClosesThem) {
         ProcessEvents();
         EXPECT_FALSE(window->isVisible()) << name;
     }
+}
+
+TEST_F(BesideWindowsTest, SettingsDialogOpensWithinTheScreen) {
+    const QRect area = AvailableAreaOf(h.dialog.get());
+    QRect shown;
+    QTimer::singleShot(0, [&shown] {
+        QWidget* settings = QApplication::activeModalWidget();
+        ASSERT_NE(settings, nullptr);
+        shown = settings->frameGeometry();
+        qobject_cast<QDialog*>(settings)->reject();
+    });
+    h.dialog->OnSettings();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(area.contains(shown)) << shown.width() << "x" << shown.height();
 }
 
 // While the service is lost the tasks are drawn in the disabled text colour and say the time of
