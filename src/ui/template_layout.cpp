@@ -139,8 +139,8 @@ void TemplateLayout::setGeometry(const QRect& rect) {
 }
 
 void TemplateLayout::addItem(QLayoutItem* item) {
-    // Only controls with their places come in, through addControl.
-    delete item;
+    // Only controls with their places come in, through addControl; anything else is refused.
+    const std::unique_ptr<QLayoutItem> refused(item);
 }
 
 QLayoutItem* TemplateLayout::itemAt(int index) const {
