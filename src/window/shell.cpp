@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace zarvo {
 
 namespace {
@@ -146,6 +148,13 @@ void CZarvoDlg::ConfirmExit() {
                                 QCoreApplication::translate("MainWindow", "请确认！"),
                                 MessageBox::Buttons::YesNo, MessageBox::Icon::Question, false});
     if (answer != QMessageBox::Yes) {
+        return;
+    }
+    Exit();
+}
+
+void CZarvoDlg::Exit() {
+    if (std::exchange(m_exiting, true)) {
         return;
     }
     m_session.requestExit();
