@@ -174,8 +174,9 @@ expected_files=(list.zv user.ini)
 for id in "${TASK_IDS[@]}"; do
     expected_files+=("$id.zv")
 done
+# The reports are fetched after the task list, beside the alerts: each gets a few seconds.
 for file in "${expected_files[@]}"; do
-    [[ -s "$work/$file" ]] || fail "$file is missing or empty in $work"
+    xs_wait_until 10 test -s "$work/$file" || fail "$file is missing or empty in $work"
 done
 grep -qx 'UserName=demo' "$work/user.ini" || fail "user.ini does not remember the user demo"
 grep -qx 'Flag=1' "$work/user.ini" || fail "user.ini does not hold Flag=1"
