@@ -951,6 +951,10 @@ Account: %2</translation>
         <source>删除账号 %1 及其下载的数据？</source>
         <translation>Delete the account %1 and the data downloaded for it?</translation>
     </message>
+    <message>
+        <source>最多可监控 %1 个其他账号</source>
+        <translation>At most %1 further accounts can be monitored</translation>
+    </message>
 </context>
 <context>
     <name>StartFailure</name>

@@ -231,7 +231,8 @@ std::optional<std::string> ParseApiBase(const std::string& text) {
     return TrimApiBase(text);
 }
 
-// The sections of the further accounts: "Account <n>", n from 2, read in the order of n.
+// The sections of the further accounts: "Account <n>", n from 2 to kLastAccountNumber, read in the
+// order of n.
 constexpr std::string_view kAccountSectionPrefix = "Account ";
 constexpr int kFirstAccountNumber = 2;
 constexpr const char* kAccountUserNameKey = "UserName";
@@ -242,15 +243,29 @@ std::string AccountSection(int number) {
     return std::string(kAccountSectionPrefix) + std::to_string(number);
 }
 
-// The number of an account section's name, or nothing for any other section.
-std::optional<int> AccountSectionNumber(std::string_view name) {
+// What follows "Account " in a section's name, or nothing when it does not begin so.
+std::optional<std::string> AccountSectionSuffix(std::string_view name) {
     if (name.size() <= kAccountSectionPrefix.size() ||
         Lowered(std::string(name.substr(0, kAccountSectionPrefix.size()))) !=
             Lowered(std::string(kAccountSectionPrefix))) {
         return std::nullopt;
     }
-    return ParseWholeNumber(std::string(name.substr(kAccountSectionPrefix.size())),
-                            kFirstAccountNumber, 1'000'000);
+    return std::string(name.substr(kAccountSectionPrefix.size()));
+}
+
+// The number of an account section's name, or nothing for any other section.
+std::optional<int> AccountSectionNumber(std::string_view name) {
+    const std::optional<std::string> suffix = AccountSectionSuffix(name);
+    if (!suffix) {
+        return std::nullopt;
+    }
+    return ParseWholeNumber(*suffix, kFirstAccountNumber, kLastAccountNumber);
+}
+
+// Whether a section is numbered as an account's but beyond the last number read.
+bool NumberedBeyondTheLastAccount(std::string_view name) {
+    const std::optional<std::string> suffix = AccountSectionSuffix(name);
+    return suffix && AllDigits(*suffix) && !ParseWholeNumber(*suffix, 0, kLastAccountNumber);
 }
 
 // The account sections in the file, by number.
@@ -269,11 +284,17 @@ std::vector<std::pair<int, std::string>> AccountSections(const SettingsFile& ini
 
 // The further accounts. One without a user name, or the same as one before it, is left out; one
 // whose address cannot be used keeps it and is not monitored, as its password must never go to
-// the main account's address instead.
+// the main account's address instead. The sections beyond the first kMaxFurtherAccounts accounts,
+// and those numbered beyond kLastAccountNumber, are left out with one line for them all.
 void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, AppSettings& settings,
                   std::ostream& diagnostics) {
+    std::vector<std::string> leftOut;
     for (const auto& numbered : AccountSections(ini)) {
         const std::string& section = numbered.second;
+        if (settings.accounts.size() >= static_cast<std::size_t>(kMaxFurtherAccounts)) {
+            leftOut.push_back(section);
+            continue;
+        }
         const auto value = [&](const char* key) {
             return std::string(Trimmed(ini.GetValue(section.c_str(), key, "")));
         };
@@ -304,6 +325,22 @@ void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, Ap
             continue;
         }
         settings.accounts.push_back(std::move(account));
+    }
+    SettingsFile::TNamesDepend names;
+    ini.GetAllSections(names);
+    names.sort(SettingsFile::Entry::LoadOrder());
+    for (const auto& name : names) {
+        if (NumberedBeyondTheLastAccount(name.pItem)) {
+            leftOut.emplace_back(name.pItem);
+        }
+    }
+    if (!leftOut.empty()) {
+        diagnostics << file.string() << ": [" << leftOut.front() << "]"
+                    << (leftOut.size() > 1 ? " and the " + std::to_string(leftOut.size() - 1) +
+                                                 " account sections after it are left out"
+                                           : std::string(" is left out"))
+                    << ": at most " << kMaxFurtherAccounts << " further accounts, numbered "
+                    << kFirstAccountNumber << " to " << kLastAccountNumber << ", are monitored\n";
     }
 }
 

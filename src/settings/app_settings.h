@@ -70,6 +70,10 @@ inline constexpr int kMinTimeoutSeconds = 10;
 inline constexpr int kMaxTimeoutSeconds = 600;
 inline constexpr int kMinHistoryDays = 1;
 inline constexpr int kMaxHistoryDays = 36500;
+// Further accounts monitored beside the main one at most; those listed beyond are left out. Their
+// sections are numbered from 2 to kLastAccountNumber.
+inline constexpr int kMaxFurtherAccounts = 100;
+inline constexpr int kLastAccountNumber = 999;
 
 bool ShowsBoxes(AlertStyle style);
 bool SendsNotifications(AlertStyle style);

@@ -239,10 +239,17 @@ void CSettingsDlg::showAccounts(int selected) {
     updateAccountButtons();
 }
 
+// No more accounts can be added than are monitored.
 void CSettingsDlg::updateAccountButtons() {
     const bool chosen = m_listAccounts->currentRow() >= 0;
     m_btnEditAccount->setEnabled(chosen);
     m_btnDeleteAccount->setEnabled(chosen);
+    const bool full = m_accounts.size() >= static_cast<std::size_t>(kMaxFurtherAccounts);
+    m_btnAddAccount->setEnabled(!full);
+    m_btnAddAccount->setToolTip(
+        full ? QCoreApplication::translate("SettingsDialog", "最多可监控 %1 个其他账号")
+                   .arg(kMaxFurtherAccounts)
+             : QString());
 }
 
 // Whether `account` is already in the list other than at `edited`, or is the main account as

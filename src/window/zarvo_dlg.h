@@ -236,6 +236,8 @@ private:
     std::shared_ptr<ConnectionLimit> m_connections;
     // Every account's answers, read into the tree one per turn of the event loop.
     std::shared_ptr<UiTurns> m_turns;
+    // The threads every account's transfers run on.
+    std::shared_ptr<QThreadPool> m_transferPool;
     // The main account's item at the top of the tree and its tasks.
     std::unique_ptr<AccountBranch> m_mainBranch;
     MonitoringSession m_session;
