@@ -102,7 +102,9 @@ void ExpectStateShown(const CZarvoDlg& dialog, const std::string& text, TrayLook
     EXPECT_EQ(StateText(dialog), text);
     const std::string shown = dialog.session().state().text();
     EXPECT_EQ(StatusCaption(dialog), "目前状态：" + shown);
-    EXPECT_EQ(TrayIcon(dialog)->toolTip().toStdString(), "网站监视器 Zarvo [Quillfen]\n" + shown);
+    // The tip's first two lines; the failing tasks' names may follow.
+    EXPECT_EQ(TrayIcon(dialog)->toolTip().split(u'\n').mid(0, 2).join(u'\n').toStdString(),
+              "网站监视器 Zarvo [Quillfen]\n" + shown);
     EXPECT_EQ(ShownTrayLook(dialog), look);
 }
 
@@ -281,7 +283,8 @@ TEST(TrayMenuTest, RefreshNowRunsBothRefreshesAndIsDisabledWhenStopped) {
     for (const QAction* action : menu->actions()) {
         texts.push_back(action->text().toStdString());
     }
-    EXPECT_THAT(texts, ElementsAre("显示主窗口", "立即刷新", "事件记录", "设置…", "退出"));
+    EXPECT_THAT(texts, ElementsAre("显示主窗口", "立即刷新", "事件记录", "设置…", "暂停提醒 1 小时",
+                                   "退出"));
     auto* refresh = menu->findChild<QAction*>("actionTrayRefresh");
     EXPECT_FALSE(refresh->isEnabled());
 

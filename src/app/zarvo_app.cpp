@@ -74,6 +74,7 @@ int CZarvoApp::InitInstance(const StartOptions& options) {
     CZarvoDlg dialog(settings);
     dialog.setHistory(&history);
     dialog.setMuteList(MuteList::Load(DefaultMuteFile()));
+    dialog.setAlertPause(AlertPause::Load(DefaultAlertPauseFile()));
     if (options.settingsFile) {
         dialog.setSettingsFile(*options.settingsFile);
     }

@@ -385,8 +385,12 @@ int MonitoringSession::ParseTaskList(const TaskListDocument* document) {
     m_failingFlags = reader.takeFailingFlags();
     m_view.taskListRead(result);
     if (result == 0 && runLasts(run)) {
-        notifyRefreshAlerts(
-            m_alertHistory.completeRefresh(m_strUserName, m_taskList, failing, mutedTest()));
+        const RefreshAlerts alerts =
+            m_alertHistory.completeRefresh(m_strUserName, m_taskList, failing, mutedTest());
+        notifyRefreshAlerts(alerts);
+        if (runLasts(run)) {
+            m_view.refreshAlerted(alerts);
+        }
     }
     emit taskListChanged();
     return result;

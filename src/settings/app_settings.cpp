@@ -37,6 +37,9 @@ struct Key {
 constexpr Key kApiBaseKey{"Service", "ApiBase"};
 constexpr Key kStyleKey{"Alerts", "Style"};
 constexpr Key kOnlyOnChangeKey{"Alerts", "OnlyOnChange"};
+constexpr Key kSoundKey{"Alerts", "Sound"};
+constexpr Key kSoundFileKey{"Alerts", "SoundFile"};
+constexpr Key kRepeatSoundKey{"Alerts", "RepeatSoundMinutes"};
 constexpr Key kTaskListMinutesKey{"Refresh", "TaskListMinutes"};
 constexpr Key kReportsMinutesKey{"Refresh", "ReportsMinutes"};
 constexpr Key kTimeoutSecondsKey{"Refresh", "TimeoutSeconds"};
@@ -385,6 +388,12 @@ void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
     reader.read(kApiBaseKey, settings.apiBase, ParseApiBase, "an http or https URL with a host");
     reader.read(kStyleKey, settings.alertStyle, ParseStyle, "box, notification or both");
     reader.read(kOnlyOnChangeKey, settings.alertOnlyOnChange, ParseFlag, "true or false");
+    reader.read(kSoundKey, settings.sound, ParseFlag, "on or off");
+    reader.read(
+        kSoundFileKey, settings.soundFile,
+        [](const std::string& text) { return std::optional<std::string>(text); }, "a file");
+    reader.readWholeNumber(kRepeatSoundKey, settings.repeatSoundMinutes, 0, kMaxRepeatSoundMinutes,
+                           "minutes");
     reader.readWholeNumber(kTaskListMinutesKey, settings.taskListMinutes, kMinTaskListMinutes,
                            kMaxRefreshMinutes, "minutes");
     reader.readWholeNumber(kReportsMinutesKey, settings.reportsMinutes, kMinReportsMinutes,
@@ -508,6 +517,9 @@ std::vector<std::pair<Key, std::string>> ValuesOf(const AppSettings& settings) {
         {kApiBaseKey, TrimApiBase(settings.apiBase)},
         {kStyleKey, WordOf(settings.alertStyle, kStyleWords)},
         {kOnlyOnChangeKey, settings.alertOnlyOnChange ? "true" : "false"},
+        {kSoundKey, settings.sound ? "on" : "off"},
+        {kSoundFileKey, settings.soundFile},
+        {kRepeatSoundKey, std::to_string(settings.repeatSoundMinutes)},
         {kTaskListMinutesKey, std::to_string(settings.taskListMinutes)},
         {kReportsMinutesKey, std::to_string(settings.reportsMinutes)},
         {kTimeoutSecondsKey, std::to_string(settings.timeoutSeconds)},

@@ -40,6 +40,7 @@ AccountMonitor::AccountMonitor(CZarvoDlg& window, const AppSettings& settings,
     m_session.setTransferPool(window.m_transferPool);
     m_session.setMuteList(&window.m_muteList);
     m_session.setHistory(window.m_history);
+    window.watchAccountAlerts(m_session);
     connect(&m_session, &MonitoringSession::stateChanged, this, [this] {
         showState();
         m_window.showMonitoringState();
@@ -115,6 +116,7 @@ void AccountMonitor::InitTaskTree() {
 
 void AccountMonitor::beginTaskList() {
     const bool fresh = !m_branch.root();
+    m_window.alertRefreshBegins(m_session);
     m_branch.begin(m_account.userName);
     if (fresh) {
         m_window.labelRoots();
@@ -128,8 +130,12 @@ void AccountMonitor::addTaskItem(const task& record, TaskImage image) {
 
 void AccountMonitor::showAlertBox(const std::string& message) {
     m_branch.showReadSoFar();
+    if (!m_window.alertBoxOpens(m_session)) {
+        return;
+    }
     MessageBox::show(&m_window, {AlertBoxText(message), AlertCaption(&m_account.userName),
                                  MessageBox::Buttons::Ok, MessageBox::Icon::Error, true});
+    m_window.alertBoxAnswered();
 }
 
 void AccountMonitor::taskListRead(int result) {
@@ -140,7 +146,11 @@ void AccountMonitor::taskListRead(int result) {
 }
 
 bool AccountMonitor::showNotification(const RefreshAlerts& alerts) {
-    return m_window.notifyAlerts(AlertCaption(&m_account.userName), alerts);
+    return m_window.notifyAlerts(m_session, AlertCaption(&m_account.userName), alerts);
+}
+
+void AccountMonitor::refreshAlerted(const RefreshAlerts& alerts) {
+    m_window.soundRefresh(m_session, alerts);
 }
 
 // The quiet start tells nothing; the state line and the account's item do.

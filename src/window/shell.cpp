@@ -50,6 +50,7 @@ bool CZarvoDlg::OnInitDialog() {
     setContextMenuPolicy(Qt::ActionsContextMenu);
     addAction(settingsAction);
     addAction(historyAction);
+    addPauseAction();
     addAction(about);
 
     setWindowIcon(m_hIcon);
@@ -83,7 +84,8 @@ void CZarvoDlg::AddTrayIcon() {
 void CZarvoDlg::showMonitoringState() {
     const auto now = MonitoringState::Clock::now();
     const AccountsState states(accountStates());
-    const QString text = Translated(states.describe(now));
+    const QString text = Translated(states.describe(now)) + pauseText();
+    const QString failingLine = showFailingTasks();
     QStringList lines;
     if (!m_further.empty()) {
         for (const TrText& line : states.lines(now)) {
@@ -94,7 +96,8 @@ void CZarvoDlg::showMonitoringState() {
         m_grpStatus->setTitle(QCoreApplication::translate("MainWindow", kStatusCaption) + text);
         m_grpStatus->setToolTip(lines.join(QLatin1Char('\n')));
     }
-    m_desktop->showState(text, states.trayLook(), states.badgeCount());
+    m_desktop->showState(failingLine.isEmpty() ? text : text + QLatin1Char('\n') + failingLine,
+                         states.trayLook(), states.badgeCount());
     m_desktop->showAccountLines(lines);
     showTaskLooks();
 }

@@ -45,7 +45,7 @@ for library in libqt6widgets6 libqt6charts6 libqt6svg6 libcurl4 libpugixml1v5 qt
 done
 
 recommends="$(dpkg-deb -f "$package" Recommends)"
-for wanted in qt6-wayland "fonts-noto-cjk | fonts-wqy-microhei" qt6-translations-l10n; do
+for wanted in qt6-wayland sound-theme-freedesktop "fonts-noto-cjk | fonts-wqy-microhei" qt6-translations-l10n; do
     [[ "$recommends" == *"$wanted"* ]] || fail "Recommends lacks $wanted: $recommends"
 done
 
