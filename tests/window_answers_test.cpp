@@ -197,7 +197,8 @@ TEST_P(AnswerTest, AutomaticStartIsQuietAndTheStateSaysWhatHappened) {
     if (!answer.stored) {
         EXPECT_EQ(ReadFile("list.zv"), kPreviousDocument);
     }
-    ExpectStateShown(*h.dialog, std::string(answer.stateWhat) + "（自 HH:MM 起）", TrayLook::Grey);
+    // Monitoring runs without reaching the service: the tray tells it apart from "stopped".
+    ExpectStateShown(*h.dialog, std::string(answer.stateWhat) + "（自 HH:MM 起）", TrayLook::Lost);
 }
 
 TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
@@ -228,7 +229,7 @@ TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
         EXPECT_TRUE(ReadFile("list.zv") == goodList);
     }
     const std::string failed = std::string(answer.stateWhat) + "（自 HH:MM 起，显示 HH:MM 的数据）";
-    ExpectStateShown(*h.dialog, failed, TrayLook::Grey);
+    ExpectStateShown(*h.dialog, failed, TrayLook::Lost);
 
     // A second failure keeps the time of the first; the next good refresh clears the state.
     const std::string firstText = h.dialog->session().state().text();

@@ -1080,4 +1080,15 @@ Account: %2</translation>
         <translation>Attention: the task &quot;%1&quot; is failing, please check it!</translation>
     </message>
 </context>
+<context>
+    <name>TaskLook</name>
+    <message>
+        <source>异常自 %1</source>
+        <translation>Failing since %1</translation>
+    </message>
+    <message>
+        <source>无法刷新，显示 %1 的数据</source>
+        <translation>Cannot refresh; showing the data of %1</translation>
+    </message>
+</context>
 </TS>

@@ -8,6 +8,7 @@
 #include "ui/clear_password_note.h"
 #include "ui/message_box.h"
 #include "ui/plain_text.h"
+#include "ui/theme.h"
 #include "ui/translation.h"
 #include "views/account_dlg.h"
 
@@ -71,7 +72,7 @@ void CSettingsDlg::buildFields() {
     m_editApiBase->setPlaceholderText(QStringLiteral("http://monitor.example:8080/api"));
     m_labelApiBaseError = Named(PlainLabel(new QLabel), "labelApiBaseError",
                                 QT_TRANSLATE_NOOP("SettingsDialog", "服务地址错误"));
-    m_labelApiBaseError->setStyleSheet(QStringLiteral("color: #c00000;"));
+    ShowAsError(*m_labelApiBaseError);
     m_labelApiBaseError->setWordWrap(true);
     m_labelApiBaseError->hide();
     auto* apiBaseColumn = new QVBoxLayout;

@@ -1,6 +1,7 @@
 // The settings dialog opened from the main window.
 #include "session/modal_guard.h"
 #include "sound/alert_sounds.h"
+#include "ui/screen_fit.h"
 #include "views/settings_dlg.h"
 #include "window/zarvo_dlg.h"
 
@@ -20,6 +21,7 @@ void CZarvoDlg::OnSettings() {
             [this, &dialog](const AppSettings& accepted) {
                 applySettings(accepted, dialog.accountChanges());
             });
+    PlaceNewWindow(dialog, this);
     RunModal([&dialog] { return dialog.exec(); });
 }
 

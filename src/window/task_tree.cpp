@@ -4,6 +4,7 @@
 #include "desktop/desktop_notifier.h"
 #include "monitor/task_list.h"
 #include "ui/message_box.h"
+#include "ui/theme.h"
 #include "ui/translation.h"
 #include "window/account_branch.h"
 #include "window/task_filter.h"
@@ -20,9 +21,8 @@ TaskItem* CZarvoDlg::taskRoot() const {
 }
 
 void CZarvoDlg::InitTaskTree() {
-    QPalette palette = m_treeTasks->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    m_treeTasks->setPalette(palette);
+    // White behind the tasks, as always, unless the palette is dark: white text on white then.
+    m_treeTasks->setPalette(WhiteWhereLight(m_treeTasks->palette()));
     m_mainBranch->init(m_session.userName());
     labelRoots();
 }

@@ -49,7 +49,7 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_session.setTransferPool(m_transferPool);
     m_desktop = new DesktopIntegration(m_hIcon, this);
     setObjectName(QStringLiteral("zarvoMainDialog"));
-    BuildDialog(*this, res::MainDialogTemplate());
+    BuildDialog(*this, res::MainDialogTemplate(), DialogFrame::Growing);
     m_editUserName = Control<QLineEdit>(*this, res::IDC_USERNAME);
     m_editPassword = Control<QLineEdit>(*this, res::IDC_PASSWORD);
     m_btnStart = Control<QPushButton>(*this, res::IDC_START);

@@ -66,6 +66,9 @@ public:
     void OnSysCommand(unsigned commandId);
     // Shows the window as a start asks: in front, or (`minimized`) as 隐藏 leaves it.
     void ShowAtStart(bool minimized);
+    // Restores the window's size and position kept in `file`, within the screen, and keeps them
+    // there from now on (ui/screen_fit.h).
+    void rememberPlace(const std::filesystem::path& file);
 
     // Where the session records its events and the 事件记录 window reads them; set before
     // OnInitDialog, or the history stays off. Not owned.
@@ -258,6 +261,8 @@ private:
     void onStartFinished(StartOutcome outcome);
     // The monitoring state, shown in the status caption and the tray icon.
     void showMonitoringState();
+    // Every account's tasks show whether their data are old and since when they fail.
+    void showTaskLooks();
 
     QIcon m_hIcon;
     // The file the settings were read from, where the settings dialog saves them; empty for
