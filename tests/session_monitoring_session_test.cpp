@@ -6,6 +6,7 @@
 #include "session/monitoring_session.h"
 #include "session/ui_turns.h"
 #include "settings/mute_list.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/session_fixture.h"
 #include "tests/support/session_parts.h"
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -155,6 +158,32 @@ TEST(MonitoringSessionTest, StartReadsTheTaskListIntoTheViewWithTheAlertsInDocum
     // No widget can have been made for it: this program links no Qt Widgets and runs in a
     // QCoreApplication.
 }
+
+// A further account's folder is the user's alone whatever the umask, also one an earlier version
+// made readable; its documents follow the umask.
+class AccountFolderModeTest : public testing::TestWithParam<mode_t> {};
+
+TEST_P(AccountFolderModeTest, IsTheUsersAloneAndItsDocumentsFollowTheUmask) {
+    SessionHarness h;
+    std::filesystem::create_directories("accounts/old");
+    std::filesystem::permissions("accounts/old", std::filesystem::perms(0755));
+    const ScopedUmask umask(GetParam());
+    for (const char* folder : {"accounts/new", "accounts/old"}) {
+        SCOPED_TRACE(folder);
+        h.session->setFolder(folder);
+        ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
+        h.session->stop();
+        EXPECT_EQ(PermissionsOf(folder), 0700u);
+        EXPECT_EQ(PermissionsOf(std::filesystem::path(folder) / "list.zv"), 0666 & ~GetParam());
+        EXPECT_EQ(PermissionsOf(std::filesystem::path(folder) / "10001.zv"), 0666 & ~GetParam());
+        h.session = std::make_unique<MonitoringSession>(h.session->settings(), h.view);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, AccountFolderModeTest, testing::Values(mode_t{077}, mode_t{022}),
+                         [](const testing::TestParamInfo<mode_t>& mask) {
+                             return UmaskName(mask.param);
+                         });
 
 // A start that does not get going tells the user why, and only then shows the stopped state;
 // only a refusal forgets the account, and only a fetch that happened empties the task list.
@@ -756,6 +785,100 @@ TEST(MonitoringSessionTest, StopWhileTheAnswerWaitsForItsTurnDropsIt) {
     EXPECT_EQ(two.sessions[1 - reader]->phase(), SessionPhase::Stopped);
     EXPECT_THAT(two.sessions[1 - reader]->taskList(), IsEmpty());
     EXPECT_THAT(two.views[1 - reader]->steps, IsEmpty());
+}
+
+// Sessions sharing a limit are at their service's host from their start to their end, so that
+// the limit keeps connections back for each while another's transfers run there.
+TEST(MonitoringSessionTest, SessionsSharingALimitAreAtTheirServicesHost) {
+    AppSettings settings;
+    settings.apiBase = "http://127.0.0.1:8080";
+    AppSettings elsewhere = settings;
+    elsewhere.apiBase = "http://127.0.0.1:8081/api";
+    const std::string host = ConnectionHostOf(settings.apiBase);
+    const std::string otherHost = ConnectionHostOf(elsewhere.apiBase);
+    const auto limit = std::make_shared<ConnectionLimit>();
+    RecordingView firstView;
+    MonitoringSession first(settings, firstView);
+    first.setConnectionLimit(limit);
+    EXPECT_EQ(limit->ownersAt(host), 1);
+    {
+        RecordingView secondView;
+        MonitoringSession second(settings, secondView);
+        second.setConnectionLimit(limit);
+        EXPECT_EQ(limit->ownersAt(host), 2);
+        second.applySettings(elsewhere);
+        EXPECT_EQ(limit->ownersAt(host), 1);
+        EXPECT_EQ(limit->ownersAt(otherHost), 1);
+        second.applySettings(settings);
+        EXPECT_EQ(limit->ownersAt(host), 2);
+    }
+    EXPECT_EQ(limit->ownersAt(host), 1);
+    EXPECT_EQ(limit->ownersAt(otherHost), 0);
+}
+
+// The threads of this process, as the kernel counts them.
+int ProcessThreads() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Threads:")) {
+            return std::stoi(line.substr(8));
+        }
+    }
+    return -1;
+}
+
+// Forty accounts' sessions start at once on one pool of four threads: each reads its task list
+// and its reports, the process never runs more threads than the pool's beyond those it had, and
+// sessions ended while their transfers wait for a thread end at once.
+TEST(MonitoringSessionTest, ManySessionsShareABoundedNumberOfThreads) {
+    TempWorkDir workDir;
+    demo::DemoConfig config = demo::DefaultDemoConfig();
+    config.delayMs = 20;  // the transfers overlap
+    demo::DemoService service(config);
+    StartDemoService(service);
+    AppSettings settings;
+    settings.apiBase = service.baseUrl();
+    constexpr int kPoolThreads = 4;
+    const auto pool = MakeTransferPool(kPoolThreads);
+    const auto limit = std::make_shared<ConnectionLimit>();
+    const auto turns = std::make_shared<UiTurns>();
+    std::vector<std::unique_ptr<RecordingView>> views;
+    std::vector<std::unique_ptr<MonitoringSession>> sessions;
+    for (int i = 0; i < 40; ++i) {
+        views.push_back(std::make_unique<RecordingView>());
+        auto& session =
+            sessions.emplace_back(std::make_unique<MonitoringSession>(settings, *views.back()));
+        session->setFolder("account-" + std::to_string(i));
+        session->setConnectionLimit(limit);
+        session->setUiTurns(turns);
+        session->setTransferPool(pool);
+        session->setAccount("demo2", "demo456");
+    }
+    // The service's threads are all there once it has answered.
+    ASSERT_TRUE(DownloadFile(TaskListUrl(settings.apiBase), "first.zv", "demo2", "demo456").ok());
+    const int before = ProcessThreads();
+    std::atomic<bool> sampling = true;
+    std::atomic<int> most = before;
+    std::thread sampler([&] {  // one thread more, counted below
+        while (sampling) {
+            most = std::max(most.load(), ProcessThreads());
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    for (const auto& session : sessions) {
+        session->start(StartKind::Automatic);
+    }
+    sessions.resize(30);  // the last ten end while their task lists wait for a thread
+    for (const auto& session : sessions) {
+        EXPECT_TRUE(Settle(*session));
+        EXPECT_EQ(session->phase(), SessionPhase::Monitoring);
+        EXPECT_EQ(session->taskList().size(), 4u);
+    }
+    sampling = false;
+    sampler.join();
+    EXPECT_GT(service.requestCountFor("/report.xml"), 30u * 4 - 1);
+    EXPECT_LE(most.load(), before + kPoolThreads + 1);
 }
 
 // An http:// address of another machine keeps working, and standard error says once per address

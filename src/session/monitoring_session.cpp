@@ -8,6 +8,7 @@
 #include "session/network_watch.h"
 #include "session/ui_turns.h"
 #include "settings/mute_list.h"
+#include "storage/private_paths.h"
 #include "storage/staged_file.h"
 
 #include <QElapsedTimer>
@@ -98,7 +99,7 @@ MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view,
       m_taskListTimer(this),
       m_reportsTimer(this),
       m_taskList(NoTasks()),
-      m_transfers(std::make_unique<QThreadPool>()) {
+      m_transfers(std::make_shared<QThreadPool>()) {
     setConnectionLimit(std::make_shared<ConnectionLimit>());
     setUiTurns(std::make_shared<UiTurns>());
     m_taskListTimer.setObjectName(QStringLiteral("taskListTimer"));
@@ -116,14 +117,26 @@ MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view,
             &MonitoringSession::modalClosed);
 }
 
-// The transfers still running are told to stop; the pool then waits for them, which is a
-// moment, and their answers are dropped with this object.
+std::shared_ptr<QThreadPool> MakeTransferPool(int maxThreads) {
+    auto pool = std::make_shared<QThreadPool>();
+    pool->setMaxThreadCount(maxThreads);
+    pool->setExpiryTimeout(30'000);
+    return pool;
+}
+
+// The transfers still running are told to stop and waited for, which is a moment; their answers
+// are dropped with this object. A transfer not begun yet runs here and ends at once.
 MonitoringSession::~MonitoringSession() {
     endRun();
+    for (QFuture<void>& transfer : m_running) {
+        transfer.waitForFinished();
+    }
+    m_connections->setOwnerHost(m_connectionOwner, {});
 }
 
 void MonitoringSession::applySettings(const AppSettings& settings) {
     m_settings = settings;
+    m_connections->setOwnerHost(m_connectionOwner, ConnectionHostOf(m_settings.apiBase));
     m_state.setStaleAfter(2 * std::chrono::milliseconds(m_settings.taskListPeriodMs()));
     RestartWithPeriod(m_taskListTimer, m_settings.taskListPeriodMs());
     RestartWithPeriod(m_reportsTimer, m_settings.reportsPeriodMs());
@@ -468,8 +481,12 @@ void MonitoringSession::finishReading(const std::shared_ptr<Reading>& reading) {
     m_failingTaskCount = static_cast<int>(m_failingTasks.size());
     m_view.taskListRead(0);
     if (runLasts(r.run)) {
-        notifyRefreshAlerts(m_alertHistory.completeRefresh(m_strUserName, *m_taskList,
-                                                           m_failingTasks, mutedTest()));
+        const RefreshAlerts alerts =
+            m_alertHistory.completeRefresh(m_strUserName, *m_taskList, m_failingTasks, mutedTest());
+        notifyRefreshAlerts(alerts);
+        if (runLasts(r.run)) {
+            m_view.refreshAlerted(alerts);
+        }
     }
     emit taskListChanged();
     // What the worker read is all in the session's list and the view now.
@@ -510,7 +527,7 @@ void MonitoringSession::fetchTaskList() {
         return;
     }
     warnOfClearPassword();
-    RunInBackground(
+    track(QFuture<void>(RunInBackground(
         *m_transfers, this,
         [url = TaskListUrl(m_settings.apiBase), file = taskListFile().string(),
          folder = folder().empty() ? std::filesystem::path(".") : folder(),
@@ -540,14 +557,14 @@ void MonitoringSession::fetchTaskList() {
         [this, run = m_run](const std::shared_ptr<TaskListAnswer>& read) {
             // Read into the view on a turn of its own; a stop drops it.
             m_turns->post(this, [this, run, read] { onTaskListAnswer(run, read); });
-        });
+        })));
 }
 
 // Every task's report into its file, side by side. The requests are planned on the worker, a
 // part of the list at a time, so that a long list's addresses are never all held at once.
 void MonitoringSession::DownloadReports() {
     setPhase(SessionPhase::RefreshingReports);
-    RunInBackground(
+    track(QFuture<void>(RunInBackground(
         *m_transfers, this,
         [tasks = prepareFolder() ? m_taskList : NoTasks(), apiBase = m_settings.apiBase,
          folder = folder(), userName = m_strUserName, password = m_strPassword,
@@ -562,7 +579,14 @@ void MonitoringSession::DownloadReports() {
             }
             return true;
         },
-        [this, run = m_run](bool) { m_turns->post(this, [this, run] { onReportsAnswer(run); }); });
+        [this, run = m_run](bool) {
+            m_turns->post(this, [this, run] { onReportsAnswer(run); });
+        })));
+}
+
+void MonitoringSession::track(QFuture<void> transfer) {
+    std::erase_if(m_running, [](const QFuture<void>& running) { return running.isFinished(); });
+    m_running.push_back(std::move(transfer));
 }
 
 FetchOptions MonitoringSession::transferOptions(TransferKind kind) const {
@@ -600,17 +624,28 @@ bool MonitoringSession::prepareFolder() {
         return false;
     }
     m_folderRefusal.clear();
+    KeepToOwner(m_checkedFolder.path());  // made by an earlier version with the umask's mode
     RemoveStagingLeftovers(m_checkedFolder.path());
     return true;
 }
 
+// The session is at its service's host from now on, so that the limit keeps connections back
+// for it while another account's transfers run there.
 void MonitoringSession::setConnectionLimit(std::shared_ptr<ConnectionLimit> limit) {
+    if (m_connections) {
+        m_connections->setOwnerHost(m_connectionOwner, {});
+    }
     m_connections = std::move(limit);
     m_connectionOwner = m_connections->newOwner();
+    m_connections->setOwnerHost(m_connectionOwner, ConnectionHostOf(m_settings.apiBase));
 }
 
 void MonitoringSession::setUiTurns(std::shared_ptr<UiTurns> turns) {
     m_turns = std::move(turns);
+}
+
+void MonitoringSession::setTransferPool(std::shared_ptr<QThreadPool> pool) {
+    m_transfers = std::move(pool);
 }
 
 int MonitoringSession::beginRun() {

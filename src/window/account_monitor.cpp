@@ -37,8 +37,10 @@ AccountMonitor::AccountMonitor(CZarvoDlg& window, const AppSettings& settings,
     m_session.setMuteAccount(FurtherAccountMuteSection(m_account.userName, apiBase()));
     m_session.setConnectionLimit(window.m_connections);
     m_session.setUiTurns(window.m_turns);
+    m_session.setTransferPool(window.m_transferPool);
     m_session.setMuteList(&window.m_muteList);
     m_session.setHistory(window.m_history);
+    window.watchAccountAlerts(m_session);
     connect(&m_session, &MonitoringSession::stateChanged, this, [this] {
         showState();
         m_window.showMonitoringState();
@@ -114,6 +116,7 @@ void AccountMonitor::InitTaskTree() {
 
 void AccountMonitor::beginTaskList() {
     const bool fresh = !m_branch.root();
+    m_window.alertRefreshBegins(m_session);
     m_branch.begin(m_account.userName);
     if (fresh) {
         m_window.labelRoots();
@@ -127,8 +130,12 @@ void AccountMonitor::addTaskItems(std::span<const task> records,
 }
 
 void AccountMonitor::showAlertBox(const TaskAlert& alert) {
+    if (!m_window.alertBoxOpens(m_session)) {
+        return;
+    }
     MessageBox::show(&m_window, {AlertBoxText(alert), AlertCaption(&m_account.userName),
                                  MessageBox::Buttons::Ok, MessageBox::Icon::Error, true});
+    m_window.alertBoxAnswered();
 }
 
 void AccountMonitor::taskListRead(int result) {
@@ -139,7 +146,11 @@ void AccountMonitor::taskListRead(int result) {
 }
 
 bool AccountMonitor::showNotification(const RefreshAlerts& alerts) {
-    return m_window.notifyAlerts(AlertCaption(&m_account.userName), alerts);
+    return m_window.notifyAlerts(m_session, AlertCaption(&m_account.userName), alerts);
+}
+
+void AccountMonitor::refreshAlerted(const RefreshAlerts& alerts) {
+    m_window.soundRefresh(m_session, alerts);
 }
 
 // The quiet start tells nothing; the state line and the account's item do.

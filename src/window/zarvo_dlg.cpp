@@ -4,6 +4,7 @@
 #include "monitor/connection_limit.h"
 #include "session/history_feed.h"
 #include "session/ui_turns.h"
+#include "sound/alert_sounds.h"
 #include "views/history_window.h"
 #include "window/account_branch.h"
 #include "window/account_monitor.h"
@@ -41,12 +42,14 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
       m_hIcon(res::AppIcon()),
       m_connections(std::make_shared<ConnectionLimit>()),
       m_turns(std::make_shared<UiTurns>()),
+      m_transferPool(MakeTransferPool()),
       m_session(std::move(settings), *this) {
     m_session.setConnectionLimit(m_connections);
     m_session.setUiTurns(m_turns);
+    m_session.setTransferPool(m_transferPool);
     m_desktop = new DesktopIntegration(m_hIcon, this);
     setObjectName(QStringLiteral("zarvoMainDialog"));
-    BuildDialog(*this, res::MainDialogTemplate());
+    BuildDialog(*this, res::MainDialogTemplate(), DialogFrame::Growing);
     m_editUserName = Control<QLineEdit>(*this, res::IDC_USERNAME);
     m_editPassword = Control<QLineEdit>(*this, res::IDC_PASSWORD);
     m_btnStart = Control<QPushButton>(*this, res::IDC_START);
@@ -70,12 +73,16 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_session.setMuteList(&m_muteList);
     wireControls();
     wireShortcuts();
+    wireAlerts();
     syncFurtherAccounts(m_session.settings(), {});
 }
 
 CZarvoDlg::~CZarvoDlg() {
     OnDestroy();
     m_further.clear();
+    // Nothing sounds any more: what is still told of the sessions' ends goes unheard.
+    m_desktop->setSoundPlayer(nullptr);
+    m_sounds.reset();
     // The task items look at the mute list, which goes before the tree does.
     m_mainBranch.reset();
     const QSignalBlocker quiet(m_treeTasks);
