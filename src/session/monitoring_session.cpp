@@ -236,25 +236,35 @@ void MonitoringSession::modalClosed() {
 
 // --- Answers ------------------------------------------------------------------------------
 
+// Reads the list that a good answer stored in `file` and judges the answer by it; for a good list,
+// also what the history is to record of it, and the reports of tasks no longer listed leave
+// `folder`. On the worker that fetched the list (or, for the benchmark's baseline, here).
+void MonitoringSession::ReadStoredTaskList(TaskListAnswer& read, const std::string& file,
+                                           const std::filesystem::path& folder) {
+    std::optional<TaskListContents> contents = ReadTaskListContents(file);
+    read.answer = JudgeTaskListAnswer(read.answer, contents);
+    read.heldNoTaskList = !contents;
+    if (!read.answer.ok()) {
+        return;
+    }
+    read.seen.reserve(contents->tasks.size());
+    for (std::size_t i = 0; i < contents->tasks.size(); ++i) {
+        read.seen.push_back({.id = contents->tasks[i].id,
+                             .name = contents->tasks[i].name,
+                             .failing = contents->images[i] == kImageFailed});
+    }
+    RemoveVanishedReports(contents->tasks, folder);
+    read.contents = std::make_shared<TaskListContents>(std::move(*contents));
+}
+
 void MonitoringSession::onTaskListAnswer(int run, const std::shared_ptr<TaskListAnswer>& answer) {
     if (!runLasts(run)) {
         return;  // the view stays as the stop left it
     }
     if (m_readOnThisThread && answer->answer.ok()) {
         // The benchmark's baseline: the file is read here, as the window once did.
-        std::optional<TaskListContents> contents = ReadTaskListContents(taskListFile().string());
-        answer->answer = JudgeTaskListAnswer(answer->answer, contents);
-        answer->heldNoTaskList = !contents;
-        if (answer->answer.ok()) {
-            for (std::size_t i = 0; i < contents->tasks.size(); ++i) {
-                answer->seen.push_back({.id = contents->tasks[i].id,
-                                        .name = contents->tasks[i].name,
-                                        .failing = contents->images[i] == kImageFailed});
-            }
-            RemoveVanishedReports(contents->tasks,
-                                  folder().empty() ? std::filesystem::path(".") : folder());
-            answer->contents = std::make_shared<TaskListContents>(std::move(*contents));
-        }
+        ReadStoredTaskList(*answer, taskListFile().string(),
+                           folder().empty() ? std::filesystem::path(".") : folder());
     }
     if (m_phase == SessionPhase::Starting) {
         finishStart(answer);
@@ -535,23 +545,9 @@ void MonitoringSession::fetchTaskList() {
          options = transferOptions(TransferKind::TaskList), readHere = m_readOnThisThread] {
             auto read = std::make_shared<TaskListAnswer>();
             read->answer = DownloadFile(url, file, userName, password, options);
-            if (!read->answer.ok() || readHere) {
-                return read;
+            if (read->answer.ok() && !readHere) {
+                ReadStoredTaskList(*read, file, folder);
             }
-            std::optional<TaskListContents> contents = ReadTaskListContents(file);
-            read->answer = JudgeTaskListAnswer(read->answer, contents);
-            read->heldNoTaskList = !contents;
-            if (!read->answer.ok()) {
-                return read;
-            }
-            read->seen.reserve(contents->tasks.size());
-            for (std::size_t i = 0; i < contents->tasks.size(); ++i) {
-                read->seen.push_back({.id = contents->tasks[i].id,
-                                      .name = contents->tasks[i].name,
-                                      .failing = contents->images[i] == kImageFailed});
-            }
-            RemoveVanishedReports(contents->tasks, folder);
-            read->contents = std::make_shared<TaskListContents>(std::move(*contents));
             return read;
         },
         [this, run = m_run](const std::shared_ptr<TaskListAnswer>& read) {

@@ -249,6 +249,8 @@ signals:
 private:
     struct TaskListAnswer;
     struct Reading;
+    static void ReadStoredTaskList(TaskListAnswer& read, const std::string& file,
+                                   const std::filesystem::path& folder);
     // Answers of the transfers of run `run`.
     void onTaskListAnswer(int run, const std::shared_ptr<TaskListAnswer>& answer);
     void onReportsAnswer(int run);
