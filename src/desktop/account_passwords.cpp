@@ -44,18 +44,39 @@ void Later(QObject* context, std::function<void()> call) {
     QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
 }
 
-void Fetch(const PasswordPlace& place, QObject* context,
-           std::function<void(std::optional<std::string>)> done) {
+void LookUp(const PasswordPlace& place, QObject* context,
+            std::function<void(PasswordLookup)> done) {
+    using Outcome = PasswordLookup::Outcome;
     if (place.store == PasswordStore::Keyring) {
         ReadKeyringPassword(EntryOf(place), context, [done = std::move(done)](KeyringRead read) {
-            done(read.outcome == KeyringOutcome::Done ? std::optional(std::move(read.password))
-                                                      : std::nullopt);
+            switch (read.outcome) {
+                case KeyringOutcome::Done:
+                    done({.outcome = Outcome::Found, .password = std::move(read.password)});
+                    return;
+                case KeyringOutcome::NotFound:
+                    done({.outcome = Outcome::NotFound});
+                    return;
+                case KeyringOutcome::Unavailable:
+                    done({.outcome = Outcome::Unavailable});
+                    return;
+            }
         });
         return;
     }
     Later(context, [place, done = std::move(done)] {
-        done(LoadAccountPassword(kAccountPasswordFile, place.userName, place.address,
-                                 place.scrambleKey));
+        std::optional<std::string> password = LoadAccountPassword(
+            kAccountPasswordFile, place.userName, place.address, place.scrambleKey);
+        done(password ? PasswordLookup{.outcome = Outcome::Found, .password = std::move(*password)}
+                      : PasswordLookup{.outcome = Outcome::NotFound});
+    });
+}
+
+void Fetch(const PasswordPlace& place, QObject* context,
+           std::function<void(std::optional<std::string>)> done) {
+    LookUp(place, context, [done = std::move(done)](PasswordLookup lookup) {
+        done(lookup.outcome == PasswordLookup::Outcome::Found
+                 ? std::optional(std::move(lookup.password))
+                 : std::nullopt);
     });
 }
 
@@ -112,6 +133,23 @@ void RemoveFolder(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+const char* WhyNoPassword(const PasswordLookup& lookup) {
+    switch (lookup.outcome) {
+        case PasswordLookup::Outcome::Found:
+            return lookup.password.empty() ? "the stored password is empty" : "";
+        case PasswordLookup::Outcome::NotFound:
+            return "no password is stored";
+        case PasswordLookup::Outcome::Unavailable:
+            return "the keyring is unavailable or locked";
+    }
+    return "";
+}
+
+void LookUpAccountPassword(const AppSettings& settings, const FurtherAccount& account,
+                           QObject* context, std::function<void(PasswordLookup)> done) {
+    LookUp(PlaceOf(settings, account), context, std::move(done));
+}
 
 void FetchAccountPassword(const AppSettings& settings, const FurtherAccount& account,
                           QObject* context, std::function<void(std::optional<std::string>)> done) {

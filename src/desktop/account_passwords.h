@@ -16,8 +16,30 @@
 
 namespace zarvo {
 
-// The password of `account` under `settings`; nothing when none is stored or the keyring does
-// not answer.
+// What looking up a password found.
+struct PasswordLookup {
+    enum class Outcome {
+        Found,
+        NotFound,     // nothing is stored for the account
+        Unavailable,  // the keyring did not answer, or is locked and stays locked
+    };
+    Outcome outcome = Outcome::Unavailable;
+    std::string password;  // when Found
+
+    // The password when one was found and it is not empty: the only one worth sending.
+    std::optional<std::string> usable() const {
+        return outcome == Outcome::Found && !password.empty() ? std::optional(password)
+                                                              : std::nullopt;
+    }
+};
+
+// Why no usable password came, in a few words for standard error.
+const char* WhyNoPassword(const PasswordLookup& lookup);
+
+// The password of `account` under `settings`, with what the place answered.
+void LookUpAccountPassword(const AppSettings& settings, const FurtherAccount& account,
+                           QObject* context, std::function<void(PasswordLookup)> done);
+// The same, with nothing when none is stored or the keyring does not answer.
 void FetchAccountPassword(const AppSettings& settings, const FurtherAccount& account,
                           QObject* context, std::function<void(std::optional<std::string>)> done);
 void StoreAccountPassword(const AppSettings& settings, const FurtherAccount& account,

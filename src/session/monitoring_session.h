@@ -27,7 +27,6 @@
 namespace zarvo {
 
 class MuteList;
-class NetworkWatch;
 class UiTurns;
 
 // How a start ended.
@@ -164,8 +163,6 @@ public:
     // Reads both clocks; after a sleep of the machine, runs a refresh at once.
     void CheckForResume(ResumeDetector::WallClock::time_point wall,
                         ResumeDetector::MonotonicClock::time_point monotonic);
-    // Refreshes at once when the network comes back (where the kernel tells).
-    void WatchNetwork();
     // After a sleep or with the network back: a refresh now, when monitoring.
     void OnResume();
 
@@ -260,7 +257,6 @@ private:
     std::stop_source m_transferStop;
     ResumeDetector m_resumeDetector;
     QTimer m_resumeTimer;
-    std::unique_ptr<NetworkWatch> m_networkWatch;  // a child, named networkWatch
     int m_modalDepth = 0;
     std::set<int> m_heldBackTicks;
     HistoryFeed* m_history = nullptr;

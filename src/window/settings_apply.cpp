@@ -1,6 +1,7 @@
 // The settings dialog opened from the main window.
 #include "session/modal_guard.h"
 #include "views/settings_dlg.h"
+#include "window/account_monitor.h"
 #include "window/zarvo_dlg.h"
 
 #include <QLineEdit>
@@ -35,7 +36,7 @@ void CZarvoDlg::applySettings(const AppSettings& accepted, const AccountChanges&
                 warnKeyringUnavailable();
             }
         });
-    m_session.applySettings(accepted);
+    typedAccount().applySettings(accepted);
     syncFurtherAccounts(accepted, changes);
 }
 

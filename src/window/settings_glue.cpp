@@ -40,10 +40,10 @@ void SaveNameOnly(const std::string& userName) {
 // With the keyring, user.ini keeps the user name only, and the password goes to the keyring.
 void CZarvoDlg::SaveUserInfo() {
     if (UsesKeyring(settings())) {
-        storeInKeyring(settings(), m_session.userName(), m_session.password());
+        storeInKeyring(settings(), session().userName(), session().password());
         return;
     }
-    if (!SaveAccount(kCredentialFile, m_session.userName(), m_session.password(),
+    if (!SaveAccount(kCredentialFile, session().userName(), session().password(),
                      settings().scrambleKey)) {
         std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
     }
@@ -97,7 +97,7 @@ void CZarvoDlg::warnKeyringUnavailable() {
 
 void CZarvoDlg::LoadUserInfo() {
     const StoredAccount account = LoadAccount(kCredentialFile, settings().scrambleKey);
-    m_session.setAccount(account.userName, account.password);
+    session().setAccount(account.userName, account.password);
     m_chkRemember->setChecked(account.flag != 0);
     UpdateData(false);
 }
@@ -125,7 +125,7 @@ void CZarvoDlg::LoadPasswordAsync(std::function<void(bool ready)> then) {
             const bool untouched = m_editUserName->text().toStdString() == userName &&
                                    m_editPassword->text().isEmpty();
             if (read.outcome == KeyringOutcome::Done && untouched) {
-                m_session.setPassword(read.password);
+                session().setPassword(read.password);
                 m_editPassword->setText(QString::fromStdString(read.password));
             }
             then(read.outcome == KeyringOutcome::Done && untouched);
@@ -137,7 +137,7 @@ void CZarvoDlg::ForgetUserInfo(std::function<void()> then) {
     std::error_code ignored;
     std::filesystem::remove(kCredentialFile, ignored);
     if (userName.empty()) {
-        userName = m_session.userName();
+        userName = session().userName();
     }
     if (!UsesKeyring(settings()) || userName.empty()) {
         then();
@@ -156,8 +156,8 @@ void CZarvoDlg::OnBnClickedRemember(bool checked) {
         if (!userName.empty()) {
             DeleteKeyringPassword(EntryFor(settings(), userName), this, [](KeyringOutcome) {});
         }
-    } else if (m_session.isMonitoring() && m_session.phase() != SessionPhase::Starting &&
-               !m_session.password().empty()) {
+    } else if (session().isMonitoring() && session().phase() != SessionPhase::Starting &&
+               !session().password().empty()) {
         SaveUserInfo();  // the account in use was remembered before the box was cleared
     }
 }

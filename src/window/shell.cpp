@@ -80,7 +80,7 @@ void CZarvoDlg::showMonitoringState() {
     const AccountsState states(accountStates());
     const QString text = Translated(states.describe(now));
     QStringList lines;
-    if (!m_further.empty()) {
+    if (!furtherAccounts().empty()) {
         for (const TrText& line : states.lines(now)) {
             lines.append(Translated(line));
         }
@@ -131,8 +131,7 @@ void CZarvoDlg::ConfirmExit() {
     if (answer != QMessageBox::Yes) {
         return;
     }
-    m_session.requestExit();
-    for (const auto& monitor : m_further) {
+    for (const auto& monitor : accounts()) {
         monitor->session().requestExit();
     }
     m_splash.reset();

@@ -3,6 +3,7 @@
 #include "desktop/desktop_integration.h"
 #include "monitor/connection_limit.h"
 #include "session/history_feed.h"
+#include "session/network_watch.h"
 #include "session/ui_turns.h"
 #include "views/history_window.h"
 #include "window/account_branch.h"
@@ -40,10 +41,7 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       m_hIcon(res::AppIcon()),
       m_connections(std::make_shared<ConnectionLimit>()),
-      m_turns(std::make_shared<UiTurns>()),
-      m_session(std::move(settings), *this) {
-    m_session.setConnectionLimit(m_connections);
-    m_session.setUiTurns(m_turns);
+      m_turns(std::make_shared<UiTurns>()) {
     m_desktop = new DesktopIntegration(m_hIcon, this);
     setObjectName(QStringLiteral("zarvoMainDialog"));
     BuildDialog(*this, res::MainDialogTemplate());
@@ -61,23 +59,28 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_grpStatus = findChild<QGroupBox*>(QStringLiteral("grpStatus"));
     m_treeTasks = Control<QTreeWidget>(*this, res::IDC_TASK_TREE);
     m_listReport = Control<ReportListView>(*this, res::IDC_REPORT_LIST);
+    QPalette palette = m_treeTasks->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    m_treeTasks->setPalette(palette);
     m_filter = new TaskFilter(*m_treeTasks, *Control<QLineEdit>(*this, res::IDC_FILTER),
                               *Control<QCheckBox>(*this, res::IDC_FAILING_ONLY),
                               *Control<QLabel>(*this, res::IDC_FILTER_COUNT), this);
-    m_mainBranch = std::make_unique<AccountBranch>(*m_treeTasks, *m_filter, *m_listReport,
-                                                   m_muteList, [] { return 0; });
     m_muteEndTimer.setSingleShot(true);
-    m_session.setMuteList(&m_muteList);
+    m_accounts.push_back(
+        std::make_unique<AccountMonitor>(static_cast<AccountHost&>(*this), settings));
     wireControls();
     wireShortcuts();
-    syncFurtherAccounts(m_session.settings(), {});
+    syncFurtherAccounts(settings, {});
 }
 
 CZarvoDlg::~CZarvoDlg() {
     OnDestroy();
-    m_further.clear();
-    // The task items look at the mute list, which goes before the tree does.
-    m_mainBranch.reset();
+    // The further accounts go first; the task items look at the mute list, which goes before
+    // the tree does.
+    m_retired.clear();
+    while (!m_accounts.empty()) {
+        m_accounts.pop_back();
+    }
     const QSignalBlocker quiet(m_treeTasks);
     m_treeTasks->clear();
 }
@@ -92,11 +95,9 @@ void CZarvoDlg::wireControls() {
     connect(
         m_treeTasks, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTvnSelchangedTaskTree(current); });
-    connect(&m_session, &MonitoringSession::monitoringChanged, this,
-            &CZarvoDlg::showMonitoringButtons);
-    connect(&m_session, &MonitoringSession::stateChanged, this, &CZarvoDlg::showMonitoringState);
-    connect(&m_session, &MonitoringSession::phaseChanged, this, &CZarvoDlg::showStartProgress);
-    connect(&m_session, &MonitoringSession::startFinished, this, &CZarvoDlg::onStartFinished);
+    // The splash and the remembered account follow the typed account's start.
+    connect(&session(), &MonitoringSession::phaseChanged, this, &CZarvoDlg::showStartProgress);
+    connect(&session(), &MonitoringSession::startFinished, this, &CZarvoDlg::onStartFinished);
     connect(&m_muteEndTimer, &QTimer::timeout, this, &CZarvoDlg::mutesChanged);
     connect(m_desktop, &DesktopIntegration::trayActivated, this, &CZarvoDlg::OnTrayNotify);
     connect(m_desktop, &DesktopIntegration::showWindowRequested, this,
@@ -118,11 +119,11 @@ void CZarvoDlg::wireShortcuts() {
 
 void CZarvoDlg::UpdateData(bool saveAndValidate) {
     if (saveAndValidate) {
-        m_session.setAccount(m_editUserName->text().toStdString(),
+        session().setAccount(m_editUserName->text().toStdString(),
                              m_editPassword->text().toStdString());
     } else {
-        m_editUserName->setText(QString::fromStdString(m_session.userName()));
-        m_editPassword->setText(QString::fromStdString(m_session.password()));
+        m_editUserName->setText(QString::fromStdString(session().userName()));
+        m_editPassword->setText(QString::fromStdString(session().password()));
     }
 }
 
@@ -152,9 +153,8 @@ bool CZarvoDlg::hasWaitingNotifications() const {
 
 void CZarvoDlg::setHistory(HistoryFeed* history) {
     m_history = history;
-    m_session.setHistory(history);
-    for (const auto& further : m_further) {
-        further->session().setHistory(history);
+    for (const auto& monitor : m_accounts) {
+        monitor->session().setHistory(history);
     }
 }
 
