@@ -1,7 +1,7 @@
 #include "desktop/account_passwords.h"
 
 #include "desktop/keyring.h"
-#include "settings/account_folder.h"
+#include "settings/account_identity.h"
 #include "settings/account_password_file.h"
 
 #include <algorithm>
@@ -28,9 +28,10 @@ struct PasswordPlace {
 };
 
 PasswordPlace PlaceOf(const AppSettings& settings, const FurtherAccount& account) {
+    AccountIdentity identity = AccountIdentity::Of(settings, account);
     return {.store = settings.passwordStore,
-            .userName = account.userName,
-            .address = TrimApiBase(EffectiveApiBase(settings, account)),
+            .userName = std::move(identity.userName),
+            .address = std::move(identity.address),
             .scrambleKey = settings.scrambleKey};
 }
 
@@ -175,7 +176,7 @@ void ApplyAccountChanges(const AppSettings& from, const AppSettings& to,
     std::vector<std::filesystem::path> newFolders;
     for (const FurtherAccount& account : to.accounts) {
         newPlaces.push_back(PlaceOf(to, account));
-        newFolders.push_back(AccountFolder(account.userName, EffectiveApiBase(to, account)));
+        newFolders.push_back(FolderOf(AccountIdentity::Of(to, account)));
     }
     const auto stored = [pending](bool ok) {
         pending->allStored = pending->allStored && ok;
@@ -198,8 +199,7 @@ void ApplyAccountChanges(const AppSettings& from, const AppSettings& to,
         const auto kept =
             std::find_if(to.accounts.begin(), to.accounts.end(),
                          [&](const FurtherAccount& a) { return IsSameAccount(a, old); });
-        const std::filesystem::path oldFolder =
-            AccountFolder(old.userName, EffectiveApiBase(from, old));
+        const std::filesystem::path oldFolder = FolderOf(AccountIdentity::Of(from, old));
         if (std::find(newFolders.begin(), newFolders.end(), oldFolder) == newFolders.end()) {
             RemoveFolder(oldFolder);
         }

@@ -525,8 +525,13 @@ void MonitoringSession::recordGoodRefresh() {
     announceState();
 }
 
+AccountIdentity MonitoringSession::identity() const {
+    return AccountIdentity::At(m_strUserName, m_settings.apiBase);
+}
+
 history::AccountKey MonitoringSession::historyAccount() const {
-    return {.service = m_settings.apiBase, .userName = m_strUserName};
+    AccountIdentity account = identity();
+    return {.service = std::move(account.address), .userName = std::move(account.userName)};
 }
 
 void MonitoringSession::recordStarted() {

@@ -10,6 +10,7 @@
 #include "monitor/monitoring_state.h"
 #include "monitor/resume_detector.h"
 #include "monitor/task_list.h"
+#include "settings/account_identity.h"
 #include "settings/app_settings.h"
 
 #include <QObject>
@@ -99,6 +100,8 @@ public:
 
     // The account every transfer of the session uses.
     const std::string& userName() const { return m_strUserName; }
+    // Who the account is: the user name at the service's address.
+    AccountIdentity identity() const;
     // The account as the event history keys it: the service's address and the user name.
     history::AccountKey historyAccount() const;
     const std::string& password() const { return m_strPassword; }

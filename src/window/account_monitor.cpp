@@ -91,7 +91,8 @@ const std::string& AccountMonitor::userName() const {
 }
 
 AccountIdentity AccountMonitor::identity() const {
-    return AccountIdentity::At(userName(), apiBase());
+    return m_policy == StartPolicy::Typed ? m_session.identity()
+                                          : AccountIdentity::At(m_account.userName, apiBase());
 }
 
 const std::string& AccountMonitor::muteAccount() const {

@@ -65,15 +65,17 @@ void CZarvoDlg::syncFurtherAccounts(const AppSettings& settings, const AccountCh
         }
         kept.push_back(std::move(monitor));
     }
+    std::vector<std::unique_ptr<AccountMonitor>> leaving =
+        std::exchange(m_accounts, std::move(kept));
     // Those no longer wanted stop at once, and their items go. One beneath its own open alert
     // box is only stopped: it goes once the box has returned.
-    for (auto& gone : m_accounts) {
+    for (auto& gone : leaving) {
         if (gone && gone->showsBox()) {
             gone->stop();
             m_retired.push_back(std::move(gone));
         }
     }
-    m_accounts = std::move(kept);
+    leaving.clear();
     if (m_monitoringWanted) {
         for (const auto& monitor : furtherAccounts()) {
             if (!monitor->isMonitoring()) {
@@ -125,7 +127,7 @@ bool CZarvoDlg::anyMonitoring() const {
 }
 
 void CZarvoDlg::showMonitoringButtons() {
-    setMonitoringButtons(anyMonitoring());
+    setMonitoringButtons(typedAccount().isMonitoring(), anyMonitoring());
 }
 
 void CZarvoDlg::refreshAll() {

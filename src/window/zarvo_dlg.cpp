@@ -54,9 +54,9 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_btnAutoRun = Control<QPushButton>(*this, res::IDC_AUTORUN);
     m_chkRemember = Control<QCheckBox>(*this, res::IDC_REMEMBER);
     // The labels before the login fields name them for screen readers.
-    findChild<QLabel*>(QStringLiteral("lblUserName"))->setBuddy(m_editUserName);
-    findChild<QLabel*>(QStringLiteral("lblPassword"))->setBuddy(m_editPassword);
-    m_grpStatus = findChild<QGroupBox*>(QStringLiteral("grpStatus"));
+    Control<QLabel>(*this, res::IDC_USERNAME_LABEL)->setBuddy(m_editUserName);
+    Control<QLabel>(*this, res::IDC_PASSWORD_LABEL)->setBuddy(m_editPassword);
+    m_grpStatus = Control<QGroupBox>(*this, res::IDC_STATUS_GROUP);
     m_treeTasks = Control<QTreeWidget>(*this, res::IDC_TASK_TREE);
     m_listReport = Control<ReportListView>(*this, res::IDC_REPORT_LIST);
     QPalette palette = m_treeTasks->palette();
@@ -127,15 +127,18 @@ void CZarvoDlg::UpdateData(bool saveAndValidate) {
     }
 }
 
-void CZarvoDlg::setMonitoringButtons(bool monitoring) {
+// 开始监控 starts the typed account, whatever the further accounts are doing; 停止监控 stops
+// every account.
+void CZarvoDlg::setMonitoringButtons(bool typedMonitoring, bool anyMonitoring) {
     // A disabled button would hand the focus on to the next one ("隐藏"), and the next Enter
     // would hide the window; the user-name field takes it instead, where Enter means start.
-    if (focusWidget() == m_btnStart || focusWidget() == m_btnStop) {
+    if ((focusWidget() == m_btnStart && typedMonitoring) ||
+        (focusWidget() == m_btnStop && !anyMonitoring)) {
         m_editUserName->setFocus();
     }
-    m_btnStart->setEnabled(!monitoring);
-    m_btnStop->setEnabled(monitoring);
-    m_desktop->setRefreshEnabled(monitoring);
+    m_btnStart->setEnabled(!typedMonitoring);
+    m_btnStop->setEnabled(anyMonitoring);
+    m_desktop->setRefreshEnabled(anyMonitoring);
 }
 
 void CZarvoDlg::reject() {

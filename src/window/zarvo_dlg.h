@@ -174,7 +174,7 @@ private:
 
     void wireControls();
     void wireShortcuts();
-    void setMonitoringButtons(bool monitoring);
+    void setMonitoringButtons(bool typedMonitoring, bool anyMonitoring);
     // The buttons as every account's monitoring has them.
     void showMonitoringButtons();
     // 立即刷新 of every account.
