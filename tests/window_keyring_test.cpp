@@ -11,10 +11,15 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/settle.h"
 #include "tests/support/window_parts.h"
+#include "views/account_dlg.h"
 #include "views/settings_dlg.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -312,6 +317,61 @@ TEST_F(KeyringTest, WithoutASecretServiceAMoveToTheKeyringKeepsThePasswordInTheF
     EXPECT_TRUE(IsMonitoring(*h.dialog));
     EXPECT_EQ(PasswordEdit(*h.dialog)->text(), "demo123");
     EXPECT_EQ(LoadAccount(kCredentialFile).password, "demo123");
+}
+
+// Editing an account and pressing 确定 with the stored password shown as it came does not count
+// as typing it: the move to a keyring that is not there leaves the password in accounts.ini.
+TEST_F(KeyringTest, AnUnchangedPasswordStaysInTheFileWhenTheKeyringIsNotThere) {
+    AppSettings settings{.apiBase = h.service.baseUrl(), .accounts = {{.userName = "demo2"}}};
+    h.dialog->session().applySettings(settings);
+    ASSERT_TRUE(SaveAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl(), "demo456"));
+    const auto settingsFile = h.workDir.path() / "zarvo.conf";
+    const auto dialog = OpenSettingsDialog(*h.dialog, settingsFile);
+    dialog->findChild<QListWidget*>(QStringLiteral("listAccounts"))->setCurrentRow(0);
+    dialog->findChild<QPushButton*>(QStringLiteral("btnEditAccount"))->click();
+    CAccountDlg* edit = nullptr;
+    for (CAccountDlg* open : dialog->findChildren<CAccountDlg*>()) {
+        edit = open->isVisible() ? open : edit;
+    }
+    ASSERT_NE(edit, nullptr);
+    auto* password = edit->findChild<QLineEdit*>(QStringLiteral("editAccountPassword"));
+    ASSERT_TRUE(WaitUntil([&] { return password->text() == "demo456"; }));
+    edit->findChild<QPushButton*>(QStringLiteral("btnAccountOk"))->click();
+    ASSERT_FALSE(edit->isVisible());
+    EXPECT_TRUE(dialog->accountChanges().passwords.empty());
+    dialog->findChild<QCheckBox*>(QStringLiteral("chkKeyring"))->setChecked(true);
+    dialog->accept();
+
+    const auto saidUnavailable = [&] {
+        const std::vector<std::string> texts = h.boxes.texts();
+        return std::count(texts.begin(), texts.end(), kUnavailable) == 1;
+    };
+    ASSERT_TRUE(WaitUntil(saidUnavailable)) << testing::PrintToString(h.boxes.texts());
+    RunEventsFor(std::chrono::milliseconds(200));  // anything else would have answered
+    EXPECT_EQ(LoadAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl()), "demo456");
+}
+
+// A further account whose password the keyring cannot give never logs in: it says why on
+// standard error, shows "密码不可用", and asks the keyring again at the next tick.
+TEST_F(KeyringTest, WithoutASecretServiceAFurtherAccountDoesNotLogInWithAnEmptyPassword) {
+    AppSettings settings = KeyringSettings(h);
+    settings.accounts = {{.userName = "demo2"}};
+    h.dialog = std::make_unique<CZarvoDlg>(settings);
+    testing::internal::CaptureStderr();
+    h.dialog->OnInitDialog();
+    ASSERT_TRUE(
+        WaitUntil([&] { return h.dialog->furtherAccount("demo2")->state().lacksPassword(); }));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(said, HasSubstr("demo2"));
+    EXPECT_THAT(said, HasSubstr("keyring"));
+    Settle(*h.dialog);
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 0u);
+    EXPECT_THAT(h.dialog->furtherAccount("demo2")->branch().root()->toolTip(0).toStdString(),
+                HasSubstr("密码不可用"));
+    EXPECT_TRUE(h.dialog->furtherAccount("demo2")
+                    ->findChild<QTimer*>(QStringLiteral("passwordRetryTimer"))
+                    ->isActive());
+    EXPECT_THAT(h.boxes.texts(), testing::IsEmpty());
 }
 
 TEST_F(KeyringTest, WithoutASecretServiceTheNextRunWaitsForThePassword) {

@@ -206,8 +206,11 @@ void ApplyAccountChanges(const AppSettings& from, const AppSettings& to,
         if (placeStays) {
             continue;
         }
+        if (kept != to.accounts.end() && typedFor(*kept)) {
+            continue;  // emptied once the password typed is stored at its new place
+        }
         ++pending->left;
-        if (kept == to.accounts.end() || typedFor(*kept)) {
+        if (kept == to.accounts.end()) {
             Delete(oldPlace, context, [pending] { pending->finish(); });
             continue;
         }
@@ -228,11 +231,33 @@ void ApplyAccountChanges(const AppSettings& from, const AppSettings& to,
                   });
               });
     }
+    // A password typed for an account kept: the place it had before is emptied only once the
+    // new place holds the new password.
     for (const FurtherAccount& account : to.accounts) {
-        if (const std::string* password = typedFor(account)) {
-            ++pending->left;
-            Store(PlaceOf(to, account), *password, context, stored);
+        const std::string* password = typedFor(account);
+        if (!password) {
+            continue;
         }
+        ++pending->left;
+        const auto before =
+            std::find_if(from.accounts.begin(), from.accounts.end(),
+                         [&](const FurtherAccount& a) { return IsSameAccount(a, account); });
+        std::optional<PasswordPlace> leaving;
+        if (before != from.accounts.end()) {
+            const PasswordPlace oldPlace = PlaceOf(from, *before);
+            if (std::find(newPlaces.begin(), newPlaces.end(), oldPlace) == newPlaces.end()) {
+                leaving = oldPlace;
+            }
+        }
+        Store(PlaceOf(to, account), *password, context,
+              [pending, leaving, context, stored](bool ok) {
+                  if (!ok || !leaving) {
+                      stored(ok);
+                      return;
+                  }
+                  pending->allStored = pending->allStored && ok;
+                  Delete(*leaving, context, [pending] { pending->finish(); });
+              });
     }
     Later(context, [pending] { pending->finish(); });
 }
