@@ -2,6 +2,7 @@
 // private session bus, with secret-tool as the other program that finds the secret; and the
 // same bus without any Secret Service.
 #include "desktop/account_passwords.h"
+#include "desktop/keyring.h"
 #include "settings/account_password_file.h"
 #include "settings/app_settings.h"
 #include "settings/credential_store.h"
@@ -46,6 +47,7 @@ using test::RememberBox;
 using test::RunEventsFor;
 using test::ScopedEnv;
 using test::Settle;
+using test::StopButton;
 using test::UserNameEdit;
 using test::WaitUntil;
 using testing::HasSubstr;
@@ -237,6 +239,67 @@ TEST_F(RunningKeyringTest, SwitchingTheStoreMovesTheFurtherAccountsPasswords) {
     chooseKeyring(false);
     ASSERT_TRUE(WaitUntil([&] { return inFile() == "demo456" && !inKeyring(); }));
     EXPECT_THAT(h.boxes.texts(), Not(testing::Contains(kUnavailable)));
+}
+
+// What an earlier exit could not delete from the keyring, the next start deletes; the account
+// remembered since is left alone.
+TEST_F(RunningKeyringTest, TheNextStartDeletesWhatTheLastExitCouldNot) {
+    std::optional<KeyringOutcome> written;
+    WriteKeyringPassword({.service = h.service.baseUrl(), .userName = "gone"}, "old",
+                         h.dialog.get(), [&](KeyringOutcome outcome) { written = outcome; });
+    ASSERT_TRUE(WaitUntil([&] { return written.has_value(); }));
+    ASSERT_EQ(*written, KeyringOutcome::Done);
+    ASSERT_TRUE(SaveAccountName(kCredentialFile, "demo"));
+    ASSERT_TRUE(
+        SaveForgottenEntry(kCredentialFile, {.service = h.service.baseUrl(), .userName = "gone"}));
+
+    restart(KeyringSettings(h));
+    ASSERT_TRUE(WaitUntil([&] { return !LoadForgottenEntry(kCredentialFile).has_value(); }));
+    EXPECT_EQ(test::LookUpSecret(m_bus.address(), h.service.baseUrl(), "gone"), std::nullopt);
+    EXPECT_EQ(LoadStoredUserName(kCredentialFile), "demo");
+}
+
+// A Secret Service that takes every call and never answers.
+class HungKeyringTest : public KeyringTest {
+protected:
+    test::HungSecretService m_hung{m_bus.address()};
+};
+
+// The exit with 记住我的信息 cleared waits a moment for the keyring, not for ever: it says on
+// standard error what it could not delete and keeps that for the next start.
+TEST_F(HungKeyringTest, AnExitWaitsForTheKeyringAMomentOnly) {
+    ASSERT_TRUE(SaveAccountName(kCredentialFile, "demo"));
+    restart(KeyringSettings(h));
+    RememberBox(*h.dialog)->setChecked(false);
+    bool exited = false;
+    QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exited = true; });
+    h.boxes.setAnswer(QMessageBox::Yes);
+    testing::internal::CaptureStderr();
+    const auto began = std::chrono::steady_clock::now();
+    h.dialog->ConfirmExit();
+    ASSERT_TRUE(WaitUntil([&] { return exited; }));
+    const auto waited = std::chrono::steady_clock::now() - began;
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_THAT(said, HasSubstr("demo"));
+    EXPECT_THAT(said, HasSubstr("next start"));
+    EXPECT_EQ(LoadForgottenEntry(kCredentialFile),
+              (ForgottenEntry{.service = h.service.baseUrl(), .userName = "demo"}));
+    EXPECT_EQ(LoadStoredUserName(kCredentialFile), "");
+}
+
+// A further account whose keyring does not answer waits a while, then says "密码不可用"; it never
+// logs in without its password.
+TEST_F(HungKeyringTest, AFurtherAccountWhoseKeyringHangsSaysItsPasswordIsUnavailable) {
+    AppSettings settings = KeyringSettings(h);
+    settings.accounts = {{.userName = "demo2"}};
+    h.dialog = std::make_unique<CZarvoDlg>(settings);
+    h.dialog->OnInitDialog();
+    ASSERT_TRUE(
+        WaitUntil([&] { return h.dialog->furtherAccount("demo2")->state().lacksPassword(); }));
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 0u);
+    EXPECT_TRUE(StopButton(*h.dialog)->isEnabled());
 }
 
 // The bus answers, but nothing on it serves the Secret Service.

@@ -13,6 +13,10 @@ namespace zarvo {
 
 namespace {
 
+// How long a further account waits for the keyring's answer before it says the password is
+// unavailable.
+constexpr int kPasswordAnswerMs = 5000;
+
 // The window's settings as a further account uses them: with the account's own address.
 AppSettings SettingsOf(const AppSettings& settings, StartPolicy policy,
                        const FurtherAccount& account) {
@@ -139,18 +143,33 @@ void AccountMonitor::fetchPassword() {
         return;
     }
     m_fetchingPassword = true;
-    LookUpAccountPassword(m_appSettings, m_account, this, [this](const PasswordLookup& lookup) {
-        m_fetchingPassword = false;
-        if (!m_wanted || m_password) {
-            return;  // stopped meanwhile, or a password was typed
-        }
-        if (const std::optional<std::string> password = lookup.usable()) {
-            m_password = *password;
-            start();
-        } else {
-            passwordUnavailable(WhyNoPassword(lookup));
+    const int ask = ++m_passwordAsks;
+    // A keyring that does not answer counts as unavailable after a while; its answer, should it
+    // come after all, is still taken.
+    QTimer::singleShot(kPasswordAnswerMs, this, [this, ask] {
+        if (m_fetchingPassword && ask == m_passwordAsks && m_wanted && !m_password) {
+            m_fetchingPassword = false;
+            passwordUnavailable("the keyring does not answer");
         }
     });
+    LookUpAccountPassword(m_appSettings, m_account, this,
+                          [this, ask](const PasswordLookup& lookup) {
+                              if (ask == m_passwordAsks) {
+                                  m_fetchingPassword = false;
+                              }
+                              if (!m_wanted || m_password || m_session.isMonitoring()) {
+                                  return;  // stopped meanwhile, or a password was typed or came
+                              }
+                              if (ask != m_passwordAsks && !lookup.usable()) {
+                                  return;  // a later ask answers for itself
+                              }
+                              if (const std::optional<std::string> password = lookup.usable()) {
+                                  m_password = *password;
+                                  start();
+                              } else {
+                                  passwordUnavailable(WhyNoPassword(lookup));
+                              }
+                          });
 }
 
 void AccountMonitor::passwordUnavailable(const char* why) {

@@ -100,6 +100,7 @@ private:
     bool m_mutesReloaded = false;  // the mute file changed before the list being read
     int m_openBoxes = 0;           // its alert boxes open, one inside the other
     bool m_fetchingPassword = false;
+    int m_passwordAsks = 0;  // the keyring's answer to the last ask is the one that counts
     // While a further account has no password to send: its state, and the next ask.
     std::optional<MonitoringState> m_noPassword;
     QTimer m_passwordRetry;  // a child, named passwordRetryTimer

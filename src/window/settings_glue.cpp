@@ -8,15 +8,21 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 namespace zarvo {
 
 namespace {
+
+// How long the exit waits for the keyring to delete the remembered password.
+constexpr int kKeyringExitWaitMs = 1500;
 
 constexpr const char* kKeyringUnavailableMessage =
     QT_TRANSLATE_NOOP("MainWindow", "系统密钥环不可用，密码未保存");
@@ -132,10 +138,16 @@ void CZarvoDlg::LoadPasswordAsync(std::function<void(bool ready)> then) {
         });
 }
 
+// The exit waits for the keyring's deletion a moment only: one that does not answer by then
+// (or fails) is kept in user.ini, and the next start deletes it.
 void CZarvoDlg::ForgetUserInfo(std::function<void()> then) {
     std::string userName = LoadStoredUserName(kCredentialFile);
+    const std::optional<ForgottenEntry> earlier = LoadForgottenEntry(kCredentialFile);
     std::error_code ignored;
     std::filesystem::remove(kCredentialFile, ignored);
+    if (earlier) {
+        SaveForgottenEntry(kCredentialFile, *earlier);  // still to be deleted
+    }
     if (userName.empty()) {
         userName = session().userName();
     }
@@ -143,8 +155,63 @@ void CZarvoDlg::ForgetUserInfo(std::function<void()> then) {
         then();
         return;
     }
-    DeleteKeyringPassword(EntryFor(settings(), userName), this,
-                          [then = std::move(then)](KeyringOutcome) { then(); });
+    const KeyringEntry entry = EntryFor(settings(), userName);
+    auto pending = std::make_shared<std::function<void()>>(std::move(then));
+    const auto finish = [pending] {
+        if (*pending) {
+            std::exchange(*pending, nullptr)();
+        }
+    };
+    const auto keepForLater = [entry](const char* why) {
+        std::fprintf(stderr,
+                     "desktop keyring: the password of %s at %s is not deleted (%s); the next "
+                     "start deletes it\n",
+                     entry.userName.c_str(), entry.service.c_str(), why);
+        if (!SaveForgottenEntry(kCredentialFile,
+                                {.service = entry.service, .userName = entry.userName})) {
+            std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
+        }
+    };
+    DeleteKeyringPassword(entry, this, [pending, finish, keepForLater](KeyringOutcome outcome) {
+        if (!*pending) {
+            return;  // the exit went on without it
+        }
+        if (outcome == KeyringOutcome::Unavailable) {
+            keepForLater("the keyring is unavailable");
+        }
+        finish();
+    });
+    QTimer::singleShot(kKeyringExitWaitMs, this, [pending, finish, keepForLater] {
+        if (*pending) {
+            keepForLater("the keyring did not answer in time");
+            finish();
+        }
+    });
+}
+
+// What an earlier exit could not delete from the keyring goes now, unless it is the account
+// remembered since.
+void CZarvoDlg::DeleteForgottenEntry() {
+    const std::optional<ForgottenEntry> forgotten = LoadForgottenEntry(kCredentialFile);
+    if (!forgotten) {
+        return;
+    }
+    const StoredAccount remembered = LoadAccount(kCredentialFile, settings().scrambleKey);
+    if (UsesKeyring(settings()) && remembered.userName == forgotten->userName &&
+        TrimApiBase(settings().apiBase) == TrimApiBase(forgotten->service)) {
+        ClearForgottenEntry(kCredentialFile);
+        return;
+    }
+    DeleteKeyringPassword({.service = forgotten->service, .userName = forgotten->userName}, this,
+                          [forgotten = *forgotten](KeyringOutcome outcome) {
+                              if (outcome == KeyringOutcome::Unavailable) {
+                                  return;  // the next start tries again
+                              }
+                              if (LoadForgottenEntry(kCredentialFile) == forgotten &&
+                                  !ClearForgottenEntry(kCredentialFile)) {
+                                  std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
+                              }
+                          });
 }
 
 void CZarvoDlg::OnBnClickedRemember(bool checked) {

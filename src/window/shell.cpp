@@ -50,6 +50,7 @@ bool CZarvoDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
     AddTrayIcon();
     LoadUserInfo();
+    DeleteForgottenEntry();
     m_listReport->showReportColumns();
     m_btnStart->setDefault(true);
     m_btnStop->setEnabled(false);

@@ -105,8 +105,11 @@ public:
     // `then` runs once it is in the password field (at once with the file), with whether there
     // is one to start with.
     void LoadPasswordAsync(std::function<void(bool ready)> then);
-    // Deletes user.ini and, with the keyring, the account's entry there; `then` runs after.
+    // Deletes user.ini and, with the keyring, the account's entry there; `then` runs after, at
+    // the latest a moment later: a deletion that has not finished by then is done at the next
+    // start (DeleteForgottenEntry).
     void ForgetUserInfo(std::function<void()> then);
+    void DeleteForgottenEntry();
     // Moves the remembered password from where `from` keeps it to where `to` keeps it.
     void SwitchPasswordStore(const AppSettings& from, const AppSettings& to);
     // 记住我的信息 clicked: with the keyring, clearing it deletes the entry there at once.
