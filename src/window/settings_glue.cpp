@@ -1,5 +1,5 @@
 // The remembered account and the start-at-logon entry, wired to the dialog's controls.
-#include "desktop/keyring.h"
+#include "desktop/account_passwords.h"
 #include "desktop/logon_start.h"
 #include "settings/credential_store.h"
 #include "ui/message_box.h"
@@ -31,8 +31,18 @@ bool UsesKeyring(const AppSettings& settings) {
     return settings.passwordStore == PasswordStore::Keyring;
 }
 
-KeyringEntry EntryFor(const AppSettings& settings, const std::string& userName) {
-    return {.service = settings.apiBase, .userName = userName};
+// The typed account's password in the store `store`, under `settings`.
+PasswordPlace PlaceIn(PasswordStore store, const AppSettings& settings,
+                      const std::string& userName) {
+    PasswordPlace place = TypedPasswordPlace(settings, userName);
+    place.store = store;
+    return place;
+}
+
+// The same account's place in user.ini.
+PasswordPlace FileOf(PasswordPlace place) {
+    place.store = PasswordStore::File;
+    return place;
 }
 
 void SaveNameOnly(const std::string& userName) {
@@ -45,52 +55,44 @@ void SaveNameOnly(const std::string& userName) {
 
 // With the keyring, user.ini keeps the user name only, and the password goes to the keyring.
 void CZarvoDlg::SaveUserInfo() {
+    const PasswordPlace place = TypedPasswordPlace(settings(), session().userName());
     if (UsesKeyring(settings())) {
-        storeInKeyring(settings(), session().userName(), session().password());
+        storeInKeyring(place, session().password());
         return;
     }
-    if (!SaveAccount(kCredentialFile, session().userName(), session().password(),
-                     settings().scrambleKey)) {
-        std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
-    }
+    StorePassword(place, session().password(), this, [](bool) {});
 }
 
 // The file is never given the password, even while the keyring is still writing it; should the
 // keyring fail, the password lives on in memory for this run only. A password the file holds
 // already is moved instead: it stays there until the keyring has it.
-void CZarvoDlg::storeInKeyring(const AppSettings& settings, const std::string& userName,
-                               const std::string& password) {
-    const StoredAccount stored = LoadAccount(kCredentialFile, settings.scrambleKey);
-    if (!password.empty() && stored.userName == userName && stored.password == password) {
-        moveToKeyring(settings, userName, password);
+void CZarvoDlg::storeInKeyring(const PasswordPlace& place, const std::string& password) {
+    const StoredAccount stored = LoadAccount(kCredentialFile, place.scrambleKey);
+    if (!password.empty() && stored.userName == place.account.userName &&
+        stored.password == password) {
+        moveToKeyring(place, password);
         return;
     }
-    SaveNameOnly(userName);
-    WriteKeyringPassword(EntryFor(settings, userName), password, this,
-                         [this](KeyringOutcome outcome) {
-                             if (outcome != KeyringOutcome::Done) {
-                                 warnKeyringUnavailable();
-                             }
-                         });
+    SaveNameOnly(place.account.userName);
+    StorePassword(place, password, this, [this](bool written) {
+        if (!written) {
+            warnKeyringUnavailable();
+        }
+    });
 }
 
-// Until the keyring answers Done, user.ini keeps the password, so that a keyring that is missing
-// or locked costs nothing: the next start finds it in the file and tries the move again. The file
-// is rewritten only while it still holds this account and password (nothing else wrote it since).
-void CZarvoDlg::moveToKeyring(const AppSettings& settings, const std::string& userName,
-                              const std::string& password) {
-    WriteKeyringPassword(
-        EntryFor(settings, userName), password, this,
-        [this, userName, password, key = settings.scrambleKey](KeyringOutcome outcome) {
-            if (outcome != KeyringOutcome::Done) {
+// Until the keyring holds it, user.ini keeps the password, so that a keyring that is missing or
+// locked costs nothing: the next start finds it in the file and tries the move again. The file
+// lets go of it only while it still holds this account and password (nothing else wrote it).
+void CZarvoDlg::moveToKeyring(const PasswordPlace& place, const std::string& password) {
+    MovePassword(
+        FileOf(place), place, this,
+        [this](PasswordMove move) {
+            if (move == PasswordMove::NotStored) {
                 warnKeyringUnavailable();
-                return;
             }
-            const StoredAccount stored = LoadAccount(kCredentialFile, key);
-            if (stored.userName == userName && stored.password == password) {
-                SaveNameOnly(userName);
-            }
-        });
+        },
+        password);
 }
 
 void CZarvoDlg::warnKeyringUnavailable() {
@@ -120,21 +122,22 @@ void CZarvoDlg::LoadPasswordAsync(std::function<void(bool ready)> then) {
     }
     if (!account.password.empty()) {
         // Written to the file before the keyring was chosen: it moves there now.
-        moveToKeyring(settings(), account.userName, account.password);
+        moveToKeyring(TypedPasswordPlace(settings(), account.userName), account.password);
         then(true);
         return;
     }
-    ReadKeyringPassword(
-        EntryFor(settings(), account.userName), this,
-        [this, userName = account.userName, then = std::move(then)](const KeyringRead& read) {
+    LookUpPassword(
+        TypedPasswordPlace(settings(), account.userName), this,
+        [this, userName = account.userName, then = std::move(then)](const PasswordLookup& read) {
             // What the user typed meanwhile stands.
             const bool untouched = m_editUserName->text().toStdString() == userName &&
                                    m_editPassword->text().isEmpty();
-            if (read.outcome == KeyringOutcome::Done && untouched) {
+            const bool found = read.outcome == PasswordLookup::Outcome::Found;
+            if (found && untouched) {
                 session().setPassword(read.password);
                 m_editPassword->setText(QString::fromStdString(read.password));
             }
-            then(read.outcome == KeyringOutcome::Done && untouched);
+            then(found && untouched);
         });
 }
 
@@ -155,7 +158,8 @@ void CZarvoDlg::ForgetUserInfo(std::function<void()> then) {
         then();
         return;
     }
-    const KeyringEntry entry = EntryFor(settings(), userName);
+    const PasswordPlace place = TypedPasswordPlace(settings(), userName);
+    const ForgottenEntry entry{.service = place.account.address, .userName = userName};
     auto pending = std::make_shared<std::function<void()>>(std::move(then));
     const auto finish = [pending] {
         if (*pending) {
@@ -167,16 +171,15 @@ void CZarvoDlg::ForgetUserInfo(std::function<void()> then) {
                      "desktop keyring: the password of %s at %s is not deleted (%s); the next "
                      "start deletes it\n",
                      entry.userName.c_str(), entry.service.c_str(), why);
-        if (!SaveForgottenEntry(kCredentialFile,
-                                {.service = entry.service, .userName = entry.userName})) {
+        if (!SaveForgottenEntry(kCredentialFile, entry)) {
             std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
         }
     };
-    DeleteKeyringPassword(entry, this, [pending, finish, keepForLater](KeyringOutcome outcome) {
+    DeletePassword(place, this, [pending, finish, keepForLater](bool answered) {
         if (!*pending) {
             return;  // the exit went on without it
         }
-        if (outcome == KeyringOutcome::Unavailable) {
+        if (!answered) {
             keepForLater("the keyring is unavailable");
         }
         finish();
@@ -202,16 +205,18 @@ void CZarvoDlg::DeleteForgottenEntry() {
         ClearForgottenEntry(kCredentialFile);
         return;
     }
-    DeleteKeyringPassword({.service = forgotten->service, .userName = forgotten->userName}, this,
-                          [forgotten = *forgotten](KeyringOutcome outcome) {
-                              if (outcome == KeyringOutcome::Unavailable) {
-                                  return;  // the next start tries again
-                              }
-                              if (LoadForgottenEntry(kCredentialFile) == forgotten &&
-                                  !ClearForgottenEntry(kCredentialFile)) {
-                                  std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
-                              }
-                          });
+    const PasswordPlace place{
+        .store = PasswordStore::Keyring,
+        .account = AccountIdentity::At(forgotten->userName, forgotten->service)};
+    DeletePassword(place, this, [forgotten = *forgotten](bool answered) {
+        if (!answered) {
+            return;  // the next start tries again
+        }
+        if (LoadForgottenEntry(kCredentialFile) == forgotten &&
+            !ClearForgottenEntry(kCredentialFile)) {
+            std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
+        }
+    });
 }
 
 void CZarvoDlg::OnBnClickedRemember(bool checked) {
@@ -221,7 +226,7 @@ void CZarvoDlg::OnBnClickedRemember(bool checked) {
     if (!checked) {
         const std::string userName = LoadStoredUserName(kCredentialFile);
         if (!userName.empty()) {
-            DeleteKeyringPassword(EntryFor(settings(), userName), this, [](KeyringOutcome) {});
+            DeletePassword(TypedPasswordPlace(settings(), userName), this, [](bool) {});
         }
     } else if (session().isMonitoring() && session().phase() != SessionPhase::Starting &&
                !session().password().empty()) {
@@ -239,25 +244,17 @@ void CZarvoDlg::SwitchPasswordStore(const AppSettings& from, const AppSettings& 
     }
     if (UsesKeyring(to)) {
         if (!account.password.empty()) {
-            moveToKeyring(to, account.userName, account.password);
+            moveToKeyring(TypedPasswordPlace(to, account.userName), account.password);
         }
         return;
     }
     // To the file: the entry is deleted only once the file holds the password.
-    const KeyringEntry entry = EntryFor(from, account.userName);
-    ReadKeyringPassword(entry, this, [this, entry, key = to.scrambleKey](const KeyringRead& read) {
-        if (read.outcome == KeyringOutcome::Unavailable) {
-            warnKeyringUnavailable();
-        }
-        if (read.outcome != KeyringOutcome::Done) {
-            return;
-        }
-        if (!SaveAccount(kCredentialFile, entry.userName, read.password, key)) {
-            std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
-            return;
-        }
-        DeleteKeyringPassword(entry, this, [](KeyringOutcome) {});
-    });
+    MovePassword(PlaceIn(PasswordStore::Keyring, from, account.userName),
+                 TypedPasswordPlace(to, account.userName), this, [this](PasswordMove move) {
+                     if (move == PasswordMove::Unreadable) {
+                         warnKeyringUnavailable();
+                     }
+                 });
 }
 
 void CZarvoDlg::OnBnClickedAutoRun() {

@@ -166,12 +166,11 @@ private:
     void typedStartFailed(StartOutcome outcome, const FetchResult& answer) override;
     void typedAccountChanged() override;
 
-    void storeInKeyring(const AppSettings& settings, const std::string& userName,
-                        const std::string& password);
-    // Moves the password that user.ini holds into the keyring: the file lets go of it only
-    // once the keyring has confirmed the write.
-    void moveToKeyring(const AppSettings& settings, const std::string& userName,
-                       const std::string& password);
+    // The typed account's password at its keyring place `place`.
+    void storeInKeyring(const PasswordPlace& place, const std::string& password);
+    // Moves the password that user.ini holds into the keyring place `place`: the file lets go of
+    // it only once the keyring has confirmed the write.
+    void moveToKeyring(const PasswordPlace& place, const std::string& password);
     // Says once per run that the keyring could not keep the password.
     void warnKeyringUnavailable();
 
