@@ -5,6 +5,7 @@
 #include "session/monitoring_session.h"
 #include "session/ui_turns.h"
 #include "settings/mute_list.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/session_fixture.h"
 #include "tests/support/session_parts.h"
 #include "tests/support/settle.h"
@@ -713,6 +714,50 @@ TEST(MonitoringSessionTest, StopWhileTheAnswerWaitsForItsTurnDropsIt) {
     EXPECT_EQ(two.sessions[1 - reader]->phase(), SessionPhase::Stopped);
     EXPECT_THAT(two.sessions[1 - reader]->taskList(), IsEmpty());
     EXPECT_THAT(two.views[1 - reader]->steps, IsEmpty());
+}
+
+// An http:// address of another machine keeps working, and standard error says once per address
+// that the password goes unencrypted; https:// and this machine's addresses say nothing. The
+// transfers go to a proxy on 127.0.0.1 that refuses them, so nothing leaves this machine.
+TEST(MonitoringSessionTest, AnHttpAddressOfAnotherMachineIsSaidOnceOnStandardError) {
+    TempWorkDir workDir;
+    const ScopedEnv proxy("http_proxy", std::string("http://127.0.0.1:9"));
+    const ScopedEnv secureProxy("https_proxy", std::string("http://127.0.0.1:9"));
+    struct Case {
+        std::string apiBase;
+        int warnings;
+    };
+    const std::vector<Case> cases = {{"http://monitor.example/api", 1},
+                                     {"http://192.0.2.7:8080", 1},
+                                     {"https://monitor.example/api", 0},
+                                     {"http://localhost:9", 0},
+                                     {"http://127.0.0.1:9", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.apiBase);
+        RecordingView view;
+        MonitoringSession session(AppSettings{.apiBase = c.apiBase, .timeoutSeconds = 10}, view);
+        session.setAccount("demo", "demo123");
+        testing::internal::CaptureStderr();
+        session.start(StartKind::Automatic);
+        Settle(session);
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            session.fireTimer(MonitoringSession::kRefreshTaskListTimer);
+            Settle(session);
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(session.isMonitoring());  // the address is used as it is
+        const std::string said = "warning: " + c.apiBase + " is http:// to another machine";
+        int count = 0;
+        for (std::size_t at = errors.find(said); at != std::string::npos;
+             at = errors.find(said, at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, c.warnings) << errors;
+        if (c.warnings > 0) {
+            EXPECT_THAT(errors, ::testing::HasSubstr("the password of \"demo\" goes over the "
+                                                     "network unencrypted"));
+        }
+    }
 }
 
 }  // namespace

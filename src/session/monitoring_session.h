@@ -12,6 +12,7 @@
 #include "monitor/task_list.h"
 #include "settings/account_identity.h"
 #include "settings/app_settings.h"
+#include "storage/checked_folder.h"
 
 #include <QObject>
 #include <QThreadPool>
@@ -109,11 +110,16 @@ public:
     void setPassword(std::string password) { m_strPassword = std::move(password); }
 
     // Where the session keeps the task list and the reports: the working directory (empty, the
-    // default) or a folder beneath it. Set before the first start; the folder is made at start.
+    // default) or a folder beneath it. Set before the first start. The folder is made at the
+    // first fetch and checked (storage/checked_folder.h); one that is refused (a symbolic link,
+    // another user's) is never written in, and each fetch answers at once with its problem.
     void setFolder(std::filesystem::path folder) { m_folder = std::move(folder); }
-    const std::filesystem::path& folder() const { return m_folder; }
+    // The folder the files are reached by: once checked, the path through its descriptor.
+    const std::filesystem::path& folder() const {
+        return m_checkedFolder.isOpen() ? m_checkedFolder.path() : m_folder;
+    }
     // The file of the task list, in the session's folder.
-    std::filesystem::path taskListFile() const { return m_folder / kTaskListFile; }
+    std::filesystem::path taskListFile() const { return folder() / kTaskListFile; }
     // The connections the session's transfers share with other sessions' (6 per host, handed
     // out fairly); until set, a limit of the session's own.
     void setConnectionLimit(std::shared_ptr<ConnectionLimit> limit);
@@ -212,7 +218,10 @@ private:
     void fetchTaskList();
     void DownloadReports();
     FetchOptions transferOptions(TransferKind kind) const;
-    void prepareFolder();
+    // Whether the session's files can be written: its folder is the working directory, or was
+    // made, checked and opened. Says on standard error why a folder is refused.
+    bool prepareFolder();
+    void warnOfClearPassword();
     // Each start begins a run; a stop or the exit ends it. An answer of an ended run is dropped.
     int beginRun();
     void endRun();
@@ -264,7 +273,10 @@ private:
     std::set<int> m_heldBackTicks;
     HistoryFeed* m_history = nullptr;
     std::filesystem::path m_folder;
-    bool m_folderPrepared = false;
+    CheckedFolder m_checkedFolder;
+    std::string m_folderRefusal;        // what standard error was last told of a refused folder
+    std::string m_clearPasswordWarned;  // the address standard error was told sends it in clear
+    bool m_startRecorded = false;  // the run's 开始监控 is in the history, its 停止监控 not yet
     std::shared_ptr<ConnectionLimit> m_connections;
     std::shared_ptr<UiTurns> m_turns;
     std::uint64_t m_connectionOwner = 0;

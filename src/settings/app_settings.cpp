@@ -7,7 +7,9 @@
 #include "text/tr_text.h"
 #include "text/trimmed.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cctype>
@@ -402,6 +404,37 @@ std::string ApiBaseProblem(std::string_view text) {
         return ParseProblem(code);
     }
     return ParsedProblem(text, url.get());
+}
+
+bool SendsPasswordInClear(std::string_view apiBase) {
+    if (!IsValidApiBase(apiBase)) {
+        return false;
+    }
+    const ParsedUrl url(curl_url());
+    const std::string address(apiBase);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
+        return false;
+    }
+    std::string scheme = UrlPart(url.get(), CURLUPART_SCHEME);
+    std::string host = UrlPart(url.get(), CURLUPART_HOST);
+    const auto lower = [](std::string& text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    };
+    lower(scheme);
+    lower(host);
+    if (scheme != "http") {
+        return false;
+    }
+    while (host.ends_with('.')) {
+        host.pop_back();  // "localhost." is localhost
+    }
+    in_addr ipv4{};
+    const bool loopback4 =
+        ::inet_pton(AF_INET, host.c_str(), &ipv4) == 1 && (ntohl(ipv4.s_addr) >> 24) == 127;
+    const bool local =
+        host == "localhost" || host.ends_with(".localhost") || loopback4 || host == "[::1]";
+    return !local;
 }
 
 std::filesystem::path DefaultAppSettingsFile() {

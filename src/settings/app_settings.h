@@ -92,6 +92,12 @@ inline bool IsValidApiBase(std::string_view text) {
     return ApiBaseProblem(text).empty();
 }
 
+// Whether an account at `apiBase` sends its password where others on the network can read it:
+// the address is http:// (Basic authentication, unencrypted) and its host is not this machine
+// (localhost, a name under .localhost, 127.0.0.0/8, [::1]). False for https:// and for what is
+// no address.
+bool SendsPasswordInClear(std::string_view apiBase);
+
 // $XDG_CONFIG_HOME/zarvo/zarvo.conf (default ~/.config/zarvo/zarvo.conf).
 std::filesystem::path DefaultAppSettingsFile();
 

@@ -3,6 +3,7 @@
 #include "desktop/logon_start.h"
 #include "monitor/connection_check.h"
 #include "settings/autostart.h"
+#include "ui/clear_password_note.h"
 #include "ui/message_box.h"
 #include "ui/plain_text.h"
 #include "ui/translation.h"
@@ -74,6 +75,7 @@ void CSettingsDlg::buildFields() {
     auto* apiBaseColumn = new QVBoxLayout;
     apiBaseColumn->addWidget(m_editApiBase);
     apiBaseColumn->addWidget(m_labelApiBaseError);
+    apiBaseColumn->addWidget(ClearPasswordNote(*m_editApiBase, "labelApiBaseClearPassword"));
 
     m_comboAlertStyle =
         Named(new QComboBox, "comboAlertStyle", QT_TRANSLATE_NOOP("SettingsDialog", "提醒方式"));

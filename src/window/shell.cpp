@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <utility>
+
 namespace zarvo {
 
 namespace {
@@ -132,6 +134,13 @@ void CZarvoDlg::ConfirmExit() {
     if (answer != QMessageBox::Yes) {
         return;
     }
+    Exit();
+}
+
+void CZarvoDlg::Exit() {
+    if (std::exchange(m_exiting, true)) {
+        return;
+    }
     for (const auto& monitor : accounts()) {
         monitor->session().requestExit();
     }
@@ -143,7 +152,7 @@ void CZarvoDlg::ConfirmExit() {
         QCoreApplication::exit(0);
     };
     if (!m_chkRemember->isChecked()) {
-        ForgetUserInfo(leave);  // with the keyring, the program ends once the entry is gone
+        ForgetUserInfo(leave);  // with the keyring, once the entry is gone or a moment later
         return;
     }
     leave();
