@@ -241,6 +241,25 @@ TEST_F(RunningKeyringTest, SwitchingTheStoreMovesTheFurtherAccountsPasswords) {
     EXPECT_THAT(h.boxes.texts(), Not(testing::Contains(kUnavailable)));
 }
 
+// With the keyring chosen while accounts.ini still holds a further account's password (zarvo.conf
+// changed by hand, or shared with a Zarvo that keeps passwords in files), the account starts with
+// the file's password, which moves to the keyring.
+TEST_F(RunningKeyringTest, AFurtherAccountsPasswordStillInTheFileIsTakenAndMovesToTheKeyring) {
+    ASSERT_TRUE(SaveAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl(), "demo456"));
+    AppSettings settings = KeyringSettings(h);
+    settings.accounts = {{.userName = "demo2"}};
+    h.dialog = std::make_unique<CZarvoDlg>(settings);
+    h.dialog->OnInitDialog();
+    ASSERT_NE(h.dialog->furtherAccount("demo2"), nullptr);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return h.dialog->furtherAccount("demo2")->session().state().lastRefreshGood(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return test::LookUpSecret(m_bus.address(), h.service.baseUrl(), "demo2") == "demo456";
+    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !LoadAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl()); }));
+}
+
 // What an earlier exit could not delete from the keyring, the next start deletes; the account
 // remembered since is left alone.
 TEST_F(RunningKeyringTest, TheNextStartDeletesWhatTheLastExitCouldNot) {

@@ -210,6 +210,26 @@ const char* WhyNoPassword(const PasswordLookup& lookup) {
     return "";
 }
 
+void LookUpPasswordToStart(const PasswordPlace& place, QObject* context,
+                           std::function<void(PasswordLookup)> done) {
+    LookUpPassword(place, context, [place, context, done](const PasswordLookup& lookup) {
+        if (lookup.usable() || place.store != PasswordStore::Keyring) {
+            done(lookup);
+            return;
+        }
+        PasswordPlace file = place;
+        file.store = PasswordStore::File;
+        const PasswordLookup inFile = LookUpInFile(file);
+        if (!inFile.usable()) {
+            done(lookup);
+            return;
+        }
+        MovePassword(
+            file, place, context, [](PasswordMove) {}, inFile.password);
+        done(inFile);
+    });
+}
+
 void LookUpAccountPassword(const AppSettings& settings, const FurtherAccount& account,
                            QObject* context, std::function<void(PasswordLookup)> done) {
     LookUpPassword(FurtherPasswordPlace(settings, account), context, std::move(done));

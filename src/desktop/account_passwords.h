@@ -86,6 +86,12 @@ void MovePassword(const PasswordPlace& from, const PasswordPlace& to, QObject* c
                   std::function<void(PasswordMove)> done,
                   std::optional<std::string> password = std::nullopt);
 
+// The password an account starts with, kept at `place`. With the keyring, a password the file
+// still holds (written there before the keyring was chosen) is taken when the keyring has none
+// or does not answer, and moved to the keyring: the file lets go of it once the keyring holds it.
+void LookUpPasswordToStart(const PasswordPlace& place, QObject* context,
+                           std::function<void(PasswordLookup)> done);
+
 // The password of `account` under `settings`, with what the place answered.
 void LookUpAccountPassword(const AppSettings& settings, const FurtherAccount& account,
                            QObject* context, std::function<void(PasswordLookup)> done);

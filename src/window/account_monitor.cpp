@@ -152,7 +152,7 @@ void AccountMonitor::fetchPassword() {
             passwordUnavailable("the keyring does not answer");
         }
     });
-    LookUpAccountPassword(m_appSettings, m_account, this,
+    LookUpPasswordToStart(FurtherPasswordPlace(m_appSettings, m_account), this,
                           [this, ask](const PasswordLookup& lookup) {
                               if (ask == m_passwordAsks) {
                                   m_fetchingPassword = false;
