@@ -122,6 +122,7 @@ void AccountMonitor::start(StartKind kind) {
         return;
     }
     if (m_password->empty()) {
+        m_password.reset();  // the next tick asks its place again
         passwordUnavailable("the password is empty");
         return;
     }
