@@ -105,6 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
                 AppSettings{.alertOnlyOnChange = true}, false},
         KeyCase{"OnlyOnChangeFalse", "[Alerts]\nOnlyOnChange=false\n", AppSettings{}, false},
         KeyCase{"OnlyOnChangeBad", "[Alerts]\nOnlyOnChange=maybe\n", AppSettings{}, true},
+        // [Alerts] Sound, SoundFile, RepeatSoundMinutes (0 to 1440)
+        KeyCase{"SoundOn", "[Alerts]\nSound=on\n", AppSettings{.sound = true}, false},
+        KeyCase{"SoundOff", "[Alerts]\nSound=OFF\n", AppSettings{}, false},
+        KeyCase{"SoundBad", "[Alerts]\nSound=loud\n", AppSettings{}, true},
+        KeyCase{"SoundFile", "[Alerts]\nSoundFile= /home/me/alarm.oga \n",
+                AppSettings{.soundFile = "/home/me/alarm.oga"}, false},
+        KeyCase{"RepeatSound", "[Alerts]\nRepeatSoundMinutes=10\n",
+                AppSettings{.repeatSoundMinutes = 10}, false},
+        KeyCase{"RepeatSoundNever", "[Alerts]\nRepeatSoundMinutes=0\n", AppSettings{}, false},
+        KeyCase{"RepeatSoundTooLarge", "[Alerts]\nRepeatSoundMinutes=1441\n", AppSettings{}, true},
+        KeyCase{"RepeatSoundNegative", "[Alerts]\nRepeatSoundMinutes=-1\n", AppSettings{}, true},
         // [Refresh] TaskListMinutes: at least 1
         KeyCase{"TaskListGood", "[Refresh]\nTaskListMinutes=1\n", AppSettings{.taskListMinutes = 1},
                 false},
@@ -268,14 +279,17 @@ TEST_F(SettingsFileTest, DefaultFileFollowsTheConfigHome) {
 }
 
 TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
-    const AppSettings saved{.apiBase = "https://monitor.example/api",
-                            .alertStyle = AlertStyle::Notification,
-                            .alertOnlyOnChange = true,
-                            .taskListMinutes = 2,
-                            .reportsMinutes = 45,
-                            .timeoutSeconds = 30,
-                            .historyDays = 90,
-                            .passwordStore = PasswordStore::Keyring};
+    AppSettings saved{.apiBase = "https://monitor.example/api",
+                      .alertStyle = AlertStyle::Notification,
+                      .alertOnlyOnChange = true,
+                      .taskListMinutes = 2,
+                      .reportsMinutes = 45,
+                      .timeoutSeconds = 30,
+                      .historyDays = 90,
+                      .passwordStore = PasswordStore::Keyring};
+    saved.sound = true;
+    saved.soundFile = "/home/me/alarm.oga";
+    saved.repeatSoundMinutes = 15;
     const auto file = m_workDir.path() / "new folder" / "zarvo.conf";
     ASSERT_TRUE(SaveAppSettings(file, saved));
     const Loaded loaded = Load(file);
@@ -285,7 +299,8 @@ TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
     for (const char* line :
          {"[Service]", "ApiBase=https://monitor.example/api", "[Alerts]", "Style=notification",
           "OnlyOnChange=true", "[Refresh]", "TaskListMinutes=2", "ReportsMinutes=45",
-          "TimeoutSeconds=30", "[History]", "Days=90", "[Account]", "PasswordStore=keyring"}) {
+          "TimeoutSeconds=30", "[History]", "Days=90", "[Account]", "PasswordStore=keyring",
+          "Sound=on", "SoundFile=/home/me/alarm.oga", "RepeatSoundMinutes=15"}) {
         EXPECT_THAT(test::SplitLines(text), testing::Contains(line)) << text;
     }
 }
@@ -293,11 +308,11 @@ TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
 TEST_F(SettingsFileTest, SavingKeepsUnknownKeysSectionsAndComments) {
     WriteFile("zarvo.conf",
               "; written by hand\n[Service]\nApiBase=http://old.example\nProxy=none\n"
-              "[Window]\nWidth=640\n[Alerts]\nStyle=box\nSound=bell\n");
+              "[Window]\nWidth=640\n[Alerts]\nStyle=box\nFlash=yes\n");
     ASSERT_TRUE(SaveAppSettings("zarvo.conf", AppSettings{.apiBase = "http://new.example"}));
     const std::vector<std::string> lines = test::SplitLines(ReadFile("zarvo.conf"));
     for (const char* kept : {"; written by hand", "Proxy=none", "[Window]", "Width=640",
-                             "Sound=bell", "ApiBase=http://new.example"}) {
+                             "Flash=yes", "ApiBase=http://new.example"}) {
         EXPECT_THAT(lines, testing::Contains(kept));
     }
     EXPECT_THAT(lines, testing::Not(testing::Contains("ApiBase=http://old.example")));

@@ -2,6 +2,7 @@
 
 #include "res/build_info.h"
 #include "settings/autostart.h"
+#include "settings/data_folder.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -83,8 +84,13 @@ CommandLine ReadCommandLine(const QStringList& arguments,
         QStringLiteral("config"),
         QStringLiteral("Read the settings from FILE instead of the default settings file."),
         QStringLiteral("FILE"));
+    const QCommandLineOption dataFolderOption(
+        QString::fromUtf8(kDataFolderOption).mid(2),
+        QStringLiteral("Work in the data folder $XDG_DATA_HOME/zarvo (made with mode 0700) "
+                       "instead of the working directory; the menu entry passes it."));
     parser.addOption(minimizedOption);
     parser.addOption(configOption);
+    parser.addOption(dataFolderOption);
 
     if (!parser.parse(arguments)) {
         return UsageError(parser.errorText(), parser);
@@ -102,7 +108,8 @@ CommandLine ReadCommandLine(const QStringList& arguments,
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()),
             parser);
     }
-    StartOptions options{.minimized = parser.isSet(minimizedOption)};
+    StartOptions options{.minimized = parser.isSet(minimizedOption),
+                         .dataFolder = parser.isSet(dataFolderOption)};
     if (parser.isSet(configOption)) {
         const QString file = parser.value(configOption);
         if (file.isEmpty()) {

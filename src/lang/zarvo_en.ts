@@ -633,6 +633,34 @@ Account: %2</translation>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
     </message>
+    <message>
+        <source>… 等 %1 个</source>
+        <translation>… %1 in all</translation>
+    </message>
+    <message>
+        <source>恢复提醒</source>
+        <translation>Resume alerts</translation>
+    </message>
+    <message>
+        <source>暂停提醒 1 小时</source>
+        <translation>Pause alerts for 1 hour</translation>
+    </message>
+    <message>
+        <source>查看</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>静音 1 小时</source>
+        <translation>Mute for 1 hour</translation>
+    </message>
+    <message>
+        <source>异常：%1</source>
+        <translation>Failing: %1</translation>
+    </message>
+    <message>
+        <source>；提醒已暂停至 %1</source>
+        <translation>; alerts paused until %1</translation>
+    </message>
 </context>
 <context>
     <name>MonitoringState</name>
@@ -955,6 +983,46 @@ Account: %2</translation>
         <source>删除账号 %1 及其下载的数据？</source>
         <translation>Delete the account %1 and the data downloaded for it?</translation>
     </message>
+    <message>
+        <source>提醒时播放声音(&amp;U)</source>
+        <translation>Play a so&amp;und with alerts</translation>
+    </message>
+    <message>
+        <source>提醒时播放声音</source>
+        <translation>Play a sound with alerts</translation>
+    </message>
+    <message>
+        <source>声音文件</source>
+        <translation>Sound file</translation>
+    </message>
+    <message>
+        <source>系统声音主题的提示音</source>
+        <translation>The sound theme&apos;s alert sound</translation>
+    </message>
+    <message>
+        <source>试听</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <source>重复声音间隔（分钟）</source>
+        <translation>Repeat the sound every (minutes)</translation>
+    </message>
+    <message>
+        <source>不重复</source>
+        <translation>Never</translation>
+    </message>
+    <message>
+        <source>声音文件(&amp;F):</source>
+        <translation>Sound &amp;file:</translation>
+    </message>
+    <message>
+        <source>重复声音间隔（分钟）(&amp;P):</source>
+        <translation>Re&amp;peat the sound every (minutes):</translation>
+    </message>
+    <message>
+        <source>最多可监控 %1 个其他账号</source>
+        <translation>At most %1 further accounts can be monitored</translation>
+    </message>
 </context>
 <context>
     <name>StartFailure</name>
@@ -1010,6 +1078,17 @@ Account: %2</translation>
     <message>
         <source>请注意：名称为 【%1】 的监控项目出现异常，请检查！</source>
         <translation>Attention: the task &quot;%1&quot; is failing, please check it!</translation>
+    </message>
+</context>
+<context>
+    <name>TaskLook</name>
+    <message>
+        <source>异常自 %1</source>
+        <translation>Failing since %1</translation>
+    </message>
+    <message>
+        <source>无法刷新，显示 %1 的数据</source>
+        <translation>Cannot refresh; showing the data of %1</translation>
     </message>
 </context>
 </TS>

@@ -119,7 +119,7 @@ MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view,
       m_settings(std::move(settings)),
       m_taskListTimer(this),
       m_reportsTimer(this),
-      m_transfers(std::make_unique<QThreadPool>()) {
+      m_transfers(std::make_shared<QThreadPool>()) {
     setConnectionLimit(std::make_shared<ConnectionLimit>());
     setUiTurns(std::make_shared<UiTurns>());
     m_taskListTimer.setObjectName(QStringLiteral("taskListTimer"));
@@ -137,14 +137,26 @@ MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view,
             &MonitoringSession::modalClosed);
 }
 
-// The transfers still running are told to stop; the pool then waits for them, which is a
-// moment, and their answers are dropped with this object.
+std::shared_ptr<QThreadPool> MakeTransferPool(int maxThreads) {
+    auto pool = std::make_shared<QThreadPool>();
+    pool->setMaxThreadCount(maxThreads);
+    pool->setExpiryTimeout(30'000);
+    return pool;
+}
+
+// The transfers still running are told to stop and waited for, which is a moment; their answers
+// are dropped with this object. A transfer not begun yet runs here and ends at once.
 MonitoringSession::~MonitoringSession() {
     endRun();
+    for (QFuture<void>& transfer : m_running) {
+        transfer.waitForFinished();
+    }
+    m_connections->setOwnerHost(m_connectionOwner, {});
 }
 
 void MonitoringSession::applySettings(const AppSettings& settings) {
     m_settings = settings;
+    m_connections->setOwnerHost(m_connectionOwner, ConnectionHostOf(m_settings.apiBase));
     m_state.setStaleAfter(2 * std::chrono::milliseconds(m_settings.taskListPeriodMs()));
     RestartWithPeriod(m_taskListTimer, m_settings.taskListPeriodMs());
     RestartWithPeriod(m_reportsTimer, m_settings.reportsPeriodMs());
@@ -372,8 +384,12 @@ int MonitoringSession::ParseTaskList(const TaskListDocument* document) {
     m_failingFlags = reader.takeFailingFlags();
     m_view.taskListRead(result);
     if (result == 0 && runLasts(run)) {
-        notifyRefreshAlerts(
-            m_alertHistory.completeRefresh(m_strUserName, m_taskList, failing, mutedTest()));
+        const RefreshAlerts alerts =
+            m_alertHistory.completeRefresh(m_strUserName, m_taskList, failing, mutedTest());
+        notifyRefreshAlerts(alerts);
+        if (runLasts(run)) {
+            m_view.refreshAlerted(alerts);
+        }
     }
     emit taskListChanged();
     return result;
@@ -407,7 +423,7 @@ void MonitoringSession::fetchTaskList() {
         return;
     }
     warnOfClearPassword();
-    RunInBackground(
+    track(QFuture<void>(RunInBackground(
         *m_transfers, this,
         [url = TaskListUrl(m_settings.apiBase), file = taskListFile().string(),
          userName = m_strUserName, password = m_strPassword,
@@ -417,13 +433,13 @@ void MonitoringSession::fetchTaskList() {
         [this, run = m_run](const FetchResult& answer) {
             // Read into the view on a turn of its own; a stop drops it.
             m_turns->post(this, [this, run, answer] { onTaskListAnswer(run, answer); });
-        });
+        })));
 }
 
 // Every task's report into its file, side by side.
 void MonitoringSession::DownloadReports() {
     setPhase(SessionPhase::RefreshingReports);
-    RunInBackground(
+    track(QFuture<void>(RunInBackground(
         *m_transfers, this,
         [jobs = prepareFolder() ? PlanReportDownloads(m_taskList, m_settings.apiBase, folder())
                                 : std::vector<FetchJob>(),
@@ -432,7 +448,14 @@ void MonitoringSession::DownloadReports() {
             DownloadFiles(jobs, userName, password, options);
             return true;
         },
-        [this, run = m_run](bool) { m_turns->post(this, [this, run] { onReportsAnswer(run); }); });
+        [this, run = m_run](bool) {
+            m_turns->post(this, [this, run] { onReportsAnswer(run); });
+        })));
+}
+
+void MonitoringSession::track(QFuture<void> transfer) {
+    std::erase_if(m_running, [](const QFuture<void>& running) { return running.isFinished(); });
+    m_running.push_back(std::move(transfer));
 }
 
 FetchOptions MonitoringSession::transferOptions(TransferKind kind) const {
@@ -474,13 +497,23 @@ bool MonitoringSession::prepareFolder() {
     return true;
 }
 
+// The session is at its service's host from now on, so that the limit keeps connections back
+// for it while another account's transfers run there.
 void MonitoringSession::setConnectionLimit(std::shared_ptr<ConnectionLimit> limit) {
+    if (m_connections) {
+        m_connections->setOwnerHost(m_connectionOwner, {});
+    }
     m_connections = std::move(limit);
     m_connectionOwner = m_connections->newOwner();
+    m_connections->setOwnerHost(m_connectionOwner, ConnectionHostOf(m_settings.apiBase));
 }
 
 void MonitoringSession::setUiTurns(std::shared_ptr<UiTurns> turns) {
     m_turns = std::move(turns);
+}
+
+void MonitoringSession::setTransferPool(std::shared_ptr<QThreadPool> pool) {
+    m_transfers = std::move(pool);
 }
 
 int MonitoringSession::beginRun() {

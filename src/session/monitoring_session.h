@@ -14,6 +14,7 @@
 #include "settings/app_settings.h"
 #include "storage/checked_folder.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QThreadPool>
 #include <QTimer>
@@ -82,10 +83,21 @@ public:
     virtual void showStartFailure(StartOutcome outcome, const FetchResult& answer) = 0;
     // The session's account changed (it was forgotten after a refusal).
     virtual void accountChanged() = 0;
+    // A good refresh's alerts are through (its boxes answered, its notification sent): what it
+    // alerted about, for the sounds.
+    virtual void refreshAlerted(const RefreshAlerts& alerts) { static_cast<void>(alerts); }
 };
 
 class HistoryFeed;
 class TaskListDocument;
+
+// As many threads as there can be accounts: a session runs one transfer at a time, so none waits
+// for a thread while another account's slow transfer holds one.
+inline constexpr int kTransferThreads = 1 + kMaxFurtherAccounts;
+
+// The threads that the transfers of the window's sessions share (setTransferPool): up to
+// `maxThreads`, made as they are needed and ended after half a minute unused.
+std::shared_ptr<QThreadPool> MakeTransferPool(int maxThreads = kTransferThreads);
 
 class MonitoringSession : public QObject {
     Q_OBJECT
@@ -121,13 +133,18 @@ public:
     // The file of the task list, in the session's folder.
     std::filesystem::path taskListFile() const { return folder() / kTaskListFile; }
     // The connections the session's transfers share with other sessions' (6 per host, handed
-    // out fairly); until set, a limit of the session's own.
+    // out fairly, some kept back while another session is at the same host); until set, a limit
+    // of the session's own.
     void setConnectionLimit(std::shared_ptr<ConnectionLimit> limit);
     // The queue that runs the answers of the window's sessions one per turn of the event loop
     // (UiTurns); until set, a queue of the session's own. Set before the first start. An answer
     // waiting there leaves the session in its starting or refreshing phase, and a stop or the
     // exit drops it.
     void setUiTurns(std::shared_ptr<UiTurns> turns);
+    // The threads the session's transfers run on, shared with the window's other sessions
+    // (MakeTransferPool); until set, a pool of the session's own. Set before the first start.
+    // The session's end waits for its own transfers alone, once told to stop.
+    void setTransferPool(std::shared_ptr<QThreadPool> pool);
 
     const AppSettings& settings() const { return m_settings; }
     // Where the session records its events; none when null. Not owned.
@@ -184,6 +201,8 @@ public:
 
     // The tasks of the last task-list document read, in document order.
     const std::vector<task>& taskList() const { return m_taskList; }
+    // Its failing tasks, muted ones included, in document order.
+    const std::vector<task>& failingTasks() const { return m_failingTasks; }
     // The task of the list that `key` names (TaskKeyOf), if it is listed.
     const task* findTask(const std::string& key) const;
 
@@ -218,6 +237,8 @@ private:
     void fetchTaskList();
     void DownloadReports();
     FetchOptions transferOptions(TransferKind kind) const;
+    // Keeps `transfer` among the running ones, forgetting those that have ended.
+    void track(QFuture<void> transfer);
     // Whether the session's files can be written: its folder is the working directory, or was
     // made, checked and opened. Says on standard error why a folder is refused.
     bool prepareFolder();
@@ -283,8 +304,9 @@ private:
     std::vector<bool> m_failingFlags;  // of m_taskList's tasks, as last read
     std::string m_shownStateText;
     bool m_heldBackRunQueued = false;
-    // The transfers' threads; destroyed (and so waited for, once told to stop) before the rest.
-    std::unique_ptr<QThreadPool> m_transfers;
+    // The transfers' threads, and the session's own transfers on them, which its end waits for.
+    std::shared_ptr<QThreadPool> m_transfers;
+    std::vector<QFuture<void>> m_running;
 };
 
 }  // namespace zarvo

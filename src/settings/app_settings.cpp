@@ -37,6 +37,9 @@ struct Key {
 constexpr Key kApiBaseKey{"Service", "ApiBase"};
 constexpr Key kStyleKey{"Alerts", "Style"};
 constexpr Key kOnlyOnChangeKey{"Alerts", "OnlyOnChange"};
+constexpr Key kSoundKey{"Alerts", "Sound"};
+constexpr Key kSoundFileKey{"Alerts", "SoundFile"};
+constexpr Key kRepeatSoundKey{"Alerts", "RepeatSoundMinutes"};
 constexpr Key kTaskListMinutesKey{"Refresh", "TaskListMinutes"};
 constexpr Key kReportsMinutesKey{"Refresh", "ReportsMinutes"};
 constexpr Key kTimeoutSecondsKey{"Refresh", "TimeoutSeconds"};
@@ -231,7 +234,8 @@ std::optional<std::string> ParseApiBase(const std::string& text) {
     return TrimApiBase(text);
 }
 
-// The sections of the further accounts: "Account <n>", n from 2, read in the order of n.
+// The sections of the further accounts: "Account <n>", n from 2 to kLastAccountNumber, read in the
+// order of n.
 constexpr std::string_view kAccountSectionPrefix = "Account ";
 constexpr int kFirstAccountNumber = 2;
 constexpr const char* kAccountUserNameKey = "UserName";
@@ -242,15 +246,29 @@ std::string AccountSection(int number) {
     return std::string(kAccountSectionPrefix) + std::to_string(number);
 }
 
-// The number of an account section's name, or nothing for any other section.
-std::optional<int> AccountSectionNumber(std::string_view name) {
+// What follows "Account " in a section's name, or nothing when it does not begin so.
+std::optional<std::string> AccountSectionSuffix(std::string_view name) {
     if (name.size() <= kAccountSectionPrefix.size() ||
         Lowered(std::string(name.substr(0, kAccountSectionPrefix.size()))) !=
             Lowered(std::string(kAccountSectionPrefix))) {
         return std::nullopt;
     }
-    return ParseWholeNumber(std::string(name.substr(kAccountSectionPrefix.size())),
-                            kFirstAccountNumber, 1'000'000);
+    return std::string(name.substr(kAccountSectionPrefix.size()));
+}
+
+// The number of an account section's name, or nothing for any other section.
+std::optional<int> AccountSectionNumber(std::string_view name) {
+    const std::optional<std::string> suffix = AccountSectionSuffix(name);
+    if (!suffix) {
+        return std::nullopt;
+    }
+    return ParseWholeNumber(*suffix, kFirstAccountNumber, kLastAccountNumber);
+}
+
+// Whether a section is numbered as an account's but beyond the last number read.
+bool NumberedBeyondTheLastAccount(std::string_view name) {
+    const std::optional<std::string> suffix = AccountSectionSuffix(name);
+    return suffix && AllDigits(*suffix) && !ParseWholeNumber(*suffix, 0, kLastAccountNumber);
 }
 
 // The account sections in the file, by number.
@@ -269,11 +287,17 @@ std::vector<std::pair<int, std::string>> AccountSections(const SettingsFile& ini
 
 // The further accounts. One without a user name, or the same as one before it, is left out; one
 // whose address cannot be used keeps it and is not monitored, as its password must never go to
-// the main account's address instead.
+// the main account's address instead. The sections beyond the first kMaxFurtherAccounts accounts,
+// and those numbered beyond kLastAccountNumber, are left out with one line for them all.
 void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, AppSettings& settings,
                   std::ostream& diagnostics) {
+    std::vector<std::string> leftOut;
     for (const auto& numbered : AccountSections(ini)) {
         const std::string& section = numbered.second;
+        if (settings.accounts.size() >= static_cast<std::size_t>(kMaxFurtherAccounts)) {
+            leftOut.push_back(section);
+            continue;
+        }
         const auto value = [&](const char* key) {
             return std::string(Trimmed(ini.GetValue(section.c_str(), key, "")));
         };
@@ -304,6 +328,22 @@ void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, Ap
             continue;
         }
         settings.accounts.push_back(std::move(account));
+    }
+    SettingsFile::TNamesDepend names;
+    ini.GetAllSections(names);
+    names.sort(SettingsFile::Entry::LoadOrder());
+    for (const auto& name : names) {
+        if (NumberedBeyondTheLastAccount(name.pItem)) {
+            leftOut.emplace_back(name.pItem);
+        }
+    }
+    if (!leftOut.empty()) {
+        diagnostics << file.string() << ": [" << leftOut.front() << "]"
+                    << (leftOut.size() > 1 ? " and the " + std::to_string(leftOut.size() - 1) +
+                                                 " account sections after it are left out"
+                                           : std::string(" is left out"))
+                    << ": at most " << kMaxFurtherAccounts << " further accounts, numbered "
+                    << kFirstAccountNumber << " to " << kLastAccountNumber << ", are monitored\n";
     }
 }
 
@@ -348,6 +388,12 @@ void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
     reader.read(kApiBaseKey, settings.apiBase, ParseApiBase, "an http or https URL with a host");
     reader.read(kStyleKey, settings.alertStyle, ParseStyle, "box, notification or both");
     reader.read(kOnlyOnChangeKey, settings.alertOnlyOnChange, ParseFlag, "true or false");
+    reader.read(kSoundKey, settings.sound, ParseFlag, "on or off");
+    reader.read(
+        kSoundFileKey, settings.soundFile,
+        [](const std::string& text) { return std::optional<std::string>(text); }, "a file");
+    reader.readWholeNumber(kRepeatSoundKey, settings.repeatSoundMinutes, 0, kMaxRepeatSoundMinutes,
+                           "minutes");
     reader.readWholeNumber(kTaskListMinutesKey, settings.taskListMinutes, kMinTaskListMinutes,
                            kMaxRefreshMinutes, "minutes");
     reader.readWholeNumber(kReportsMinutesKey, settings.reportsMinutes, kMinReportsMinutes,
@@ -471,6 +517,9 @@ std::vector<std::pair<Key, std::string>> ValuesOf(const AppSettings& settings) {
         {kApiBaseKey, TrimApiBase(settings.apiBase)},
         {kStyleKey, WordOf(settings.alertStyle, kStyleWords)},
         {kOnlyOnChangeKey, settings.alertOnlyOnChange ? "true" : "false"},
+        {kSoundKey, settings.sound ? "on" : "off"},
+        {kSoundFileKey, settings.soundFile},
+        {kRepeatSoundKey, std::to_string(settings.repeatSoundMinutes)},
         {kTaskListMinutesKey, std::to_string(settings.taskListMinutes)},
         {kReportsMinutesKey, std::to_string(settings.reportsMinutes)},
         {kTimeoutSecondsKey, std::to_string(settings.timeoutSeconds)},

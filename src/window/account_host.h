@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QThreadPool;
 class QTreeWidget;
 class QWidget;
 
@@ -31,6 +32,7 @@ struct AccountParts {
     MuteList& mutes;
     std::shared_ptr<ConnectionLimit> connections;
     std::shared_ptr<UiTurns> turns;
+    std::shared_ptr<QThreadPool> transferPool;
     HistoryFeed* history = nullptr;
     QWidget& boxOwner;  // owns the alert boxes
 };
@@ -47,8 +49,15 @@ public:
     // An account's state changed, or whether it monitors.
     virtual void accountStateChanged() = 0;
     virtual void accountMonitoringChanged() = 0;
-    // One desktop notification of a refresh of an account, under `summary`.
-    virtual bool notifyAccountAlerts(const QString& summary, const RefreshAlerts& alerts) = 0;
+    // The alerts of an account's `session`: a task list is about to be read; an alert box is to
+    // come up (false: it stays away) and was answered; one desktop notification of a refresh,
+    // under `summary`; a refresh's alerts were all told.
+    virtual void accountListBegins(MonitoringSession& session) = 0;
+    virtual bool accountBoxOpens(MonitoringSession& session) = 0;
+    virtual void accountBoxAnswered() = 0;
+    virtual bool notifyAccountAlerts(MonitoringSession& session, const QString& summary,
+                                     const RefreshAlerts& alerts) = 0;
+    virtual void accountRefreshAlerted(MonitoringSession& session, const RefreshAlerts& alerts) = 0;
     // The mutes changed while an account read its task list.
     virtual void accountMutesChanged() = 0;
     // An alert box of `monitor` was closed and none of its is open any more.

@@ -58,6 +58,7 @@ AccountMonitor::AccountMonitor(AccountHost& host, const AppSettings& settings, S
     }
     m_session.setConnectionLimit(parts.connections);
     m_session.setUiTurns(parts.turns);
+    m_session.setTransferPool(parts.transferPool);
     m_session.setMuteList(&parts.mutes);
     m_session.setHistory(parts.history);
     m_passwordRetry.setObjectName(QStringLiteral("passwordRetryTimer"));
@@ -99,7 +100,11 @@ AccountIdentity AccountMonitor::identity() const {
                                           : AccountIdentity::At(m_account.userName, apiBase());
 }
 
+// The typed account's item keeps the user name of the list on show until the next one.
 const std::string& AccountMonitor::muteAccount() const {
+    if (const AccountItem* root = m_branch.root()) {
+        return root->muteAccount();
+    }
     return m_branch.muteAccount().empty() ? userName() : m_branch.muteAccount();
 }
 
@@ -248,6 +253,7 @@ void AccountMonitor::beginTaskList() {
     const bool fresh = !m_branch.root() || m_branch.root()->name() != userName();
     // Another Zarvo or the user may have changed the mutes since: this list is judged by them.
     m_mutesReloaded = m_host.accountParts().mutes.reload() || m_mutesReloaded;
+    m_host.accountListBegins(m_session);
     m_branch.begin(userName());
     if (fresh) {
         m_host.accountRootsChanged();
@@ -263,10 +269,14 @@ void AccountMonitor::addTaskItem(const task& record, TaskImage image) {
 // drop the account meanwhile; it keeps the monitor until its last box has returned.
 void AccountMonitor::showAlertBox(const std::string& message) {
     m_branch.showReadSoFar();
+    if (!m_host.accountBoxOpens(m_session)) {
+        return;
+    }
     ++m_openBoxes;
     MessageBox::show(&m_host.accountParts().boxOwner,
                      {AlertBoxText(message), alertCaption(), MessageBox::Buttons::Ok,
                       MessageBox::Icon::Error, true});
+    m_host.accountBoxAnswered();
     if (--m_openBoxes == 0) {
         m_host.accountBoxesClosed(*this);
     }
@@ -284,7 +294,11 @@ void AccountMonitor::taskListRead(int result) {
 }
 
 bool AccountMonitor::showNotification(const RefreshAlerts& alerts) {
-    return m_host.notifyAccountAlerts(alertCaption(), alerts);
+    return m_host.notifyAccountAlerts(m_session, alertCaption(), alerts);
+}
+
+void AccountMonitor::refreshAlerted(const RefreshAlerts& alerts) {
+    m_host.accountRefreshAlerted(m_session, alerts);
 }
 
 // The quiet start tells nothing; the state line and the account's item do.

@@ -57,6 +57,7 @@ void CZarvoDlg::syncFurtherAccounts(const AppSettings& settings, const AccountCh
         } else {
             monitor = std::make_unique<AccountMonitor>(static_cast<AccountHost&>(*this), settings,
                                                        account);
+            watchAccountAlerts(monitor->session());
         }
         for (const EnteredPassword& entered : changes.passwords) {
             if (IsSameAccount(entered.account, account)) {
@@ -143,6 +144,7 @@ AccountParts CZarvoDlg::accountParts() {
             .mutes = m_muteList,
             .connections = m_connections,
             .turns = m_turns,
+            .transferPool = m_transferPool,
             .history = m_history,
             .boxOwner = *this};
 }
@@ -170,12 +172,25 @@ void CZarvoDlg::accountMonitoringChanged() {
     showMonitoringButtons();
 }
 
-bool CZarvoDlg::notifyAccountAlerts(const QString& summary, const RefreshAlerts& alerts) {
-    const DesktopNotification notification{
-        .summary = summary,
-        .body = Translated(DescribeNotification(alerts)),
-        .image = QImage(QStringLiteral(":/icons/failed-132.png"))};
-    return m_desktop->notify(notification);
+bool CZarvoDlg::notifyAccountAlerts(MonitoringSession& session, const QString& summary,
+                                    const RefreshAlerts& alerts) {
+    return notifyAlerts(session, summary, alerts);
+}
+
+void CZarvoDlg::accountRefreshAlerted(MonitoringSession& session, const RefreshAlerts& alerts) {
+    soundRefresh(session, alerts);
+}
+
+void CZarvoDlg::accountListBegins(MonitoringSession& session) {
+    alertRefreshBegins(session);
+}
+
+bool CZarvoDlg::accountBoxOpens(MonitoringSession& session) {
+    return alertBoxOpens(session);
+}
+
+void CZarvoDlg::accountBoxAnswered() {
+    alertBoxAnswered();
 }
 
 void CZarvoDlg::accountMutesChanged() {

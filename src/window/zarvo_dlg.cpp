@@ -5,6 +5,7 @@
 #include "session/history_feed.h"
 #include "session/network_watch.h"
 #include "session/ui_turns.h"
+#include "sound/alert_sounds.h"
 #include "views/history_window.h"
 #include "window/account_branch.h"
 #include "window/account_monitor.h"
@@ -12,6 +13,7 @@
 #include "res/app_icon.h"
 #include "res/dialog_templates.h"
 #include "ui/dialog_builder.h"
+#include "ui/theme.h"
 #include "window/task_filter.h"
 
 #include <QCheckBox>
@@ -41,10 +43,11 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       m_hIcon(res::AppIcon()),
       m_connections(std::make_shared<ConnectionLimit>()),
-      m_turns(std::make_shared<UiTurns>()) {
+      m_turns(std::make_shared<UiTurns>()),
+      m_transferPool(MakeTransferPool()) {
     m_desktop = new DesktopIntegration(m_hIcon, this);
     setObjectName(QStringLiteral("zarvoMainDialog"));
-    BuildDialog(*this, res::MainDialogTemplate());
+    BuildDialog(*this, res::MainDialogTemplate(), DialogFrame::Growing);
     m_editUserName = Control<QLineEdit>(*this, res::IDC_USERNAME);
     m_editPassword = Control<QLineEdit>(*this, res::IDC_PASSWORD);
     m_btnStart = Control<QPushButton>(*this, res::IDC_START);
@@ -59,9 +62,8 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_grpStatus = Control<QGroupBox>(*this, res::IDC_STATUS_GROUP);
     m_treeTasks = Control<QTreeWidget>(*this, res::IDC_TASK_TREE);
     m_listReport = Control<ReportListView>(*this, res::IDC_REPORT_LIST);
-    QPalette palette = m_treeTasks->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    m_treeTasks->setPalette(palette);
+    // White behind the tasks, as always, unless the palette is dark: white text on white then.
+    m_treeTasks->setPalette(WhiteWhereLight(m_treeTasks->palette()));
     m_filter = new TaskFilter(*m_treeTasks, *Control<QLineEdit>(*this, res::IDC_FILTER),
                               *Control<QCheckBox>(*this, res::IDC_FAILING_ONLY),
                               *Control<QLabel>(*this, res::IDC_FILTER_COUNT), this);
@@ -70,6 +72,7 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
         std::make_unique<AccountMonitor>(static_cast<AccountHost&>(*this), settings));
     wireControls();
     wireShortcuts();
+    wireAlerts();
     syncFurtherAccounts(settings, {});
 }
 
@@ -81,6 +84,9 @@ CZarvoDlg::~CZarvoDlg() {
     while (!m_accounts.empty()) {
         m_accounts.pop_back();
     }
+    // Nothing sounds any more: what is still told of the sessions' ends goes unheard.
+    m_desktop->setSoundPlayer(nullptr);
+    m_sounds.reset();
     const QSignalBlocker quiet(m_treeTasks);
     m_treeTasks->clear();
 }

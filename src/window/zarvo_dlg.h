@@ -3,6 +3,7 @@
 
 #include "desktop/account_passwords.h"
 #include "session/monitoring_session.h"
+#include "settings/alert_pause.h"
 #include "settings/app_settings.h"
 #include "settings/mute_list.h"
 #include "ui/report_list.h"
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,13 +34,17 @@ class QTreeWidgetItem;
 
 namespace zarvo {
 
+class AccountBranch;
 class AccountMonitor;
 class ConnectionLimit;
 class UiTurns;
 class DesktopIntegration;
+class AlertSounds;
 class HistoryFeed;
 class NetworkWatch;
+class SoundPlayer;
 class TaskFilter;
+enum class NotificationAction;
 
 // The main window shows the accounts it monitors, each one AccountMonitor in one ordered list:
 // the account typed into its fields first, then the enabled further accounts of the settings.
@@ -64,6 +70,9 @@ public:
     void OnSysCommand(unsigned commandId);
     // Shows the window as a start asks: in front, or (`minimized`) as 隐藏 leaves it.
     void ShowAtStart(bool minimized);
+    // Restores the window's size and position kept in `file`, within the screen, and keeps them
+    // there from now on (ui/screen_fit.h).
+    void rememberPlace(const std::filesystem::path& file);
 
     // Where the session records its events and the 事件记录 window reads them; set before
     // OnInitDialog, or the history stays off. Not owned.
@@ -147,6 +156,27 @@ public:
     // The file the settings dialog saves into; DefaultAppSettingsFile() when never set.
     void setSettingsFile(std::filesystem::path file) { m_settingsFile = std::move(file); }
 
+    // Alerts one acts on and hears (window/alert_actions.cpp), alike for every account.
+    // The pause of every alert; the program hands the one kept in the user's state folder.
+    void setAlertPause(AlertPause pause);
+    // "暂停提醒 1 小时" and "恢复提醒": boxes, notifications and sounds of every account.
+    void pauseAlerts();
+    void resumeAlerts();
+    bool alertsPaused() const { return m_alertPause.active(); }
+    // What plays the alert sounds; until set, libcanberra. Not owned; outlives the window.
+    void setSoundPlayer(SoundPlayer* player);
+    AlertSounds& alertSounds() { return *m_sounds; }
+    // Shows the window in front with the task `taskKey` (TaskKeyOf) of `account` selected and
+    // its report shown; false, and nothing done, when that account does not monitor the task.
+    bool showTask(const history::AccountKey& account, const std::string& taskKey);
+    // The user chose `action` on the notification of `token`; one for a task no longer there,
+    // or after monitoring stopped, does nothing.
+    void onNotificationAction(quint64 token, NotificationAction action);
+    // The failing tasks the tray menu lists, in its order: the account and the task's key.
+    const std::vector<std::pair<history::AccountKey, std::string>>& trayTasks() const {
+        return m_trayTasks;
+    }
+
 signals:
     // The user confirmed the exit; the application ends with `exitCode`.
     void exitConfirmed(int exitCode);
@@ -154,6 +184,9 @@ signals:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    // The window shown or made active ends the repeat of the failure sound.
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // What the accounts' monitors are offered (window/accounts.cpp).
@@ -162,11 +195,49 @@ private:
     void accountRootsChanged() override;
     void accountStateChanged() override;
     void accountMonitoringChanged() override;
-    bool notifyAccountAlerts(const QString& summary, const RefreshAlerts& alerts) override;
+    bool notifyAccountAlerts(MonitoringSession& session, const QString& summary,
+                             const RefreshAlerts& alerts) override;
+    void accountRefreshAlerted(MonitoringSession& session, const RefreshAlerts& alerts) override;
+    void accountListBegins(MonitoringSession& session) override;
+    bool accountBoxOpens(MonitoringSession& session) override;
+    void accountBoxAnswered() override;
     void accountMutesChanged() override;
     void accountBoxesClosed(AccountMonitor& monitor) override;
     void typedStartFailed(StartOutcome outcome, const FetchResult& answer) override;
     void typedAccountChanged() override;
+
+    // What every account's view does with its alerts (window/alert_actions.cpp).
+    // One account as the alerts see it.
+    struct AlertAccount {
+        MonitoringSession* session = nullptr;
+        AccountBranch* branch = nullptr;
+        std::string muteAccount;
+    };
+    // Every account, the main account first.
+    std::vector<AlertAccount> alertAccounts();
+    // The account monitoring as `account` (its service and user name); none when gone or stopped.
+    std::optional<AlertAccount> alertAccount(const history::AccountKey& account);
+    // Hooks one account's session up to the alerts: its service lost sounds.
+    void watchAccountAlerts(MonitoringSession& session);
+    // A task list of `session` is about to be read: its alerts sound afresh.
+    void alertRefreshBegins(MonitoringSession& session);
+    // An alert box of `session` is to come up: false while alerts are paused; the first of a
+    // refresh sounds. alertBoxAnswered() once it is closed.
+    bool alertBoxOpens(MonitoringSession& session);
+    void alertBoxAnswered();
+    // One desktop notification of a refresh of `session`, under `summary`, with its actions and
+    // its sound; silenced (and taken as shown) while alerts are paused.
+    bool notifyAlerts(MonitoringSession& session, const QString& summary,
+                      const RefreshAlerts& alerts);
+    // After a refresh's alerts: the sound that neither a box nor a notification made.
+    void soundRefresh(MonitoringSession& session, const RefreshAlerts& alerts);
+    void checkServiceLost(MonitoringSession& session);
+    // The pause's words for the state line; empty without a pause. Arms the pause's end.
+    QString pauseText();
+    // The tray's failing tasks, and the line of the tooltip naming the failing tasks.
+    QString showFailingTasks();
+    void wireAlerts();
+    void addPauseAction();
 
     // The typed account's password at its keyring place `place`.
     void storeInKeyring(const PasswordPlace& place, const std::string& password);
@@ -207,6 +278,8 @@ private:
     void onStartFinished(StartOutcome outcome);
     // The monitoring state, shown in the status caption and the tray icon.
     void showMonitoringState();
+    // Every account's tasks show whether their data are old and since when they fail.
+    void showTaskLooks();
 
     QIcon m_hIcon;
     // The file the settings were read from, where the settings dialog saves them; empty for
@@ -240,12 +313,30 @@ private:
     std::shared_ptr<ConnectionLimit> m_connections;
     // Every account's answers, read into the tree one per turn of the event loop.
     std::shared_ptr<UiTurns> m_turns;
+    // The threads every account's transfers run on.
+    std::shared_ptr<QThreadPool> m_transferPool;
     // Where the kernel tells that the network is back; a child named networkWatch, when watched.
     std::unique_ptr<NetworkWatch> m_networkWatch;
     // Every account: the typed one first, never absent.
     std::vector<std::unique_ptr<AccountMonitor>> m_accounts;
     // Accounts taken out of the list while one of their alert boxes was open.
     std::vector<std::unique_ptr<AccountMonitor>> m_retired;
+
+    // The alerts one acts on and hears.
+    std::unique_ptr<SoundPlayer> m_ownPlayer;  // libcanberra, until a player is set
+    std::unique_ptr<AlertSounds> m_sounds;
+    AlertPause m_alertPause;
+    QTimer m_pauseEndTimer;
+    QAction* m_pauseAction = nullptr;
+    int m_openAlertBoxes = 0;
+    // The tasks each notification with actions named, by its token; the latest few dozen.
+    struct NotifiedTasks {
+        history::AccountKey account;
+        std::vector<std::string> keys;
+    };
+    std::map<quint64, NotifiedTasks> m_notified;
+    quint64 m_lastToken = 0;
+    std::vector<std::pair<history::AccountKey, std::string>> m_trayTasks;
 };
 
 }  // namespace zarvo
