@@ -1,7 +1,9 @@
 // The settings file: defaults, each key good or not, the environment's override, the address
 // check, and saving that keeps the rest of the file and replaces it in one step.
 #include "settings/app_settings.h"
+#include "settings/mute_list.h"
 
+#include "tests/support/file_modes.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_workdir.h"
 
@@ -404,6 +406,36 @@ TEST_F(SettingsFileTest, PipeInPlaceOfTheFileIsNeitherReadNorReplaced) {
     EXPECT_FALSE(SaveAppSettings("pipe.conf", AppSettings{}));
     EXPECT_TRUE(std::filesystem::is_fifo("pipe.conf"));
 }
+
+// The settings and the mutes are the user's alone, whatever the umask: the files 0600 and the
+// folders made for them 0700; an earlier file's mode does not carry over into its replacement.
+class PrivateFilesTest : public testing::TestWithParam<mode_t> {};
+
+TEST_P(PrivateFilesTest, AreTheUsersAloneWhateverTheUmask) {
+    test::TempWorkDir workDir;
+    std::filesystem::create_directories("config/zarvo");
+    WriteFile("config/zarvo/zarvo.conf", "[Service]\nApiBase=http://old.example\n");
+    ::chmod("config/zarvo/zarvo.conf", 0644);
+    const test::ScopedUmask umask(GetParam());
+    ASSERT_TRUE(
+        SaveAppSettings("config/zarvo/zarvo.conf", AppSettings{}, AppSettings{.apiBase = ""}));
+    ASSERT_TRUE(SaveAppSettings("new-config/zarvo/zarvo.conf", AppSettings{}));
+    MuteList mutes = MuteList::Load("state/zarvo/muted.ini");
+    mutes.muteUntilRecovery("demo", "10001");
+    ASSERT_TRUE(mutes.save());
+    for (const char* file :
+         {"config/zarvo/zarvo.conf", "new-config/zarvo/zarvo.conf", "state/zarvo/muted.ini"}) {
+        EXPECT_EQ(test::PermissionsOf(file), 0600u) << file;
+    }
+    for (const char* folder : {"new-config", "new-config/zarvo", "state", "state/zarvo"}) {
+        EXPECT_EQ(test::PermissionsOf(folder), 0700u) << folder;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, PrivateFilesTest, testing::Values(mode_t{077}, mode_t{022}),
+                         [](const testing::TestParamInfo<mode_t>& mask) {
+                             return test::UmaskName(mask.param);
+                         });
 
 }  // namespace
 }  // namespace zarvo

@@ -5,6 +5,8 @@
 #include "res/app_icon.h"
 #include "res/build_info.h"
 #include "session/history_feed.h"
+#include "settings/app_settings.h"
+#include "settings/autostart.h"
 #include "settings/config_home.h"
 #include "settings/data_folder.h"
 #include "settings/mute_list.h"
@@ -64,8 +66,16 @@ int CZarvoApp::InitInstance(const StartOptions& options) {
                          file.c_str(), dataFolder.c_str());
         }
     }
-    // Staging files of a run that was killed mid-write; another instance would be using them.
-    RemoveStagingLeftovers(std::filesystem::current_path(error));
+    // Staging files of a run that was killed mid-write: in the working folder, which another
+    // instance would be using, and in the folders of the settings, the state (mutes, pause,
+    // window place) and the logon entry, which every Zarvo shares (a save another one has in
+    // hand is locked and stays).
+    for (const std::filesystem::path& folder :
+         {std::filesystem::current_path(error),
+          options.settingsFile.value_or(DefaultAppSettingsFile()).parent_path(),
+          DefaultMuteFile().parent_path(), UserAutostartDirectory()}) {
+        RemoveStagingLeftovers(folder);
+    }
     // From here on the program is this folder's: a logout's SIGTERM ends it cleanly.
     TerminationSignals terminationSignals;
     setWindowIcon(res::AppIcon());

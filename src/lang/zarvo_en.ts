@@ -485,6 +485,10 @@
         <source>事件记录文件已损坏（%1），已移到 %2，已新建事件记录</source>
         <translation>The event history file was damaged (%1); it was moved to %2 and a new history was started</translation>
     </message>
+    <message>
+        <source>事件记录暂时无法写入：数据库被另一个程序锁定（%1），记录将在其解锁后写入</source>
+        <translation>The event history cannot be written for now: the database is locked by another program (%1); the events will be written once it is unlocked</translation>
+    </message>
 </context>
 <context>
     <name>HistoryWindow</name>

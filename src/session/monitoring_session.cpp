@@ -7,6 +7,7 @@
 #include "session/modal_guard.h"
 #include "session/ui_turns.h"
 #include "settings/mute_list.h"
+#include "storage/private_paths.h"
 #include "storage/staged_file.h"
 
 #include <algorithm>
@@ -493,6 +494,7 @@ bool MonitoringSession::prepareFolder() {
         return false;
     }
     m_folderRefusal.clear();
+    KeepToOwner(m_checkedFolder.path());  // made by an earlier version with the umask's mode
     RemoveStagingLeftovers(m_checkedFolder.path());
     return true;
 }

@@ -4,6 +4,7 @@
 #include "settings/ini_file.h"
 #include "settings/mute_list.h"
 #include "settings/private_file.h"
+#include "storage/private_paths.h"
 
 #include <algorithm>
 #include <iostream>
@@ -97,7 +98,8 @@ bool AlertPause::write(const std::optional<Clock::time_point>& until) {
         }
         return true;
     }
-    CreatePrivateFolders(m_file.parent_path());
+    std::error_code error;
+    CreatePrivateFolders(m_file.parent_path(), error);  // its failure meets the write below
     IniFile ini;
     ini.SetValue(kSection, kUntilKey, UtcTimeText(*until).c_str());
     std::string text;

@@ -5,6 +5,7 @@
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
 #include "storage/folder_lock.h"
+#include "storage/private_paths.h"
 #include "text/time_text.h"
 
 #include <sys/stat.h>
@@ -68,15 +69,6 @@ std::optional<MuteList::Clock::time_point> ParseUtcTimeText(const std::string& t
         return std::nullopt;
     }
     return time;
-}
-
-void CreatePrivateFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (folder.empty() || std::filesystem::exists(folder, error)) {
-        return;
-    }
-    CreatePrivateFolders(folder.parent_path());
-    ::mkdir(folder.c_str(), 0700);
 }
 
 namespace {
@@ -360,7 +352,8 @@ bool MuteList::save() {
     if (m_file.empty()) {
         return false;
     }
-    CreatePrivateFolders(m_file.parent_path());
+    std::error_code error;
+    CreatePrivateFolders(m_file.parent_path(), error);  // its failure meets the write below
     const FolderLock lock(m_file);
     if (!lock.held()) {
         std::cerr << "zarvo: cannot write " << m_file.string() << ": " << lock.error() << '\n';

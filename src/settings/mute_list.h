@@ -26,8 +26,6 @@ std::filesystem::path DefaultMuteFile();
 // nothing for any other text.
 std::string UtcTimeText(std::chrono::system_clock::time_point time);
 std::optional<std::chrono::system_clock::time_point> ParseUtcTimeText(const std::string& text);
-// Creates the missing folders of `folder`, private to the user as the base-directory rules ask.
-void CreatePrivateFolders(const std::filesystem::path& folder);
 
 class MuteList {
 public:
