@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
@@ -251,9 +252,11 @@ TEST_F(BesideWindowsTest, ChartAndHistoryOpenWithinTheScreenAndEscClosesThem) {
         ASSERT_NE(window, nullptr) << name;
         EXPECT_TRUE(area.contains(window->frameGeometry())) << name;
         QApplication::setActiveWindow(window);
+        // Esc may close the window and delete it: watch it through a guarded pointer.
+        const QPointer<QWidget> watched(window);
         QTest::keyClick(window, Qt::Key_Escape);
         ProcessEvents();
-        EXPECT_FALSE(window->isVisible()) << name;
+        EXPECT_TRUE(watched.isNull() || !watched->isVisible()) << name;
     }
 }
 
