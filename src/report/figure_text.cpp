@@ -1,0 +1,77 @@
+#include "report/figure_text.h"
+
+#include "history/history_event.h"
+#include "ui/translation.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace zarvo::report {
+
+namespace {
+
+QString Tr(const char* text, int count = -1) {
+    return QCoreApplication::translate("AvailabilityFigures", text, nullptr, count);
+}
+
+}  // namespace
+
+QString NoDataText() {
+    return Tr("无数据");
+}
+
+QString PercentText(std::optional<double> percent) {
+    if (!percent) {
+        return NoDataText();
+    }
+    // Rounded down; the small term keeps 99.95 stored as 99.9499... at 99.95.
+    const double shown = std::floor(*percent * 100 + 1e-6) / 100;
+    return QString::number(shown, 'f', 2) + QStringLiteral(" %");
+}
+
+QString ResponseText(std::optional<double> milliseconds) {
+    if (!milliseconds) {
+        return NoDataText();
+    }
+    return QString::number(*milliseconds, 'f', 0) + QStringLiteral(" ms");
+}
+
+QString DurationWords(availability::Seconds seconds) {
+    return Translated(history::DescribeDuration(seconds));
+}
+
+QString OutagesText(const std::optional<availability::OutageFigures>& outages) {
+    if (!outages) {
+        return Tr("无事件记录");
+    }
+    if (outages->count == 0) {
+        return Tr("无");
+    }
+    return Tr("%n 次，共 %1，最长 %2", outages->count)
+        .arg(DurationWords(outages->total), DurationWords(outages->longest));
+}
+
+QString WorstDayText(const std::optional<availability::DayValues>& day) {
+    if (!day || !day->uptime) {
+        return NoDataText();
+    }
+    return Tr("%1（%2）")
+        .arg(QString::fromStdString(availability::DateText(day->date)), PercentText(day->uptime));
+}
+
+QColor DayColour(availability::DayClass dayClass, const QPalette& palette) {
+    switch (dayClass) {
+        case availability::DayClass::Good:
+            return QColor::fromHsl(130, 150, 80);  // dark green
+        case availability::DayClass::Fair:
+            return QColor::fromHsl(42, 230, 190);  // light amber
+        case availability::DayClass::Poor:
+            return QColor::fromHsl(0, 200, 130);  // red, between the two
+        case availability::DayClass::NoData:
+            break;
+    }
+    return palette.color(QPalette::Midlight);
+}
+
+}  // namespace zarvo::report
