@@ -232,5 +232,28 @@ TEST(AvailabilityFigures, DaysAreClassedByTheirAvailability) {
     EXPECT_EQ(ClassOf(std::nullopt), DayClass::NoData);
 }
 
+// The tree's strip: the 30 days up to today, the 7-day figure over the last of them.
+TEST(AvailabilityFigures, RecentDaysEndWithToday) {
+    ReportRows rows;
+    for (int day = 1; day <= 31; ++day) {
+        const std::size_t row = rows.insertItem(rows.size(), DateText(Date{
+                                                   std::chrono::year{2026} / 12 / day}));
+        rows.setItemText(row, 1, day >= 25 ? "90" : "100");
+        rows.setItemText(row, 2, "10");
+    }
+    const RecentFigures recent = Recent(DailyRowsOf(rows), *ParseDate("2027-01-02"));
+    ASSERT_EQ(recent.days.size(), 30u);
+    EXPECT_EQ(DateText(recent.days.front().date), "2026-12-04");
+    EXPECT_EQ(DateText(recent.days.back().date), "2027-01-02");
+    // 27 to 31 December at 90 % (5 days), 1 and 2 January without data.
+    EXPECT_DOUBLE_EQ(*recent.sevenDays, 90);
+    EXPECT_DOUBLE_EQ(*recent.thirtyDays, (21 * 100 + 7 * 90) / 28.0);
+    EXPECT_DOUBLE_EQ(*recent.thirtyDayResponseMs, 10);
+    const RecentFigures unreadable = Recent(std::nullopt, *ParseDate("2027-01-02"));
+    EXPECT_FALSE(unreadable.readable);
+    EXPECT_FALSE(unreadable.sevenDays);
+    EXPECT_EQ(unreadable.days.size(), 30u);
+}
+
 }  // namespace
 }  // namespace zarvo::availability

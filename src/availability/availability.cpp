@@ -239,6 +239,16 @@ TaskFigures ComputeFigures(const std::optional<DailyRows>& rows, const Period& p
     return figures;
 }
 
+RecentFigures Recent(const std::optional<DailyRows>& rows, Date today) {
+    TaskFigures thirty = ComputeFigures(rows, LastDays(today, kStripDays), std::nullopt, 0);
+    const TaskFigures seven = ComputeFigures(rows, LastDays(today, 7), std::nullopt, 0);
+    return {.readable = thirty.readable,
+            .days = std::move(thirty.days),
+            .sevenDays = seven.availability,
+            .thirtyDays = thirty.availability,
+            .thirtyDayResponseMs = thirty.averageResponseMs};
+}
+
 DayClass ClassOf(std::optional<double> uptime) {
     if (!uptime) {
         return DayClass::NoData;

@@ -104,6 +104,18 @@ struct TaskFigures {
 TaskFigures ComputeFigures(const std::optional<DailyRows>& rows, const Period& period,
                            const std::optional<std::vector<history::Outage>>& outages, Seconds now);
 
+// A task's last days as the task tree shows them: the 30 days ending with today, oldest first,
+// and the availability over the last 7 and 30 of them with the 30 days' average response time.
+struct RecentFigures {
+    bool readable = false;
+    std::vector<DayValues> days;
+    std::optional<double> sevenDays;
+    std::optional<double> thirtyDays;
+    std::optional<double> thirtyDayResponseMs;
+};
+inline constexpr int kStripDays = 30;
+RecentFigures Recent(const std::optional<DailyRows>& rows, Date today);
+
 // How a day is classed on a strip: at least 99 %, at least 95 %, below, or no data.
 enum class DayClass { Good, Fair, Poor, NoData };
 DayClass ClassOf(std::optional<double> uptime);

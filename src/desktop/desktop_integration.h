@@ -56,6 +56,7 @@ signals:
     void refreshRequested();
     void historyRequested();
     void settingsRequested();
+    void availabilityReportRequested();
     void exitRequested();
 
 private:

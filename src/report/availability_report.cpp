@@ -116,11 +116,6 @@ QString MissingDaysText(const TaskReport& task) {
     return Text(availability::DateRunsText(missing));
 }
 
-QString DayTip(const DayValues& day) {
-    return Tr("%1：可用率 %2，平均响应时间 %3")
-        .arg(Text(DateText(day.date)), PercentText(day.uptime), ResponseText(day.responseMs));
-}
-
 // The cells of a task's row, the chart left out.
 QStringList RowCells(const TaskReport& task) {
     const auto& figures = task.figures;
@@ -325,7 +320,7 @@ QString SvgChart(const std::vector<DayValues>& days) {
                    .arg(kHeight - height, 0, 'f', 2)
                    .arg(kStep - 1)
                    .arg(height, 0, 'f', 2)
-                   .arg(PaperColour(ClassOf(day.uptime)).name(), Escaped(DayTip(day)));
+                   .arg(PaperColour(ClassOf(day.uptime)).name(), Escaped(DayTipText(day)));
     }
     return svg + QStringLiteral("</svg>");
 }

@@ -60,6 +60,12 @@ QString WorstDayText(const std::optional<availability::DayValues>& day) {
         .arg(QString::fromStdString(availability::DateText(day->date)), PercentText(day->uptime));
 }
 
+QString DayTipText(const availability::DayValues& day) {
+    return Tr("%1：可用率 %2，平均响应时间 %3")
+        .arg(QString::fromStdString(availability::DateText(day.date)), PercentText(day.uptime),
+             ResponseText(day.responseMs));
+}
+
 QColor DayColour(availability::DayClass dayClass, const QPalette& palette) {
     switch (dayClass) {
         case availability::DayClass::Good:

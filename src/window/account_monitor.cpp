@@ -39,6 +39,8 @@ AccountMonitor::AccountMonitor(CZarvoDlg& window, const AppSettings& settings,
     m_session.setUiTurns(window.m_turns);
     m_session.setMuteList(&window.m_muteList);
     m_session.setHistory(window.m_history);
+    connect(&m_session, &MonitoringSession::reportsRefreshed, this,
+            [this] { m_window.refreshAvailability(m_branch.root()); });
     connect(&m_session, &MonitoringSession::stateChanged, this, [this] {
         showState();
         m_window.showMonitoringState();

@@ -1,7 +1,9 @@
 #include "window/task_item.h"
 
+#include "report/figure_text.h"
 #include "settings/mute_list.h"
 #include "ui/plain_text.h"
+#include "window/availability_column.h"
 #include "window/mute_marks.h"
 
 #include <QIcon>
@@ -18,6 +20,18 @@ const std::array<QIcon, 3>& TaskIcons() {
                                             QIcon(QStringLiteral(":/icons/task-133.png")),
                                             QIcon(QStringLiteral(":/icons/account-134.png"))};
     return icons;
+}
+
+// The availability column's cell: the 7-day figure, the figures for its delegate.
+QVariant RecentData(const availability::RecentFigures& recent, int role) {
+    switch (role) {
+        case Qt::DisplayRole:
+            return report::PercentText(recent.sevenDays);
+        case kRecentFiguresRole:
+            return QVariant::fromValue(&recent);
+        default:
+            return {};
+    }
 }
 
 }  // namespace
@@ -45,7 +59,8 @@ bool TaskItem::isMuted() const {
 
 QVariant TaskItem::data(int column, int role) const {
     if (column != 0) {
-        return {};
+        return column == AvailabilityColumn::kColumn && m_recent ? RecentData(*m_recent, role)
+                                                                 : QVariant();
     }
     switch (role) {
         case Qt::DisplayRole:

@@ -1,12 +1,16 @@
 // The items of the task tree: the account at the top, one item per task beneath it.
 #pragma once
 
+#include "availability/availability.h"
 #include "monitor/task_list.h"
 
 #include <QString>
 #include <QTreeWidgetItem>
 
+#include <memory>
 #include <string>
+
+Q_DECLARE_METATYPE(const zarvo::availability::RecentFigures*)
 
 namespace zarvo {
 
@@ -15,6 +19,9 @@ class MuteList;
 // Item data role holding an item's text as the bytes it was read as, also where the name is not
 // valid UTF-8.
 inline constexpr int kItemBytesRole = Qt::UserRole + 1;
+// Item data role of the availability column: the task's recent figures
+// (const availability::RecentFigures*), none before its report was read.
+inline constexpr int kRecentFiguresRole = Qt::UserRole + 2;
 
 // An item that keeps its task's name as read, its id and its image, and answers the displayed
 // text, the icon and the tooltip when asked: far cheaper for thousands of tasks, of which only
@@ -50,6 +57,11 @@ public:
 
     bool filteredOut = false;  // hidden by the tree's filter
 
+    // The figures of the task's last days, shown in the availability column.
+    void setRecent(std::shared_ptr<const availability::RecentFigures> recent) {
+        m_recent = std::move(recent);
+    }
+
 private:
     const std::string* account() const;
 
@@ -58,6 +70,7 @@ private:
     TaskImage m_image;
     const MuteList* m_mutes;
     mutable QString m_folded;
+    std::shared_ptr<const availability::RecentFigures> m_recent;
 };
 
 // An account's item at the top of the tree. Its name is the account's user name; its tasks'

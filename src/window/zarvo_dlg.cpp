@@ -68,6 +68,7 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
                                                    m_muteList, [] { return 0; });
     m_muteEndTimer.setSingleShot(true);
     m_session.setMuteList(&m_muteList);
+    InstallAvailability();
     wireControls();
     wireShortcuts();
     syncFurtherAccounts(m_session.settings(), {});
@@ -104,6 +105,8 @@ void CZarvoDlg::wireControls() {
     connect(m_desktop, &DesktopIntegration::refreshRequested, this, &CZarvoDlg::refreshAll);
     connect(m_desktop, &DesktopIntegration::historyRequested, this, [this] { OnShowHistory(); });
     connect(m_desktop, &DesktopIntegration::settingsRequested, this, &CZarvoDlg::OnSettings);
+    connect(m_desktop, &DesktopIntegration::availabilityReportRequested, this,
+            &CZarvoDlg::OnAvailabilityReport);
     connect(m_desktop, &DesktopIntegration::exitRequested, this, &CZarvoDlg::ConfirmExit);
 }
 
