@@ -447,10 +447,11 @@ TEST_F(SettingsDialogTest, ContextMenuOpensTheDialogModally) {
     auto* action = h.dialog->findChild<QAction*>("actionSettings");
     ASSERT_NE(action, nullptr);
     const QList<QAction*> actions = h.dialog->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0], action);
     EXPECT_EQ(actions[1]->objectName(), "actionHistory");
-    EXPECT_EQ(actions[2]->objectName(), "actionAbout");
+    EXPECT_EQ(actions[2]->objectName(), "actionAvailabilityReport");
+    EXPECT_EQ(actions[3]->objectName(), "actionAbout");
 
     bool opened = false;
     QTimer::singleShot(0, [&] {

@@ -30,44 +30,47 @@ using availability::DayValues;
 using availability::Report;
 using availability::TaskReport;
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("AvailabilityReport", text);
-}
-
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
 QString TitleText() {
-    return Tr("可用率报告");
+    return QCoreApplication::translate("AvailabilityReport", "可用率报告");
 }
 
 QString PeriodText(const availability::Period& period) {
-    return Tr("期间：%1 至 %2（%3 天）")
+    return QCoreApplication::translate("AvailabilityReport", "期间：%1 至 %2（%3 天）")
         .arg(Text(DateText(period.first)), Text(DateText(period.last)))
         .arg(period.days());
 }
 
 QString GeneratedText(const Report& report) {
-    return Tr("生成于 %1").arg(Text(history::LocalTimeText(report.generated)));
+    return QCoreApplication::translate("AvailabilityReport", "生成于 %1")
+        .arg(Text(history::LocalTimeText(report.generated)));
 }
 
 QString AccountText(const AccountReport& account) {
-    return Tr("账号 %1 @ %2").arg(Text(account.account.userName), Text(account.account.service));
+    return QCoreApplication::translate("AvailabilityReport", "账号 %1 @ %2")
+        .arg(Text(account.account.userName), Text(account.account.service));
 }
 
 QString NoTaskListText() {
-    return Tr("这个账号没有保存的监控项目列表。");
+    return QCoreApplication::translate("AvailabilityReport", "这个账号没有保存的监控项目列表。");
 }
 
 QString NoTasksText() {
-    return Tr("这个账号没有监控项目。");
+    return QCoreApplication::translate("AvailabilityReport", "这个账号没有监控项目。");
 }
 
 // The headings of the table, the chart's last.
 QStringList Headings() {
-    return {Tr("监控项目"), Tr("可用率"),       Tr("有数据天数"), Tr("平均响应时间"),
-            Tr("最差一天"), Tr("本机所见异常"), Tr("每日可用率")};
+    return {QCoreApplication::translate("AvailabilityReport", "监控项目"),
+            QCoreApplication::translate("AvailabilityReport", "可用率"),
+            QCoreApplication::translate("AvailabilityReport", "有数据天数"),
+            QCoreApplication::translate("AvailabilityReport", "平均响应时间"),
+            QCoreApplication::translate("AvailabilityReport", "最差一天"),
+            QCoreApplication::translate("AvailabilityReport", "本机所见异常"),
+            QCoreApplication::translate("AvailabilityReport", "每日可用率")};
 }
 
 QString DaysWithDataText(const availability::TaskFigures& figures) {
@@ -77,41 +80,52 @@ QString DaysWithDataText(const availability::TaskFigures& figures) {
 // How each figure was computed, one paragraph each.
 QStringList MethodNotes() {
     return {
-        Tr("可用率：期间内各天可用率（监控宝报告中每天的 uptime_percent）的平均值，只算有数据的天，"
-           "每天同等权重，向下取两位小数；“有数据天数”是其中可用率为数字的天数与期间天数。"),
-        Tr("平均响应时间：期间内各天平均响应时间（resp_time_"
-           "avg）的平均值，每天同等权重，单位毫秒。"),
-        Tr("最差一天：期间内可用率最低的一天，相同时取最早的一天。"),
-        Tr("本机所见异常：Zarvo "
-           "自己在事件记录中看到的这个监控项目的异常（从异常到恢复），次数、总时长和"
-           "最长的一次；只算落在期间内的部分，尚未恢复的算到生成报告时。Zarvo "
-           "未运行时发生的异常不在"
-           "其中，所以它不是监控宝的可用率。"),
-        Tr("无数据：报告中没有这一天，或这一天的可用率不是数字。报告文件读不出来时，这个监控项目的"
-           "每个数值"
-           "都是“无数据”。"),
+        QCoreApplication::translate(
+            "AvailabilityReport",
+            "可用率：期间内各天可用率（监控宝报告中每天的 "
+            "uptime_percent）的平均值，只算有数据的天，"
+            "每天同等权重，向下取两位小数；“有数据天数”是其中可用率为数字的天数与期间天数。"),
+        QCoreApplication::translate("AvailabilityReport",
+                                    "平均响应时间：期间内各天平均响应时间（resp_time_"
+                                    "avg）的平均值，每天同等权重，单位毫秒。"),
+        QCoreApplication::translate("AvailabilityReport",
+                                    "最差一天：期间内可用率最低的一天，相同时取最早的一天。"),
+        QCoreApplication::translate(
+            "AvailabilityReport",
+            "本机所见异常：Zarvo "
+            "自己在事件记录中看到的这个监控项目的异常（从异常到恢复），次数、总时长和"
+            "最长的一次；只算落在期间内的部分，尚未恢复的算到生成报告时。Zarvo "
+            "未运行时发生的异常不在"
+            "其中，所以它不是监控宝的可用率。"),
+        QCoreApplication::translate(
+            "AvailabilityReport",
+            "无数据：报告中没有这一天，或这一天的可用率不是数字。报告文件读不出来时，这个监控项目的"
+            "每个数值"
+            "都是“无数据”。"),
     };
 }
 
 QString MethodHeading() {
-    return Tr("计算方法");
+    return QCoreApplication::translate("AvailabilityReport", "计算方法");
 }
 
 QString MissingHeading() {
-    return Tr("无数据的日期");
+    return QCoreApplication::translate("AvailabilityReport", "无数据的日期");
 }
 
 // The days without data of a task, or an empty text when it has none.
 QString MissingDaysText(const TaskReport& task) {
     if (!task.figures.readable) {
-        return Tr("报告文件读不出来，全部 %1 天无数据").arg(task.figures.days.size());
+        return QCoreApplication::translate("AvailabilityReport",
+                                           "报告文件读不出来，全部 %1 天无数据")
+            .arg(task.figures.days.size());
     }
     const auto missing = task.figures.daysWithoutData();
     if (missing.empty()) {
         return {};
     }
     if (missing.size() == task.figures.days.size()) {
-        return Tr("全部 %1 天").arg(missing.size());
+        return QCoreApplication::translate("AvailabilityReport", "全部 %1 天").arg(missing.size());
     }
     return Text(availability::DateRunsText(missing));
 }
@@ -201,7 +215,9 @@ public:
                 paragraph(MissingHeading(), m_bold, 2);
                 headed = true;
             }
-            paragraph(Text(task.name) + Tr("：") + missing, m_body, 1);
+            paragraph(
+                Text(task.name) + QCoreApplication::translate("AvailabilityReport", "：") + missing,
+                m_body, 1);
         }
         m_y += 10;
     }
@@ -375,22 +391,22 @@ QByteArray ReportPdf(const Report& report) {
 QByteArray ReportCsv(const Report& report) {
     std::string text(history::kUtf8Bom);
     const std::vector<std::string> headings{
-        Tr("账号").toStdString(),
-        Tr("服务地址").toStdString(),
-        Tr("监控项目").toStdString(),
-        Tr("任务编号").toStdString(),
-        Tr("第一天").toStdString(),
-        Tr("最后一天").toStdString(),
-        Tr("可用率（%）").toStdString(),
-        Tr("有数据天数").toStdString(),
-        Tr("期间天数").toStdString(),
-        Tr("平均响应时间（ms）").toStdString(),
-        Tr("最差一天").toStdString(),
-        Tr("最差一天可用率（%）").toStdString(),
-        Tr("本机所见异常次数").toStdString(),
-        Tr("本机所见异常总时长（秒）").toStdString(),
-        Tr("本机所见最长异常（秒）").toStdString(),
-        Tr("无数据的日期").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "账号").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "服务地址").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "监控项目").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "任务编号").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "第一天").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "最后一天").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "可用率（%）").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "有数据天数").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "期间天数").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "平均响应时间（ms）").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "最差一天").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "最差一天可用率（%）").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "本机所见异常次数").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "本机所见异常总时长（秒）").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "本机所见最长异常（秒）").toStdString(),
+        QCoreApplication::translate("AvailabilityReport", "无数据的日期").toStdString(),
     };
     text += history::CsvRecord(headings);
     const std::string noData = NoDataText().toStdString();
@@ -469,7 +485,10 @@ QByteArray ReportHtml(const Report& report) {
             page += Element("td", SvgChart(task.figures.days)) + QStringLiteral("</tr>\n");
             if (const QString days = MissingDaysText(task); !days.isEmpty()) {
                 missing +=
-                    Element("li", Escaped(Text(task.name) + Tr("：") + days)) + QLatin1Char('\n');
+                    Element("li", Escaped(Text(task.name) +
+                                          QCoreApplication::translate("AvailabilityReport", "：") +
+                                          days)) +
+                    QLatin1Char('\n');
             }
         }
         page += QStringLiteral("</tbody>\n</table>\n");

@@ -9,16 +9,10 @@
 
 namespace zarvo::report {
 
-namespace {
-
-QString Tr(const char* text, int count = -1) {
-    return QCoreApplication::translate("AvailabilityFigures", text, nullptr, count);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QString NoDataText() {
-    return Tr("无数据");
+    return QCoreApplication::translate("AvailabilityFigures", "无数据");
 }
 
 QString PercentText(std::optional<double> percent) {
@@ -43,12 +37,13 @@ QString DurationWords(availability::Seconds seconds) {
 
 QString OutagesText(const std::optional<availability::OutageFigures>& outages) {
     if (!outages) {
-        return Tr("无事件记录");
+        return QCoreApplication::translate("AvailabilityFigures", "无事件记录");
     }
     if (outages->count == 0) {
-        return Tr("无");
+        return QCoreApplication::translate("AvailabilityFigures", "无");
     }
-    return Tr("%n 次，共 %1，最长 %2", outages->count)
+    return QCoreApplication::translate("AvailabilityFigures", "%n 次，共 %1，最长 %2", nullptr,
+                                       outages->count)
         .arg(DurationWords(outages->total), DurationWords(outages->longest));
 }
 
@@ -56,12 +51,12 @@ QString WorstDayText(const std::optional<availability::DayValues>& day) {
     if (!day || !day->uptime) {
         return NoDataText();
     }
-    return Tr("%1（%2）")
+    return QCoreApplication::translate("AvailabilityFigures", "%1（%2）")
         .arg(QString::fromStdString(availability::DateText(day->date)), PercentText(day->uptime));
 }
 
 QString DayTipText(const availability::DayValues& day) {
-    return Tr("%1：可用率 %2，平均响应时间 %3")
+    return QCoreApplication::translate("AvailabilityFigures", "%1：可用率 %2，平均响应时间 %3")
         .arg(QString::fromStdString(availability::DateText(day.date)), PercentText(day.uptime),
              ResponseText(day.responseMs));
 }

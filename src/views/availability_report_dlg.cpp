@@ -14,10 +14,6 @@ namespace zarvo {
 
 namespace {
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("AvailabilityReportDialog", text);
-}
-
 enum PeriodEntry { kLastMonth, kThisMonth, kLastSevenDays, kRange };
 
 QDate ToQDate(availability::Date date) {
@@ -37,17 +33,20 @@ AvailabilityReportDialog::AvailabilityReportDialog(const QStringList& accounts,
                                                    availability::Date today, QWidget* parent)
     : QDialog(parent), m_today(today) {
     setObjectName(QStringLiteral("availabilityReportDialog"));
-    setWindowTitle(Tr("可用率报告"));
+    setWindowTitle(QCoreApplication::translate("AvailabilityReportDialog", "可用率报告"));
     auto* form = new QFormLayout(this);
     m_account = new QComboBox(this);
     m_account->setObjectName(QStringLiteral("comboReportAccount"));
-    m_account->addItem(Tr("全部账号"));
+    m_account->addItem(QCoreApplication::translate("AvailabilityReportDialog", "全部账号"));
     m_account->addItems(accounts);
-    form->addRow(Tr("账号："), m_account);
+    form->addRow(QCoreApplication::translate("AvailabilityReportDialog", "账号："), m_account);
     m_period = new QComboBox(this);
     m_period->setObjectName(QStringLiteral("comboReportPeriod"));
-    m_period->addItems({Tr("上个月"), Tr("本月"), Tr("最近 7 天"), Tr("指定日期")});
-    form->addRow(Tr("期间："), m_period);
+    m_period->addItems({QCoreApplication::translate("AvailabilityReportDialog", "上个月"),
+                        QCoreApplication::translate("AvailabilityReportDialog", "本月"),
+                        QCoreApplication::translate("AvailabilityReportDialog", "最近 7 天"),
+                        QCoreApplication::translate("AvailabilityReportDialog", "指定日期")});
+    form->addRow(QCoreApplication::translate("AvailabilityReportDialog", "期间："), m_period);
     m_first = new QDateEdit(ToQDate(availability::ThisMonth(today).first), this);
     m_first->setObjectName(QStringLiteral("dateReportFirst"));
     m_last = new QDateEdit(ToQDate(today), this);
@@ -56,15 +55,17 @@ AvailabilityReportDialog::AvailabilityReportDialog(const QStringList& accounts,
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
-    form->addRow(Tr("从："), m_first);
-    form->addRow(Tr("到："), m_last);
+    form->addRow(QCoreApplication::translate("AvailabilityReportDialog", "从："), m_first);
+    form->addRow(QCoreApplication::translate("AvailabilityReportDialog", "到："), m_last);
     m_format = new QComboBox(this);
     m_format->setObjectName(QStringLiteral("comboReportFormat"));
     m_format->addItems({QStringLiteral("PDF"), QStringLiteral("CSV"), QStringLiteral("HTML")});
-    form->addRow(Tr("格式："), m_format);
+    form->addRow(QCoreApplication::translate("AvailabilityReportDialog", "格式："), m_format);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Tr("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Tr("取消"));
+    buttons->button(QDialogButtonBox::Ok)
+        ->setText(QCoreApplication::translate("AvailabilityReportDialog", "确定"));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QCoreApplication::translate("AvailabilityReportDialog", "取消"));
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

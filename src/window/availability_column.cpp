@@ -28,10 +28,6 @@ namespace {
 
 using availability::RecentFigures;
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("AvailabilityColumn", text);
-}
-
 constexpr int kTextWidth = 54;
 constexpr int kCellWidth = 4;  // 3 px of colour and 1 px of gap
 constexpr int kColumnWidth = kTextWidth + availability::kStripDays * kCellWidth + 6;
@@ -103,7 +99,8 @@ AvailabilityColumn::AvailabilityColumn(QTreeWidget& tree, bool shown,
                                        std::function<void(bool)> keep, QObject* parent)
     : QObject(parent), m_tree(tree), m_keep(std::move(keep)) {
     m_tree.setColumnCount(2);
-    m_tree.setHeaderLabels({Tr("监控项目"), Tr("近 7 天可用率")});
+    m_tree.setHeaderLabels({QCoreApplication::translate("AvailabilityColumn", "监控项目"),
+                            QCoreApplication::translate("AvailabilityColumn", "近 7 天可用率")});
     m_tree.setHeaderHidden(false);
     m_tree.setItemDelegateForColumn(kColumn, new StripDelegate(&m_tree));
     QHeaderView* header = m_tree.header();
@@ -112,7 +109,8 @@ AvailabilityColumn::AvailabilityColumn(QTreeWidget& tree, bool shown,
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QWidget::customContextMenuRequested, this, [this, header](QPoint at) {
         QMenu menu;
-        QAction* action = menu.addAction(Tr("显示近 7 天可用率"));
+        QAction* action =
+            menu.addAction(QCoreApplication::translate("AvailabilityColumn", "显示近 7 天可用率"));
         action->setObjectName(QStringLiteral("actionAvailabilityColumn"));
         action->setCheckable(true);
         action->setChecked(isShown());
@@ -179,7 +177,8 @@ void AvailabilityColumn::refresh(QTreeWidgetItem* root, const std::filesystem::p
 }
 
 QString AvailabilitySummary(const RecentFigures& recent) {
-    return Tr("近 7 天可用率 %1，近 30 天 %2，30 天平均响应时间 %3")
+    return QCoreApplication::translate("AvailabilityColumn",
+                                       "近 7 天可用率 %1，近 30 天 %2，30 天平均响应时间 %3")
         .arg(report::PercentText(recent.sevenDays), report::PercentText(recent.thirtyDays),
              report::ResponseText(recent.thirtyDayResponseMs));
 }

@@ -24,10 +24,6 @@ namespace zarvo {
 
 namespace {
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("AvailabilityReport", text);
-}
-
 constexpr const char* kSuffixes[] = {".pdf", ".csv", ".html"};
 constexpr const char* kFilters[] = {QT_TRANSLATE_NOOP("AvailabilityReport", "PDF 文件 (*.pdf)"),
                                     QT_TRANSLATE_NOOP("AvailabilityReport", "CSV 文件 (*.csv)"),
@@ -48,13 +44,15 @@ void CZarvoDlg::InstallAvailability() {
                             after, before);
         },
         this);
-    // One line over the report list, which gives up its height.
+    // One line under the tree and the report list, which give up its height.
     m_lblAvailability = new QLabel(this);
     m_lblAvailability->setObjectName(QStringLiteral("lblAvailabilitySummary"));
-    const QRect list = m_listReport->geometry();
     const int line = m_lblAvailability->fontMetrics().height() + 2;
-    m_lblAvailability->setGeometry(list.x(), list.y(), list.width(), line);
-    m_listReport->setGeometry(list.adjusted(0, line + 2, 0, 0));
+    const QRect list = m_listReport->geometry().adjusted(0, 0, 0, -line - 2);
+    const QRect tree = m_treeTasks->geometry().adjusted(0, 0, 0, -line - 2);
+    m_listReport->setGeometry(list);
+    m_treeTasks->setGeometry(tree);
+    m_lblAvailability->setGeometry(list.x(), list.bottom() + 3, list.width(), line);
     connect(&m_session, &MonitoringSession::reportsRefreshed, this,
             [this] { refreshAvailability(taskRoot()); });
 }
@@ -101,9 +99,10 @@ void CZarvoDlg::OnAvailabilityReport() {
     const auto format = static_cast<std::size_t>(choice->format);
     const QString suffix = QString::fromLatin1(kSuffixes[format]);
     const QString path = AskSaveFileName(
-        this, Tr("保存可用率报告"),
-        QDir::home().filePath(
-            Tr("可用率报告 %1").arg(QString::fromStdString(choice->period.text())) + suffix),
+        this, QCoreApplication::translate("AvailabilityReport", "保存可用率报告"),
+        QDir::home().filePath(QCoreApplication::translate("AvailabilityReport", "可用率报告 %1")
+                                  .arg(QString::fromStdString(choice->period.text())) +
+                              suffix),
         QCoreApplication::translate("AvailabilityReport", kFilters[format]), suffix);
     if (!path.isEmpty()) {
         writeAvailabilityReport(*choice, path);
@@ -127,11 +126,14 @@ void CZarvoDlg::writeAvailabilityReport(const ReportChoice& choice, const QStrin
         },
         [this, path](const QString& reason) {
             if (!reason.isEmpty()) {
-                MessageBox::show(this, {.text = Tr("可用率报告没有写到 %1：%2")
-                                                    .arg(QDir::toNativeSeparators(path), reason),
-                                        .caption = Tr("可用率报告"),
-                                        .buttons = MessageBox::Buttons::Ok,
-                                        .icon = MessageBox::Icon::Error});
+                MessageBox::show(
+                    this,
+                    {.text = QCoreApplication::translate("AvailabilityReport",
+                                                         "可用率报告没有写到 %1：%2")
+                                 .arg(QDir::toNativeSeparators(path), reason),
+                     .caption = QCoreApplication::translate("AvailabilityReport", "可用率报告"),
+                     .buttons = MessageBox::Buttons::Ok,
+                     .icon = MessageBox::Icon::Error});
             }
             emit availabilityReportWritten(path, reason.isEmpty());
         });
