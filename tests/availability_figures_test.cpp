@@ -236,8 +236,8 @@ TEST(AvailabilityFigures, DaysAreClassedByTheirAvailability) {
 TEST(AvailabilityFigures, RecentDaysEndWithToday) {
     ReportRows rows;
     for (int day = 1; day <= 31; ++day) {
-        const std::size_t row = rows.insertItem(rows.size(), DateText(Date{
-                                                   std::chrono::year{2026} / 12 / day}));
+        const std::size_t row =
+            rows.insertItem(rows.size(), DateText(Date{std::chrono::year{2026} / 12 / day}));
         rows.setItemText(row, 1, day >= 25 ? "90" : "100");
         rows.setItemText(row, 2, "10");
     }
