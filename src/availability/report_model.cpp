@@ -6,7 +6,9 @@
 #include "settings/credential_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace zarvo::availability {
 
@@ -18,6 +20,31 @@ public:
     void taskRead(task record, TaskImage) override { tasks.push_back(std::move(record)); }
     std::vector<task> tasks;
 };
+
+// The days of every file (an empty path: none), read on up to eight threads.
+std::vector<std::optional<DailyRows>> ReadAllDailyRows(
+    const std::vector<std::filesystem::path>& files) {
+    std::vector<std::optional<DailyRows>> rows(files.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            if (!files[i].empty()) {
+                rows[i] = ReadDailyRows(files[i]);
+            }
+        }
+    };
+    constexpr std::size_t kFilesPerThread = 64;
+    const std::size_t threads = std::min<std::size_t>(
+        {std::max(std::thread::hardware_concurrency(), 1u), 8, files.size() / kFilesPerThread + 1});
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) {
+            helpers.emplace_back(work);
+        }
+        work();
+    }
+    return rows;
+}
 
 }  // namespace
 
@@ -65,16 +92,27 @@ Report BuildReport(const std::vector<AccountSource>& accounts, const Period& per
                     .store;
     }
     report.historyRead = store != nullptr;
+    // The task lists first, then every report read on threads of their own (files are
+    // independent and reading them is most of the work), then the outages from the one
+    // connection to the history.
+    std::vector<std::vector<task>> taskLists;
+    std::vector<std::filesystem::path> files;
     for (const AccountSource& account : accounts) {
-        AccountReport accountReport{.account = account};
         TaskCollector collector;
-        accountReport.taskListRead =
-            ReadTaskList((account.folder / "list.zv").string(), collector) == 0;
-        for (task& record : collector.tasks) {
-            std::optional<DailyRows> rows;
-            if (const auto fileName = ReportFileName(record.id)) {
-                rows = ReadDailyRows(account.folder / *fileName);
-            }
+        report.accounts.push_back(
+            {.account = account,
+             .taskListRead = ReadTaskList((account.folder / "list.zv").string(), collector) == 0});
+        for (const task& record : collector.tasks) {
+            const auto fileName = ReportFileName(record.id);
+            files.push_back(fileName ? account.folder / *fileName : std::filesystem::path());
+        }
+        taskLists.push_back(std::move(collector.tasks));
+    }
+    const std::vector<std::optional<DailyRows>> rows = ReadAllDailyRows(files);
+    std::size_t next = 0;
+    for (std::size_t a = 0; a < accounts.size(); ++a) {
+        const AccountSource& account = accounts[a];
+        for (task& record : taskLists[a]) {
             std::optional<std::vector<history::Outage>> outages;
             if (store) {
                 std::vector<history::Outage> found;
@@ -85,11 +123,11 @@ Report BuildReport(const std::vector<AccountSource>& accounts, const Period& per
                     outages = std::move(found);
                 }
             }
-            accountReport.tasks.push_back({.name = std::move(record.name),
-                                           .id = std::move(record.id),
-                                           .figures = ComputeFigures(rows, period, outages, now)});
+            report.accounts[a].tasks.push_back(
+                {.name = std::move(record.name),
+                 .id = std::move(record.id),
+                 .figures = ComputeFigures(rows[next++], period, outages, now)});
         }
-        report.accounts.push_back(std::move(accountReport));
     }
     return report;
 }

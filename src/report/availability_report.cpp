@@ -7,13 +7,16 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextOption>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -148,10 +151,27 @@ QColor PaperColour(DayClass dayClass) {
 
 // ---- PDF ----
 
+// The first scalable font family with Chinese glyphs (they carry Latin ones too), or none.
+QString ChineseFamily() {
+    for (const QString& family : QFontDatabase::families(QFontDatabase::SimplifiedChinese)) {
+        if (QFontDatabase::isScalable(family) && !QFontDatabase::isPrivateFamily(family)) {
+            return family;
+        }
+    }
+    return {};
+}
+
 class PdfLayout {
 public:
     explicit PdfLayout(QPdfWriter& writer) : m_writer(writer), m_painter(&writer) {
+        // One family for Latin and Chinese alike: each change of font in a line starts a text
+        // object of its own in the page.
+        if (const QString family = ChineseFamily(); !family.isEmpty()) {
+            m_body.setFamily(family);
+        }
         m_body.setPointSizeF(8);
+        // Hinting is for screens; on paper it only costs.
+        m_body.setHintingPreference(QFont::PreferNoHinting);
         m_bold = m_body;
         m_bold.setBold(true);
         m_title = m_body;
@@ -163,6 +183,15 @@ public:
         const QRectF page = writer.pageLayout().paintRect(QPageLayout::Point);
         m_width = page.width();
         m_bottom = page.height();
+        m_metrics = QFontMetricsF(m_body, &writer);
+        m_rowOption.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_rowOption.setWrapMode(QTextOption::NoWrap);
+        QList<qreal> stops;
+        for (int i = 1; i < 6; ++i) {
+            stops << column(i);
+        }
+        m_rowOption.setTabArray(stops);
+        m_painter.setFont(m_body);
     }
 
     void paragraph(const QString& text, const QFont& font, double after = 4) {
@@ -185,6 +214,9 @@ public:
         m_y += 8;
     }
 
+    // Draws what is kept for the page.
+    void finish() { drawBars(); }
+
     void account(const AccountReport& account) {
         room(2 * kHeadingHeight + kRowHeight);
         paragraph(AccountText(account), m_heading, 4);
@@ -197,10 +229,12 @@ public:
             return;
         }
         tableHeader();
+        m_painter.setFont(m_body);
         for (const TaskReport& task : account.tasks) {
             if (m_y + kRowHeight > m_bottom) {
                 newPage();
                 tableHeader();
+                m_painter.setFont(m_body);
             }
             row(task);
         }
@@ -237,11 +271,13 @@ private:
     }
 
     void newPage() {
+        drawBars();
         m_writer.newPage();
         m_y = 0;
     }
 
     void tableHeader() {
+        m_y = std::ceil(m_y);
         m_painter.setFont(m_bold);
         const QStringList headings = Headings();
         for (int i = 0; i < headings.size(); ++i) {
@@ -254,36 +290,59 @@ private:
         m_y += 1;
     }
 
+    // One text with tab stops at the columns: one layout per row instead of one per cell. The
+    // name is cut to its column; the other cells fit theirs, but for a long outage text, which
+    // the clip keeps out of the chart.
     void row(const TaskReport& task) {
-        m_painter.setFont(m_body);
-        const QStringList cells = RowCells(task);
-        const QFontMetricsF metrics(m_body, &m_writer);
-        for (int i = 0; i < cells.size(); ++i) {
-            const double width = column(i + 1) - 4 - column(i);
-            m_painter.drawText(QRectF(column(i), m_y, width, kRowHeight),
-                               Qt::AlignLeft | Qt::AlignVCenter,
-                               metrics.elidedText(cells[i], Qt::ElideRight, width));
+        QStringList cells = RowCells(task);
+        const double nameWidth = column(1) - 4;
+        if (m_metrics.horizontalAdvance(cells[0]) > nameWidth) {
+            cells[0] = m_metrics.elidedText(cells[0], Qt::ElideRight, nameWidth);
+        }
+        const QRectF text(0, m_y, column(6) - 4, kRowHeight);
+        const bool clip = task.figures.outages && task.figures.outages->count > 0;
+        if (clip) {
+            m_painter.save();
+            m_painter.setClipRect(text);
+        }
+        m_painter.drawText(text, cells.join(QLatin1Char('\t')), m_rowOption);
+        if (clip) {
+            m_painter.restore();
         }
         chart(task.figures.days, QRectF(column(6), m_y + 1.5, m_width - column(6), kRowHeight - 3));
         m_y += kRowHeight;
     }
 
     // A bar per day, as high as its availability, coloured by its class; a day without data
-    // is a low grey mark.
+    // is a low grey mark. The bars are kept by colour and drawn once per page, on whole points:
+    // every change of colour and every digit make the page's content longer, and writing that
+    // content is most of what the PDF costs.
     void chart(const std::vector<DayValues>& days, const QRectF& box) {
-        if (days.empty()) {
-            return;
+        const int count = static_cast<int>(days.size());
+        const int left = static_cast<int>(box.left());
+        const int span = static_cast<int>(box.width());
+        const int width = std::max(span / std::max(count, 1) - 1, 1);
+        const int bottom = static_cast<int>(box.bottom());
+        const double full = std::floor(box.height());
+        for (int i = 0; i < count; ++i) {
+            const auto& uptime = days[static_cast<std::size_t>(i)].uptime;
+            const int height = uptime ? std::max(static_cast<int>(std::lround(
+                                                     full * std::clamp(*uptime, 0.0, 100.0) / 100)),
+                                                 1)
+                                      : 1;
+            m_bars[static_cast<std::size_t>(ClassOf(uptime))].append(
+                QRect(left + i * span / count, bottom - height, width, height));
         }
+    }
+
+    void drawBars() {
         m_painter.setPen(Qt::NoPen);
-        const double step = box.width() / static_cast<double>(days.size());
-        for (std::size_t i = 0; i < days.size(); ++i) {
-            const DayClass dayClass = ClassOf(days[i].uptime);
-            const double share =
-                days[i].uptime ? std::clamp(*days[i].uptime, 0.0, 100.0) / 100 : 0.15;
-            const double height = std::max(box.height() * share, 0.5);
-            m_painter.setBrush(PaperColour(dayClass));
-            m_painter.drawRect(QRectF(box.left() + step * static_cast<double>(i),
-                                      box.bottom() - height, std::max(step * 0.8, 0.3), height));
+        for (std::size_t dayClass = 0; dayClass < m_bars.size(); ++dayClass) {
+            if (!m_bars[dayClass].isEmpty()) {
+                m_painter.setBrush(PaperColour(static_cast<DayClass>(dayClass)));
+                m_painter.drawRects(m_bars[dayClass]);
+                m_bars[dayClass].clear();
+            }
         }
         m_painter.setPen(QPen(Qt::black));
         m_painter.setBrush(Qt::NoBrush);
@@ -292,6 +351,9 @@ private:
     QPdfWriter& m_writer;
     QPainter m_painter;
     QFont m_body, m_bold, m_title, m_heading;
+    QFontMetricsF m_metrics{m_body};
+    QTextOption m_rowOption;
+    std::array<QList<QRect>, 4> m_bars;  // by DayClass
     double m_width = 0;
     double m_bottom = 0;
     double m_y = 0;
@@ -384,6 +446,7 @@ QByteArray ReportPdf(const Report& report) {
         for (const AccountReport& account : report.accounts) {
             layout.account(account);
         }
+        layout.finish();
     }
     return bytes;
 }
