@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <array>
@@ -186,9 +187,21 @@ public:
         m_metrics = QFontMetricsF(m_body, &writer);
         m_rowOption.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_rowOption.setWrapMode(QTextOption::NoWrap);
+        // Tab positions are read at the screen's resolution, not the page's: a probe tells how
+        // far a stop lands, and the stops are scaled to land on the columns.
+        QTextOption probeOption;
+        probeOption.setTabArray({100});
+        QTextLayout probe(QStringLiteral("\tx"), m_body, &writer);
+        probe.setTextOption(probeOption);
+        probe.beginLayout();
+        QTextLine probeLine = probe.createLine();
+        probeLine.setLineWidth(10'000);
+        probe.endLayout();
+        const double landed = probeLine.cursorToX(1);
+        const double scale = landed > 0 ? 100 / landed : 1;
         QList<qreal> stops;
         for (int i = 1; i < 6; ++i) {
-            stops << column(i);
+            stops << column(i) * scale;
         }
         m_rowOption.setTabArray(stops);
         m_painter.setFont(m_body);
