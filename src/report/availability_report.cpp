@@ -9,13 +9,13 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QSaveFile>
-#include <QTextLayout>
-#include <QTextOption>
 
 #include <array>
 #include <cmath>
@@ -185,25 +185,10 @@ public:
         m_width = page.width();
         m_bottom = page.height();
         m_metrics = QFontMetricsF(m_body, &writer);
-        m_rowOption.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_rowOption.setWrapMode(QTextOption::NoWrap);
-        // Tab positions are read at the screen's resolution, not the page's: a probe tells how
-        // far a stop lands, and the stops are scaled to land on the columns.
-        QTextOption probeOption;
-        probeOption.setTabArray({100});
-        QTextLayout probe(QStringLiteral("\tx"), m_body, &writer);
-        probe.setTextOption(probeOption);
-        probe.beginLayout();
-        QTextLine probeLine = probe.createLine();
-        probeLine.setLineWidth(10'000);
-        probe.endLayout();
-        const double landed = probeLine.cursorToX(1);
-        const double scale = landed > 0 ? 100 / landed : 1;
-        QList<qreal> stops;
-        for (int i = 1; i < 6; ++i) {
-            stops << column(i) * scale;
-        }
-        m_rowOption.setTabArray(stops);
+        m_raw = QRawFont::fromFont(m_body);
+        m_raw.setPixelSize(m_body.pointSizeF());  // the page's units are points
+        m_baseline =
+            (kRowHeight - m_metrics.ascent() - m_metrics.descent()) / 2 + m_metrics.ascent();
         m_painter.setFont(m_body);
     }
 
@@ -303,27 +288,63 @@ private:
         m_y += 1;
     }
 
-    // One text with tab stops at the columns: one layout per row instead of one per cell. The
-    // name is cut to its column; the other cells fit theirs, but for a long outage text, which
-    // the clip keeps out of the chart.
+    // A row's cells as one run of glyphs placed at the columns: one text object in the page
+    // and no layout, which is most of what a row would cost otherwise. A cell the font lacks a
+    // glyph for, one that needs shaping (marks, scripts other than Latin and Han) and a name
+    // too long for its column are laid out by QPainter instead, with the fonts' fallbacks.
     void row(const TaskReport& task) {
-        QStringList cells = RowCells(task);
-        const double nameWidth = column(1) - 4;
-        if (m_metrics.horizontalAdvance(cells[0]) > nameWidth) {
-            cells[0] = m_metrics.elidedText(cells[0], Qt::ElideRight, nameWidth);
+        const QStringList cells = RowCells(task);
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        for (int i = 0; i < cells.size(); ++i) {
+            const double left = column(i);
+            const double width = column(i + 1) - 4 - left;
+            if (!appendRun(cells[i], left, width, glyphs, positions)) {
+                m_painter.drawText(QRectF(left, m_y, width, kRowHeight),
+                                   Qt::AlignLeft | Qt::AlignVCenter,
+                                   m_metrics.elidedText(cells[i], Qt::ElideRight, width));
+            }
         }
-        const QRectF text(0, m_y, column(6) - 4, kRowHeight);
-        const bool clip = task.figures.outages && task.figures.outages->count > 0;
-        if (clip) {
-            m_painter.save();
-            m_painter.setClipRect(text);
-        }
-        m_painter.drawText(text, cells.join(QLatin1Char('\t')), m_rowOption);
-        if (clip) {
-            m_painter.restore();
+        if (!glyphs.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(m_raw);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            m_painter.drawGlyphRun(QPointF(0, m_y + m_baseline), run);
         }
         chart(task.figures.days, QRectF(column(6), m_y + 1.5, m_width - column(6), kRowHeight - 3));
         m_y += kRowHeight;
+    }
+
+    // Adds the glyphs of `text` at `left`; false, adding nothing, where it cannot be drawn so.
+    bool appendRun(const QString& text, double left, double width, QList<quint32>& glyphs,
+                   QList<QPointF>& positions) {
+        for (const QChar c : text) {
+            const QChar::Script script = c.script();
+            if (c.isSurrogate() || c.isMark() ||
+                (script != QChar::Script_Common && script != QChar::Script_Latin &&
+                 script != QChar::Script_Han)) {
+                return false;
+            }
+        }
+        const QList<quint32> indexes = m_raw.glyphIndexesForString(text);
+        if (indexes.size() != text.size() || indexes.contains(0)) {
+            return false;
+        }
+        const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(indexes);
+        double x = left;
+        QList<QPointF> placed;
+        placed.reserve(indexes.size());
+        for (const QPointF& advance : advances) {
+            placed.append(QPointF(x, 0));
+            x += advance.x();
+        }
+        if (x - left > width) {
+            return false;
+        }
+        glyphs.append(indexes);
+        positions.append(placed);
+        return true;
     }
 
     // A bar per day, as high as its availability, coloured by its class; a day without data
@@ -365,7 +386,8 @@ private:
     QPainter m_painter;
     QFont m_body, m_bold, m_title, m_heading;
     QFontMetricsF m_metrics{m_body};
-    QTextOption m_rowOption;
+    QRawFont m_raw;
+    double m_baseline = 0;
     std::array<QList<QRect>, 4> m_bars;  // by DayClass
     double m_width = 0;
     double m_bottom = 0;
