@@ -5,6 +5,7 @@
 #include "settings/account_password_file.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/csv_reader.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/window_parts.h"
 #include "views/availability_report_dlg.h"
 #include "window/availability_column.h"
@@ -122,6 +123,8 @@ protected:
     }
 
     AppFixture h{TwoAccounts(), WithShop()};
+    // The settings the column's choice goes to are the test's own, never the user's.
+    ScopedEnv m_configHome{"XDG_CONFIG_HOME", (h.workDir.path() / "config").string()};
 };
 
 // Every task of every account has its figures once its reports are in; the item's text stays
@@ -194,6 +197,7 @@ TEST_F(AvailabilityWindowTest, TheReportListHasItsSummary) {
 // The header's context menu hides the column, and the choice is kept in the settings file.
 TEST_F(AvailabilityWindowTest, TheHeaderHidesTheColumnAndKeepsTheChoice) {
     const fs::path file = DefaultAppSettingsFile();
+    ASSERT_EQ(file, h.workDir.path() / "config" / "zarvo" / "zarvo.conf");
     EXPECT_FALSE(tree().isColumnHidden(AvailabilityColumn::kColumn));
     QTimer::singleShot(0, [] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
