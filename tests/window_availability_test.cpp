@@ -160,6 +160,21 @@ TEST_F(AvailabilityWindowTest, EveryTaskShowsItsLastDays) {
     EXPECT_FALSE(RecentOf(broken)->readable);
 }
 
+// A task a refresh of the task list brings gets its figures before the next reports: none yet,
+// as its report is not stored.
+TEST_F(AvailabilityWindowTest, ANewTaskGetsItsFiguresWithTheList) {
+    std::vector<demo::DemoTask> tasks = demo::DefaultDemoConfig().accounts[0].tasks;
+    tasks.push_back({.id = "19999", .name = "新任务"});
+    h.refreshTaskListWith(tasks);
+    QTreeWidgetItem* added = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        added = TaskWithId(tree(), 0, "19999");
+        return added && RecentOf(added);
+    }));
+    EXPECT_FALSE(RecentOf(added)->readable);
+    EXPECT_EQ(added->text(1), QStringLiteral("无数据"));
+}
+
 // The tooltip over a day's cell names the day, its availability and its response time.
 TEST_F(AvailabilityWindowTest, ATipNamesTheDayUnderThePointer) {
     WriteFile("10003.zv", RecentReport([](int ago) { return ago == 0 ? "96" : "100"; }));

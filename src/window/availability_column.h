@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <unordered_map>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,8 +38,9 @@ public:
 
     // Reads the reports of the tasks under `root` in `folder` (empty: the working directory) on
     // a pool thread and shows their figures once read; the tasks the root has by then that were
-    // read get theirs.
-    void refresh(QTreeWidgetItem* root, const std::filesystem::path& folder);
+    // read get theirs. `newOnly`: only the tasks that have no figures yet (a task list brought
+    // them; the reports have not changed).
+    void refresh(QTreeWidgetItem* root, const std::filesystem::path& folder, bool newOnly = false);
 
 signals:
     // A refresh has shown its figures.
@@ -45,6 +49,9 @@ signals:
 private:
     QTreeWidget& m_tree;
     std::function<void(bool)> m_keep;
+    // The last full refresh of each root: a refresh that a later one overtook shows nothing.
+    std::unordered_map<const QTreeWidgetItem*, std::uint64_t> m_latest;
+    std::uint64_t m_refreshes = 0;
 };
 
 // "近 7 天可用率 99.95 %，近 30 天 99.80 %，30 天平均响应时间 120 ms".

@@ -55,10 +55,12 @@ void CZarvoDlg::InstallAvailability() {
     m_lblAvailability->setGeometry(list.x(), list.bottom() + 3, list.width(), line);
     connect(&m_session, &MonitoringSession::reportsRefreshed, this,
             [this] { refreshAvailability(taskRoot()); });
+    connect(&m_session, &MonitoringSession::taskListChanged, this,
+            [this] { refreshAvailability(taskRoot(), true); });
 }
 
-void CZarvoDlg::refreshAvailability(QTreeWidgetItem* root) {
-    m_availability->refresh(root, folderOfRoot(root));
+void CZarvoDlg::refreshAvailability(QTreeWidgetItem* root, bool newOnly) {
+    m_availability->refresh(root, folderOfRoot(root), newOnly);
     // The summary of the selected task follows its report.
     if (auto* current = m_treeTasks->currentItem(); current && current->parent() == root) {
         showAvailabilitySummary(current);

@@ -61,6 +61,7 @@ public:
     void setRecent(std::shared_ptr<const availability::RecentFigures> recent) {
         m_recent = std::move(recent);
     }
+    bool hasRecent() const { return m_recent != nullptr; }
 
 private:
     const std::string* account() const;
