@@ -165,6 +165,13 @@ DemoAccount ReadAccountSection(const Ini& ini, const std::string& section, std::
             failingIds = SingleValue(ini, section, key);
         } else if (key == "broken_reports") {
             brokenReportIds = SingleValue(ini, section, key);
+        } else if (key == "fault") {
+            const std::string text = SingleValue(ini, section, key);
+            account.fault = ParseFault(text);
+            if (!account.fault) {
+                throw ConfigProblem("[" + section + "] fault = \"" + text + "\" is not one of " +
+                                    std::string(kFaultNameList));
+            }
         } else if (key.starts_with(kTaskKeyStart) && key.size() > kTaskKeyStart.size()) {
             account.tasks.push_back(
                 DemoTask{key.substr(kTaskKeyStart.size()), SingleValue(ini, section, key)});

@@ -280,6 +280,8 @@ public:
     void setDelayMs(int ms) { m_delayMs = ms; }
     void setTrickleIntervalMs(int ms) { m_trickleIntervalMs = ms; }
 
+    std::size_t peakConnections() const { return m_server.peakConnections(); }
+
     std::size_t requestCount() const {
         const std::lock_guard lock(m_pathsMutex);
         return m_requestedPaths.size();
@@ -387,12 +389,13 @@ private:
             SetUnauthorized(res);
             return;
         }
-        if (fault == Fault::Reset) {
+        const Fault own = account->fault.value_or(fault);
+        if (own == Fault::Reset) {
             m_server.resetConnectionFrom(req.remote_port);
             answerStopping(res);
             return;
         }
-        answerAuthenticated(*route, *account, fault, res);
+        answerAuthenticated(*route, *account, own, res);
     }
 
     // The next phase of the flapping cycle. Phases that answer a task list still ask for the
@@ -588,6 +591,10 @@ void DemoService::setDelayMs(int ms) {
 
 void DemoService::setTrickleIntervalMs(int ms) {
     m_impl->setTrickleIntervalMs(ms);
+}
+
+std::size_t DemoService::peakConnections() const {
+    return m_impl->peakConnections();
 }
 
 std::size_t DemoService::requestCount() const {

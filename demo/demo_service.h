@@ -13,19 +13,6 @@
 
 namespace zarvo::demo {
 
-struct DemoTask {
-    std::string id;
-    std::string name;
-    bool failing = false;       // the task's latest check failed; its reports show lower uptime
-    bool brokenReport = false;  // asking for its report yields a server error
-};
-
-struct DemoAccount {
-    std::string user;
-    std::string password;
-    std::vector<DemoTask> tasks;
-};
-
 // Ways the service can misbehave, so the client's error handling can be exercised.
 enum class Fault {
     None,
@@ -42,6 +29,23 @@ enum class Fault {
     Reset,       // the connection is closed without an answer (what 127.0.0.1 can do closest
                  // to a refused connection: the listening socket cannot refuse one request)
     Flapping,    // task-list requests cycle through kFlappingCycle; reports are answered as usual
+};
+
+struct DemoTask {
+    std::string id;
+    std::string name;
+    bool failing = false;       // the task's latest check failed; its reports show lower uptime
+    bool brokenReport = false;  // asking for its report yields a server error
+};
+
+struct DemoAccount {
+    std::string user;
+    std::string password;
+    std::vector<DemoTask> tasks;
+    // The fault of this account's answers, once it is authenticated, in place of the service's:
+    // one slow account beside healthy ones. Faults that come before the account is known
+    // (Silent, the delay, Flapping's task lists) stay the service's.
+    std::optional<Fault> fault;
 };
 
 // What the Flapping fault answers to the n-th task-list request: the cycle starts again after
@@ -133,8 +137,9 @@ public:
     // service's own answers.
     void setCannedAnswer(std::optional<CannedAnswer> answer);
     void setDelayMs(int ms);
-    void setTrickleIntervalMs(int ms);                // takes effect for the next Trickle answer
-    std::size_t requestCount() const;                 // every request received
+    void setTrickleIntervalMs(int ms);    // takes effect for the next Trickle answer
+    std::size_t requestCount() const;     // every request received
+    std::size_t peakConnections() const;  // the most connections open at once, idle ones too
     std::vector<std::string> requestedPaths() const;  // raw request paths, without query, in order
     std::size_t requestCountFor(std::string_view pathSuffix) const;  // paths ending with it
 

@@ -173,6 +173,12 @@ void ConnectionRegistry::add(socket_t socket) {
         ::shutdown(socket, SHUT_RDWR);
     }
     m_open.insert(socket);
+    m_peak = std::max(m_peak, m_open.size());
+}
+
+std::size_t ConnectionRegistry::peak() const {
+    const std::lock_guard lock(m_mutex);
+    return m_peak;
 }
 
 void ConnectionRegistry::remove(socket_t socket) {

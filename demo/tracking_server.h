@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <cstddef>
 #include <mutex>
 #include <set>
 
@@ -19,10 +20,13 @@ public:
     // Shuts down the connection from the client's port `peerPort` at once, without a goodbye:
     // what is still to be sent is dropped and the client sees the connection end unanswered.
     void resetPeer(int peerPort);
+    // The most connections open at once so far.
+    std::size_t peak() const;
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::set<socket_t> m_open;
+    std::size_t m_peak = 0;
     bool m_closed = false;
 };
 
@@ -42,6 +46,9 @@ public:
     // httplib listens with a backlog of 5, so a burst of simultaneous connections loses some
     // of them for a second (until the client retries). Call after binding.
     void widenListenBacklog();
+
+    // The most connections open at once so far, idle ones between requests included.
+    std::size_t peakConnections() const { return m_connections.peak(); }
 
 private:
     bool process_and_close_socket(socket_t socket) override;

@@ -204,7 +204,7 @@ TEST(ReportFileNameTest, AcceptsOnlyPlainFileNameComponents) {
     };
     const std::vector<Case> cases = {
         {"10001", "10001.zv"},
-        {"", ".zv"},
+        {"", std::nullopt},  // a task without an id has no report
         {"中文", "中文.zv"},
         {"a.b", "a.b.zv"},
         {"...", "....zv"},
@@ -328,15 +328,15 @@ TEST(PlanReportDownloadsTest, SkipsHostileIdsWithOneLineEachAndKeepsTheOrder) {
     const std::vector<FetchJob> jobs = PlanReportDownloads(tasks, base);
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    ASSERT_EQ(jobs.size(), 4u);
+    // The task without an id has no report to fetch, and no line: it is no fault.
+    ASSERT_EQ(jobs.size(), 3u);
     EXPECT_EQ(jobs[0].url, base + "/site/task/10001/report.xml");
     EXPECT_EQ(jobs[0].fileName, "10001.zv");
-    EXPECT_EQ(jobs[1].url, base + "/site/task//report.xml");
-    EXPECT_EQ(jobs[1].fileName, ".zv");
-    EXPECT_EQ(jobs[2].url, base + "/site/task/%E4%B8%AD%E6%96%87/report.xml");
-    EXPECT_EQ(jobs[2].fileName, "中文.zv");
-    EXPECT_EQ(jobs[3].url, base + "/site/task/10002/report.xml");
-    EXPECT_EQ(jobs[3].fileName, "10002.zv");
+    EXPECT_EQ(jobs[1].url, base + "/site/task/%E4%B8%AD%E6%96%87/report.xml");
+    EXPECT_EQ(jobs[1].fileName, "中文.zv");
+    EXPECT_EQ(jobs[2].url, base + "/site/task/10002/report.xml");
+    EXPECT_EQ(jobs[2].fileName, "10002.zv");
+    EXPECT_EQ(errors.find("empty"), std::string::npos);
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 5);
     EXPECT_TRUE(errors.ends_with("\n"));
 
@@ -414,12 +414,13 @@ TEST(ReportDownloadTest, StoresReportsOnlyInsideTheWorkingDirectory) {
     const std::vector<FetchResult> results = DownloadFiles(jobs, "demo", "demo123");
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    ASSERT_EQ(results.size(), 4u);
+    ASSERT_EQ(results.size(), 3u);
     EXPECT_TRUE(std::all_of(results.begin(), results.end(),
                             [](const FetchResult& r) { return r.curlCode == 0; }));
-    // Four refused ids, then the two error answers (no task "", a broken report).
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 6);
-    EXPECT_NE(errors.find("HTTP 404 from /site/task//report.xml\n"), std::string::npos);
+    // Four refused ids, then the error answer of a broken report; the task without an id has
+    // no report to ask for.
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 5);
+    EXPECT_EQ(errors.find("/site/task//report.xml"), std::string::npos);
     EXPECT_NE(errors.find("HTTP 500 from /site/task/20001/report.xml\n"), std::string::npos);
     EXPECT_EQ(errors.find("curl told us"), std::string::npos);
 
@@ -432,9 +433,9 @@ TEST(ReportDownloadTest, StoresReportsOnlyInsideTheWorkingDirectory) {
 
     std::vector<std::string> paths = service.requestedPaths();
     std::sort(paths.begin(), paths.end());
-    std::vector<std::string> expectedPaths = {
-        "/site/task/list.xml", "/site/task/10001/report.xml", "/site/task//report.xml",
-        "/site/task/20001/report.xml", "/site/task/%E4%B8%AD%E6%96%87/report.xml"};
+    std::vector<std::string> expectedPaths = {"/site/task/list.xml", "/site/task/10001/report.xml",
+                                              "/site/task/20001/report.xml",
+                                              "/site/task/%E4%B8%AD%E6%96%87/report.xml"};
     std::sort(expectedPaths.begin(), expectedPaths.end());
     EXPECT_EQ(paths, expectedPaths);
 

@@ -74,6 +74,31 @@ TEST(TaskListTest, TheTaskOfAnAlertIsFoundAgain) {
     }
 }
 
+// The name in an alert is shown without its bidirectional controls, isolated where it reads
+// right to left; bytes that are no UTF-8 stay. The window finds that shown name again and puts
+// it into the translated alert, which gives the same text: the rule holds once, not twice.
+TEST(TaskListTest, AlertNamesCannotReorderTheAlert) {
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"\u202Egnp.exe 支付网关", "gnp.exe 支付网关"}, {"a\u202B\u202Db\u202C", "ab"},
+        {"\u2066x\u2067y\u2068z\u2069\u2069", "xyz"},   {"عربي\u202E", "\u2068عربي\u2069"},
+        {"x\u200Fy", "\u2068x\u200Fy\u2069"},  // the mark stays, and reads right to left
+        {"\xE2\x80\xAE\xE2\x80", "\xE2\x80"},  // a cut sequence stays as it came
+        {"\xFF\xE2\x81\xA9\xC3", "\xFF\xC3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string alert = FailureAlertText(c.name);
+        EXPECT_EQ(alert, "请注意：名称为 【" + c.shown + "】 的监控项目出现异常，请检查！");
+        const std::optional<std::string> found = TaskNameOfAlert(alert);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(FailureAlertText(*found), alert);
+    }
+}
+
 struct TaskListCase {
     const char* what;
     std::optional<std::string> document;  // nullopt: no file at all

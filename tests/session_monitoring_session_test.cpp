@@ -5,6 +5,7 @@
 #include "session/monitoring_session.h"
 #include "session/ui_turns.h"
 #include "settings/mute_list.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/session_fixture.h"
 #include "tests/support/session_parts.h"
 #include "tests/support/settle.h"
@@ -18,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -713,6 +716,144 @@ TEST(MonitoringSessionTest, StopWhileTheAnswerWaitsForItsTurnDropsIt) {
     EXPECT_EQ(two.sessions[1 - reader]->phase(), SessionPhase::Stopped);
     EXPECT_THAT(two.sessions[1 - reader]->taskList(), IsEmpty());
     EXPECT_THAT(two.views[1 - reader]->steps, IsEmpty());
+}
+
+// Sessions sharing a limit are at their service's host from their start to their end, so that
+// the limit keeps connections back for each while another's transfers run there.
+TEST(MonitoringSessionTest, SessionsSharingALimitAreAtTheirServicesHost) {
+    AppSettings settings;
+    settings.apiBase = "http://127.0.0.1:8080";
+    AppSettings elsewhere = settings;
+    elsewhere.apiBase = "http://127.0.0.1:8081/api";
+    const std::string host = ConnectionHostOf(settings.apiBase);
+    const std::string otherHost = ConnectionHostOf(elsewhere.apiBase);
+    const auto limit = std::make_shared<ConnectionLimit>();
+    RecordingView firstView;
+    MonitoringSession first(settings, firstView);
+    first.setConnectionLimit(limit);
+    EXPECT_EQ(limit->ownersAt(host), 1);
+    {
+        RecordingView secondView;
+        MonitoringSession second(settings, secondView);
+        second.setConnectionLimit(limit);
+        EXPECT_EQ(limit->ownersAt(host), 2);
+        second.applySettings(elsewhere);
+        EXPECT_EQ(limit->ownersAt(host), 1);
+        EXPECT_EQ(limit->ownersAt(otherHost), 1);
+        second.applySettings(settings);
+        EXPECT_EQ(limit->ownersAt(host), 2);
+    }
+    EXPECT_EQ(limit->ownersAt(host), 1);
+    EXPECT_EQ(limit->ownersAt(otherHost), 0);
+}
+
+// The threads of this process, as the kernel counts them.
+int ProcessThreads() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Threads:")) {
+            return std::stoi(line.substr(8));
+        }
+    }
+    return -1;
+}
+
+// Forty accounts' sessions start at once on one pool of four threads: each reads its task list
+// and its reports, the process never runs more threads than the pool's beyond those it had, and
+// sessions ended while their transfers wait for a thread end at once.
+TEST(MonitoringSessionTest, ManySessionsShareABoundedNumberOfThreads) {
+    TempWorkDir workDir;
+    demo::DemoConfig config = demo::DefaultDemoConfig();
+    config.delayMs = 20;  // the transfers overlap
+    demo::DemoService service(config);
+    StartDemoService(service);
+    AppSettings settings;
+    settings.apiBase = service.baseUrl();
+    constexpr int kPoolThreads = 4;
+    const auto pool = MakeTransferPool(kPoolThreads);
+    const auto limit = std::make_shared<ConnectionLimit>();
+    const auto turns = std::make_shared<UiTurns>();
+    std::vector<std::unique_ptr<RecordingView>> views;
+    std::vector<std::unique_ptr<MonitoringSession>> sessions;
+    for (int i = 0; i < 40; ++i) {
+        views.push_back(std::make_unique<RecordingView>());
+        auto& session =
+            sessions.emplace_back(std::make_unique<MonitoringSession>(settings, *views.back()));
+        session->setFolder("account-" + std::to_string(i));
+        session->setConnectionLimit(limit);
+        session->setUiTurns(turns);
+        session->setTransferPool(pool);
+        session->setAccount("demo2", "demo456");
+    }
+    // The service's threads are all there once it has answered.
+    ASSERT_TRUE(DownloadFile(TaskListUrl(settings.apiBase), "first.zv", "demo2", "demo456").ok());
+    const int before = ProcessThreads();
+    std::atomic<bool> sampling = true;
+    std::atomic<int> most = before;
+    std::thread sampler([&] {  // one thread more, counted below
+        while (sampling) {
+            most = std::max(most.load(), ProcessThreads());
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    for (const auto& session : sessions) {
+        session->start(StartKind::Automatic);
+    }
+    sessions.resize(30);  // the last ten end while their task lists wait for a thread
+    for (const auto& session : sessions) {
+        EXPECT_TRUE(Settle(*session));
+        EXPECT_EQ(session->phase(), SessionPhase::Monitoring);
+        EXPECT_EQ(session->taskList().size(), 4u);
+    }
+    sampling = false;
+    sampler.join();
+    EXPECT_GT(service.requestCountFor("/report.xml"), 30u * 4 - 1);
+    EXPECT_LE(most.load(), before + kPoolThreads + 1);
+}
+
+// An http:// address of another machine keeps working, and standard error says once per address
+// that the password goes unencrypted; https:// and this machine's addresses say nothing. The
+// transfers go to a proxy on 127.0.0.1 that refuses them, so nothing leaves this machine.
+TEST(MonitoringSessionTest, AnHttpAddressOfAnotherMachineIsSaidOnceOnStandardError) {
+    TempWorkDir workDir;
+    const ScopedEnv proxy("http_proxy", std::string("http://127.0.0.1:9"));
+    const ScopedEnv secureProxy("https_proxy", std::string("http://127.0.0.1:9"));
+    struct Case {
+        std::string apiBase;
+        int warnings;
+    };
+    const std::vector<Case> cases = {{"http://monitor.example/api", 1},
+                                     {"http://192.0.2.7:8080", 1},
+                                     {"https://monitor.example/api", 0},
+                                     {"http://localhost:9", 0},
+                                     {"http://127.0.0.1:9", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.apiBase);
+        RecordingView view;
+        MonitoringSession session(AppSettings{.apiBase = c.apiBase, .timeoutSeconds = 10}, view);
+        session.setAccount("demo", "demo123");
+        testing::internal::CaptureStderr();
+        session.start(StartKind::Automatic);
+        Settle(session);
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            session.fireTimer(MonitoringSession::kRefreshTaskListTimer);
+            Settle(session);
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(session.isMonitoring());  // the address is used as it is
+        const std::string said = "warning: " + c.apiBase + " is http:// to another machine";
+        int count = 0;
+        for (std::size_t at = errors.find(said); at != std::string::npos;
+             at = errors.find(said, at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, c.warnings) << errors;
+        if (c.warnings > 0) {
+            EXPECT_THAT(errors, ::testing::HasSubstr("the password of \"demo\" goes over the "
+                                                     "network unencrypted"));
+        }
+    }
 }
 
 }  // namespace

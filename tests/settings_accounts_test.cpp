@@ -206,6 +206,31 @@ void PrintTo(const AccountsCase& given, std::ostream* out) {
     *out << given.label;
 }
 
+// Sections [Account first] to [Account first + count - 1], of users u<first>, ...
+std::string NumberedAccounts(int count, int first = 2) {
+    std::string text;
+    for (int number = first; number < first + count; ++number) {
+        text +=
+            "[Account " + std::to_string(number) + "]\nUserName=u" + std::to_string(number) + "\n";
+    }
+    return text;
+}
+
+// The accounts of NumberedAccounts(count, first), as read.
+std::vector<FurtherAccount> NumberedUsers(int count, int first = 2) {
+    std::vector<FurtherAccount> accounts;
+    for (int number = first; number < first + count; ++number) {
+        accounts.push_back({.userName = "u" + std::to_string(number)});
+    }
+    return accounts;
+}
+
+std::vector<FurtherAccount> Joined(std::vector<FurtherAccount> first,
+                                   const std::vector<FurtherAccount>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
 class AccountSectionsTest : public testing::TestWithParam<AccountsCase> {
 protected:
     test::TempWorkDir m_workDir;
@@ -259,7 +284,26 @@ INSTANTIATE_TEST_SUITE_P(
             "[Account 2]\nUserName=a\nApiBase=http://h/\n[Account 3]\nUserName=a\n"
             "ApiBase=http://h\n[Account 4]\nUserName=A\nApiBase=http://h\n",
             {{.userName = "a", .apiBase = "http://h"}, {.userName = "A", .apiBase = "http://h"}},
-            1}),
+            1},
+        AccountsCase{"NumberedBeyondTheLastLeftOut",
+                     "[Account 999]\nUserName=last\n[Account 1000]\nUserName=a\n"
+                     "[Account 1000000]\nUserName=b\n[Account 99999999999]\nUserName=c\n",
+                     {{.userName = "last"}},
+                     1},
+        // Sections 2 to 2001: the first hundred are read, the rest is one line.
+        AccountsCase{"TwoThousandAccountsGiveAHundredAndOneLine", NumberedAccounts(2000),
+                     NumberedUsers(kMaxFurtherAccounts), 1},
+        AccountsCase{"AsManyAsTheLimitAllRead", NumberedAccounts(kMaxFurtherAccounts),
+                     NumberedUsers(kMaxFurtherAccounts), 0},
+        AccountsCase{"OneBeyondTheLimitLeftOut", NumberedAccounts(kMaxFurtherAccounts + 1),
+                     NumberedUsers(kMaxFurtherAccounts), 1},
+        AccountsCase{"ThousandsBeyondTheLimitLeftOutWithOneLine", NumberedAccounts(997),
+                     NumberedUsers(kMaxFurtherAccounts), 1},
+        // A repeated account takes no place of one listed after it.
+        AccountsCase{"RepeatsDoNotCountTowardsTheLimit",
+                     "[Account 2]\nUserName=u2\n[Account 3]\nUserName=u2\n" +
+                         NumberedAccounts(kMaxFurtherAccounts - 1, 4),
+                     Joined(NumberedUsers(1), NumberedUsers(kMaxFurtherAccounts - 1, 4)), 1}),
     [](const testing::TestParamInfo<AccountsCase>& param_info) { return param_info.param.label; });
 
 TEST(EffectiveApiBase, IsTheAccountsOwnOrTheMainOne) {

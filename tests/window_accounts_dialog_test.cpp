@@ -138,6 +138,27 @@ protected:
     ScopedEnv m_configHome{"XDG_CONFIG_HOME", std::nullopt};
 };
 
+// The list holds no more accounts than are monitored: at the limit "添加账号…" is off and says
+// why, and a deletion turns it on again.
+TEST_F(AccountsDialogTest, NoMoreAccountsCanBeAddedThanAreMonitored) {
+    std::vector<FurtherAccount> accounts;
+    for (int i = 1; i < kMaxFurtherAccounts; ++i) {
+        accounts.push_back({.userName = "u" + std::to_string(i)});
+    }
+    useAccounts(accounts);
+    const auto settings = open();
+    auto* addButton = Field<QPushButton>(*settings, "btnAddAccount");
+    EXPECT_TRUE(addButton->isEnabled());
+    EXPECT_TRUE(addButton->toolTip().isEmpty());
+    add(*settings, {.userName = "last", .password = "p"});
+    EXPECT_EQ(listed(*settings).size(), static_cast<std::size_t>(kMaxFurtherAccounts));
+    EXPECT_FALSE(addButton->isEnabled());
+    EXPECT_EQ(addButton->toolTip(), "最多可监控 100 个其他账号");
+    h.boxes.setAnswer(QMessageBox::Yes);
+    Field<QPushButton>(*settings, "btnDeleteAccount")->click();
+    EXPECT_TRUE(addButton->isEnabled());
+}
+
 TEST_F(AccountsDialogTest, AddedAccountsAreSavedWithoutTheirPasswordsWhichGoToAccountsIni) {
     const auto settings = open();
     auto* list = Field<QListWidget>(*settings, "listAccounts");

@@ -29,9 +29,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -221,6 +225,121 @@ TEST_F(AccountsWindowTest, AFailingFurtherAccountLeavesTheMainAccountAlone) {
     h->dialog->OnBnClickedStop();
     EXPECT_FALSE(h->dialog->anyMonitoring());
     silent.stop();
+}
+
+// A further account's folder that is a symbolic link (or lies behind one), or that another user
+// owns, is refused: nothing in the folder it leads to is written or deleted, the account's
+// state says why, and the main account runs. Once the folder is a real one of this user's, the
+// next refresh uses it.
+struct RefusedFolder {
+    const char* name;
+    // Puts the account folder `folder` (relative) in place, leading to `elsewhere`.
+    std::function<void(const fs::path& folder, const fs::path& elsewhere)> make;
+    std::string why;
+    bool needsRoot = false;
+};
+
+void PrintTo(const RefusedFolder& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RefusedFolderTest : public AccountsWindowTest,
+                          public ::testing::WithParamInterface<RefusedFolder> {};
+
+TEST_P(RefusedFolderTest, NothingIsWrittenThereAndTheAccountSaysWhy) {
+    const RefusedFolder& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    h = std::make_unique<AppFixture>(TwoAccounts(), WithFurther("shop"));
+    keepPassword("shop", h->service.baseUrl(), "shop123");
+    const fs::path elsewhere = h->workDir.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    WriteFile(elsewhere / "precious.zv", "precious");
+    const fs::path folder = AccountFolder("shop", h->service.baseUrl());
+    c.make(folder, elsewhere);
+
+    testing::internal::CaptureStderr();
+    h->initDialog();
+    h->startMonitoring();
+    AccountMonitor& shop = *h->dialog->furtherAccount("shop");
+    shop.session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+    shop.session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(shop.session());
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(ReadFile(elsewhere / "precious.zv"), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+    EXPECT_THAT(StateLine(*h->dialog), HasSubstr("shop：" + c.why));
+    EXPECT_EQ(TaskTree(*h->dialog)->topLevelItem(0)->childCount(), 12);
+    EXPECT_EQ(TaskTree(*h->dialog)->topLevelItem(1)->childCount(), 0);
+    // Said once, though every fetch checks the folder again.
+    const std::string said = "refusing the folder of account \"shop\": accounts";
+    EXPECT_EQ(errors.find(said), errors.rfind(said)) << errors;
+    EXPECT_THAT(errors, HasSubstr(said));
+
+    // A real folder of this user's in its place: the next refresh reads the account into it.
+    fs::remove_all(fs::path(kAccountsFolder));
+    shop.session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(shop.session());
+    EXPECT_EQ(TaskTree(*h->dialog)->topLevelItem(1)->childCount(), 3);
+    EXPECT_TRUE(fs::exists(folder / "list.zv"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RefusedFolderTest,
+    ::testing::Values(RefusedFolder{.name = "FolderIsALink",
+                                    .make =
+                                        [](const fs::path& folder, const fs::path& elsewhere) {
+                                            fs::create_directories(folder.parent_path());
+                                            fs::create_directory_symlink(elsewhere, folder);
+                                        },
+                                    .why = "账号文件夹是符号链接，未使用"},
+                      RefusedFolder{.name = "AccountsFolderIsALink",
+                                    .make =
+                                        [](const fs::path& folder, const fs::path& elsewhere) {
+                                            fs::create_directory_symlink(elsewhere,
+                                                                         folder.parent_path());
+                                        },
+                                    .why = "账号文件夹是符号链接，未使用"},
+                      RefusedFolder{.name = "FolderOfAnotherUser",
+                                    .make =
+                                        [](const fs::path& folder, const fs::path&) {
+                                            fs::create_directories(folder);
+                                            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+                                        },
+                                    .why = "账号文件夹属于其他用户，未使用",
+                                    .needsRoot = true}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The folder is held open once checked: a link put in its place later leads nowhere, and the
+// refreshes, the reports and the cleaning of vanished reports stay in the folder checked.
+TEST_F(AccountsWindowTest, ALinkPutInPlaceOfACheckedFolderLeadsNowhere) {
+    h = std::make_unique<AppFixture>(TwoAccounts(), WithFurther("shop"));
+    keepPassword("shop", h->service.baseUrl(), "shop123");
+    h->initDialog();
+    h->startMonitoring();
+    const fs::path folder = AccountFolder("shop", h->service.baseUrl());
+    ASSERT_TRUE(fs::exists(folder / "20001.zv"));
+    const fs::path elsewhere = h->workDir.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    WriteFile(elsewhere / "precious.zv", "precious");
+    const fs::path moved = h->workDir.path() / "moved";
+    fs::rename(folder, moved);
+    fs::create_directory_symlink(elsewhere, folder);
+    fs::remove(moved / "list.zv");
+
+    AccountMonitor& shop = *h->dialog->furtherAccount("shop");
+    shop.session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(shop.session());
+    shop.session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+    Settle(shop.session());
+
+    EXPECT_TRUE(fs::exists(moved / "list.zv"));
+    EXPECT_TRUE(fs::exists(moved / "20001.zv"));
+    EXPECT_EQ(ReadFile(elsewhere / "precious.zv"), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
 }
 
 // A further account whose service sends its list a byte a second: the main account starts,

@@ -119,6 +119,21 @@ TEST_F(AlertsTest, NotificationNamesFiveTasksThenTheCount) {
     EXPECT_THAT(bodies(), ElementsAre("A、B、C、D、E 等 7 个"));
 }
 
+// Names with bidirectional controls: the notification lists them without their controls, and
+// a right-to-left one isolated, so that no name reorders the list or the words after it.
+TEST_F(AlertsTest, NotificationNamesCannotReorderTheList) {
+    startService();
+    makeDialog(AlertStyle::Notification);
+    std::string document = "<tasks>";
+    const char* names[] = {"\u202Egnp.exe 网关", "שלום", "\u2069首页\u202A"};
+    for (int i = 0; i < 3; ++i) {
+        document += "<task><task_id>" + std::to_string(i) + "</task_id><task_name>" + names[i] +
+                    "</task_name><last_resp_result>0</last_resp_result></task>";
+    }
+    ASSERT_EQ(refresh(document + "</tasks>"), 0);
+    EXPECT_THAT(bodies(), ElementsAre("gnp.exe 网关、\u2068שלום\u2069、首页"));
+}
+
 TEST_F(AlertsTest, NothingFailingSendsNothing) {
     startService();
     makeDialog(AlertStyle::Both);

@@ -296,6 +296,32 @@ TEST_P(HostileListTest, ReadsWhatIsThereAndWritesOnlyInTheWorkingDirectory) {
 INSTANTIATE_TEST_SUITE_P(Lists, HostileListTest, ::testing::ValuesIn(HostileLists()),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Tasks without an id have no report: nothing is fetched for them (no "/site/task//report.xml"),
+// the report that earlier versions shared among them in ".zv" goes, and each shows an empty list
+// beside a task with an id whose report shows.
+TEST(TasksWithoutAnIdTest, FetchNoReportAndShowAnEmptyList) {
+    demo::DemoConfig config = demo::DefaultDemoConfig();
+    config.accounts[0].tasks = {
+        {.id = "", .name = "甲"}, {.id = "7", .name = "乙"}, {.id = "", .name = "丙"}};
+    SandboxHarness h(std::move(config));
+    WriteFile(".zv", "<report><row><date>shared</date></row></report>");
+    h.start();
+    h.dialog->session().fireTimer(MonitoringSession::kRefreshReportsTimer);
+    Settle(*h.dialog);
+
+    EXPECT_EQ(h.service.requestCountFor("/site/task//report.xml"), 0u);
+    EXPECT_EQ(h.service.requestCountFor("/site/task/7/report.xml"), 2u);
+    EXPECT_FALSE(fs::exists(".zv"));
+    QTreeWidgetItem* root = TaskTree(*h.dialog)->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 3);
+    for (const int child : {0, 2}) {
+        TaskTree(*h.dialog)->setCurrentItem(root->child(1));
+        ASSERT_FALSE(ShownReport(*ReportList(*h.dialog)).rows().empty());
+        TaskTree(*h.dialog)->setCurrentItem(root->child(child));
+        EXPECT_THAT(ShownReport(*ReportList(*h.dialog)).rows(), IsEmpty()) << child;
+    }
+}
+
 // 10 000 failing tasks: the alerts come one by one in document order, the tree shows the tasks
 // before each one while its box is open, and events are processed meanwhile, without a refresh
 // starting inside the alerts.

@@ -1,5 +1,6 @@
 #include "app/zarvo_app.h"
 
+#include "app/termination_signals.h"
 #include "desktop/single_instance.h"
 #include "res/app_icon.h"
 #include "res/build_info.h"
@@ -36,6 +37,8 @@ int CZarvoApp::InitInstance(const StartOptions& options) {
     }
     // Staging files of a run that was killed mid-write; another instance would be using them.
     RemoveStagingLeftovers(std::filesystem::current_path(error));
+    // From here on the program is this folder's: a logout's SIGTERM ends it cleanly.
+    TerminationSignals terminationSignals;
     setWindowIcon(res::AppIcon());
     const AppSettings settings = StartSettings(options);
     HistoryFeed history(HistoryFilePath(), settings.historyDays);
@@ -46,6 +49,8 @@ int CZarvoApp::InitInstance(const StartOptions& options) {
         dialog.setSettingsFile(*options.settingsFile);
     }
     FollowLaterStarts(guard, dialog);
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &dialog,
+                     [&dialog] { dialog.Exit(); });
     dialog.WatchNetwork();
     dialog.OnInitDialog();
     dialog.ShowAtStart(options.minimized);

@@ -1,5 +1,7 @@
 #include "history/csv.h"
 
+#include "text/shown_name.h"
+
 namespace zarvo::history {
 
 namespace {
@@ -9,7 +11,11 @@ constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 
 }  // namespace
 
-std::string CsvField(std::string_view text) {
+std::string CsvField(std::string_view raw) {
+    // A cell stands alone, so it needs no isolate; but an override or embedding a name carries
+    // would reorder the rest of the line where the file is read as text.
+    const std::string kept = WithoutBidiControls(raw);
+    const std::string_view text = kept;
     const bool formulaLike =
         !text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos;
     if (!formulaLike && text.find_first_of(",\"\r\n") == std::string_view::npos) {

@@ -1,5 +1,6 @@
 #include "history/history_event.h"
 
+#include "text/shown_name.h"
 #include "text/time_text.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ std::string SubjectText(const Event& event) {
 
 TrText DescribeSubject(const Event& event) {
     if (event.taskId) {
-        return TrText::Plain(event.taskName);
+        return TrText::Plain(ShownName(event.taskName));
     }
     return ZARVO_TR("EventSubject", "账号 %1").arg(event.account.userName);
 }

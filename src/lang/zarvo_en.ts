@@ -492,6 +492,13 @@
     </message>
 </context>
 <context>
+    <name>ClearPassword</name>
+    <message>
+        <source>此地址使用 http://，密码将不加密发送。</source>
+        <translation>This address uses http://: the password is sent unencrypted.</translation>
+    </message>
+</context>
+<context>
     <name>ConnectionCheck</name>
     <message numerus="yes">
         <source>连接成功，共 %n 个监控项目</source>
@@ -705,6 +712,22 @@
     <message>
         <source>无法连接</source>
         <translation>cannot connect</translation>
+    </message>
+    <message>
+        <source>账号文件夹是符号链接，未使用</source>
+        <translation>the account folder is a symbolic link and is not used</translation>
+    </message>
+    <message>
+        <source>账号文件夹不是文件夹，未使用</source>
+        <translation>the account folder is not a folder and is not used</translation>
+    </message>
+    <message>
+        <source>账号文件夹属于其他用户，未使用</source>
+        <translation>the account folder belongs to another user and is not used</translation>
+    </message>
+    <message>
+        <source>无法打开账号文件夹（%1）</source>
+        <translation>cannot open the account folder (%1)</translation>
     </message>
 </context>
 <context>
@@ -1206,6 +1229,10 @@ Account: %2</translation>
     <message>
         <source>删除账号 %1 及其下载的数据？</source>
         <translation>Delete the account %1 and the data downloaded for it?</translation>
+    </message>
+    <message>
+        <source>最多可监控 %1 个其他账号</source>
+        <translation>At most %1 further accounts can be monitored</translation>
     </message>
 </context>
 <context>

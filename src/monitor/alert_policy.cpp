@@ -1,5 +1,7 @@
 #include "monitor/alert_policy.h"
 
+#include "text/shown_name.h"
+
 #include <algorithm>
 
 namespace zarvo {
@@ -51,12 +53,13 @@ std::string NameSummary(const std::vector<std::string>& names) {
 }
 
 TrText DescribeNames(const std::vector<std::string>& names) {
-    TrText listed = TrText::Plain(names.empty() ? std::string() : names.front());
+    // Names from the service, each kept from reordering the list around it.
+    TrText listed = TrText::Plain(names.empty() ? std::string() : ShownName(names.front()));
     for (std::size_t k = 1; k < names.size() && k < kNotificationNames; ++k) {
         listed = TrText::Plain("%1%2%3")
                      .arg(std::move(listed))
                      .arg(ZARVO_TR("AlertPolicy", "、"))
-                     .arg(names[k]);
+                     .arg(ShownName(names[k]));
     }
     if (names.size() > kNotificationNames) {
         return ZARVO_TR("AlertPolicy", "%1 等 %2 个")

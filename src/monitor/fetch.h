@@ -2,6 +2,7 @@
 #pragma once
 
 #include "monitor/connection_limit.h"
+#include "storage/checked_folder.h"
 
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,8 @@ struct FetchResult {
     FetchOutcome outcome = FetchOutcome::Unreachable;
     bool oversized = false;  // the body went past the size cap (a ServiceError)
     std::string localError;  // with LocalWriteFailed: why, in the system's words
+    // With LocalWriteFailed: the folder of the files was refused, and nothing was fetched.
+    FolderProblem folderProblem = FolderProblem::None;
 
     bool ok() const { return outcome == FetchOutcome::Ok; }
 };

@@ -1,5 +1,8 @@
 #include "monitor/fetch_failure.h"
 
+#include <optional>
+#include <utility>
+
 namespace zarvo {
 
 namespace {
@@ -13,6 +16,23 @@ TrText ServiceErrorText(const FetchResult& answer, FailureWording wording) {
     return (box ? ZARVO_TR("StartFailure", "监控宝服务器返回错误（HTTP %1），请稍后再试！")
                 : ZARVO_TR("FetchFailure", "监控宝服务器返回错误 HTTP %1"))
         .arg(static_cast<long long>(answer.httpStatus));
+}
+
+// Why the account's folder was refused, in a few words; nullopt where it was not.
+std::optional<TrText> FolderProblemText(const FetchResult& answer) {
+    switch (answer.folderProblem) {
+        case FolderProblem::None:
+            return std::nullopt;
+        case FolderProblem::SymbolicLink:
+            return ZARVO_TR("FetchFailure", "账号文件夹是符号链接，未使用");
+        case FolderProblem::NotAFolder:
+            return ZARVO_TR("FetchFailure", "账号文件夹不是文件夹，未使用");
+        case FolderProblem::OtherOwner:
+            return ZARVO_TR("FetchFailure", "账号文件夹属于其他用户，未使用");
+        case FolderProblem::System:
+            break;
+    }
+    return ZARVO_TR("FetchFailure", "无法打开账号文件夹（%1）").arg(answer.localError);
 }
 
 // A local write failure is this computer's fault: the start box says where to look.
@@ -40,7 +60,7 @@ TrText AccountFailureText(const FetchResult& answer) {
         case FetchOutcome::TimedOut:
             return ZARVO_TR("FetchFailure", "超时");
         case FetchOutcome::LocalWriteFailed:
-            return ZARVO_TR("FetchFailure", "无法保存数据");
+            return FolderProblemText(answer).value_or(ZARVO_TR("FetchFailure", "无法保存数据"));
         case FetchOutcome::Unreachable:
             break;
     }
@@ -65,6 +85,9 @@ TrText DescribeFetchFailure(const FetchResult& answer, FailureWording wording) {
             return box ? ZARVO_TR("StartFailure", "监控宝服务器响应超时，请稍后再试！")
                        : ZARVO_TR("FetchFailure", "监控宝服务器响应超时");
         case FetchOutcome::LocalWriteFailed:
+            if (std::optional<TrText> folder = FolderProblemText(answer)) {
+                return *std::move(folder);
+            }
             return LocalWriteText(answer.localError, wording);
         case FetchOutcome::Unreachable:
             break;

@@ -37,12 +37,16 @@ void MonitoringState::setMutedCount(int mutedCount) {
 
 void MonitoringState::refreshFailed(FetchOutcome outcome, long status, bool showingData,
                                     Clock::time_point now, bool oversized) {
+    refreshFailed({.httpStatus = status, .outcome = outcome, .oversized = oversized}, showingData,
+                  now);
+}
+
+void MonitoringState::refreshFailed(const FetchResult& answer, bool showingData,
+                                    Clock::time_point now) {
     m_running = true;
     const Clock::time_point since = m_failure ? m_failure->since : now;
     m_failure =
-        Failure{.answer = {.httpStatus = status, .outcome = outcome, .oversized = oversized},
-                .since = since,
-                .showingData = showingData && m_hasGoodList};
+        Failure{.answer = answer, .since = since, .showingData = showingData && m_hasGoodList};
 }
 
 std::string MonitoringState::text(Clock::time_point now, BootClock::time_point sinceBoot) const {

@@ -41,6 +41,8 @@ public:
     // `oversized` when the document went past the size cap.
     void refreshFailed(FetchOutcome outcome, long status, bool showingData, Clock::time_point now,
                        bool oversized = false);
+    // The same, keeping all that `answer` says (why a local write failed, a refused folder).
+    void refreshFailed(const FetchResult& answer, bool showingData, Clock::time_point now);
     // A task list read longer ago than `age` is no longer called fresh: the text then says when
     // it was read. Zero (the default) never does. Kept through stopped() and started(). The age
     // is taken on both clocks, and the list is stale when either says so: a wall clock set back

@@ -47,7 +47,7 @@ bool IsOwnFileName(std::string_view name) {
 }  // namespace
 
 std::optional<std::string> ReportFileName(const std::string& id) {
-    if (id == "." || id == "..") {
+    if (id.empty() || id == "." || id == "..") {
         return std::nullopt;
     }
     for (const unsigned char c : id) {
@@ -78,10 +78,11 @@ std::size_t RemoveVanishedReports(const std::vector<task>& tasks,
         if (!name.ends_with(kReportSuffix) || listed.contains(name)) {
             continue;
         }
-        // Only what a task's id would name: the file name of the id it stands for.
+        // Only what a task's id would name: the file name of the id it stands for, or the report
+        // that tasks without an id once shared.
         const std::string id = name.substr(0, name.size() - kReportSuffix.size());
         std::error_code ignored;
-        if (ReportFileName(id) == name && entry->is_regular_file(ignored) &&
+        if ((id.empty() || ReportFileName(id) == name) && entry->is_regular_file(ignored) &&
             std::filesystem::remove(entry->path(), ignored)) {
             ++removed;
         }
@@ -95,6 +96,9 @@ std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks,
     std::vector<FetchJob> jobs;
     jobs.reserve(tasks.size());
     for (const task& record : tasks) {
+        if (record.id.empty()) {
+            continue;  // nothing to fetch: the service names a report by its task's id
+        }
         auto fileName = ReportFileName(record.id);
         if (!fileName) {
             std::fprintf(stderr, "skipping the report of task id \"%s\": not a plain file name\n",

@@ -30,18 +30,19 @@ std::string ReportUrl(const std::string& apiBase, const std::string& id);
 // it is "." or ".."), whose file would be one of Zarvo's own (the task list "list.zv", the
 // account's "user.ini", a staging temporary of storage/staged_file.h), or whose file name is too
 // long to be written through a staging temporary (kLongestStagedFileName: ids of more than 231
-// bytes), gives no file name at all. The empty id gives ".zv".
+// bytes), gives no file name at all. Nor does the empty id: a task without an id has no report.
 std::optional<std::string> ReportFileName(const std::string& id);
 
 // Deletes the report files in `folder` of tasks that `tasks` no longer lists: files named as
 // ReportFileName names a report, and only those, so the task list, the account and any other
-// file stay. Returns how many were deleted.
+// file stay; ".zv", where earlier versions kept the one report of every task without an id, goes
+// too. Returns how many were deleted.
 std::size_t RemoveVanishedReports(const std::vector<task>& tasks,
                                   const std::filesystem::path& folder = ".");
 
 // The fetches of every task's report, in task order, into `folder` (empty: the working
-// directory). Tasks whose id gives no file name are left out, each with one line on standard
-// error.
+// directory). A task without an id has no report and is left out; so are tasks whose id gives
+// no file name, each with one line on standard error.
 std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks,
                                           const std::string& apiBase,
                                           const std::filesystem::path& folder = {});

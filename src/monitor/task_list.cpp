@@ -1,6 +1,7 @@
 #include "monitor/task_list.h"
 
 #include "monitor/xml_document.h"
+#include "text/shown_name.h"
 
 #include <optional>
 #include <string_view>
@@ -14,7 +15,9 @@ std::string TaskKeyOf(const task& record) {
 }
 
 TrText FailureAlert(const std::string& taskName) {
-    return ZARVO_TR("TaskList", "请注意：名称为 【%1】 的监控项目出现异常，请检查！").arg(taskName);
+    // The service's name must not reorder the fixed words around it.
+    return ZARVO_TR("TaskList", "请注意：名称为 【%1】 的监控项目出现异常，请检查！")
+        .arg(ShownName(taskName));
 }
 
 std::string FailureAlertText(const std::string& taskName) {

@@ -13,10 +13,13 @@
 namespace zarvo {
 
 // Runs `work` on `pool` and hands its result to `then` on the thread of `context`, from that
-// thread's event loop. An answer that arrives after `context` is gone is dropped.
+// thread's event loop. An answer that arrives after `context` is gone is dropped. Returns the
+// work's future, for an owner that shares the pool to wait for its own work alone.
 template <typename Work, typename Then>
-void RunInBackground(QThreadPool& pool, QObject* context, Work work, Then then) {
-    QtConcurrent::run(&pool, std::move(work)).then(context, std::move(then));
+auto RunInBackground(QThreadPool& pool, QObject* context, Work work, Then then) {
+    auto future = QtConcurrent::run(&pool, std::move(work));
+    future.then(context, std::move(then));
+    return future;
 }
 
 }  // namespace zarvo

@@ -120,7 +120,7 @@ MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view,
       m_settings(std::move(settings)),
       m_taskListTimer(this),
       m_reportsTimer(this),
-      m_transfers(std::make_unique<QThreadPool>()) {
+      m_transfers(std::make_shared<QThreadPool>()) {
     setConnectionLimit(std::make_shared<ConnectionLimit>());
     setUiTurns(std::make_shared<UiTurns>());
     m_taskListTimer.setObjectName(QStringLiteral("taskListTimer"));
@@ -138,14 +138,26 @@ MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view,
             &MonitoringSession::modalClosed);
 }
 
-// The transfers still running are told to stop; the pool then waits for them, which is a
-// moment, and their answers are dropped with this object.
+std::shared_ptr<QThreadPool> MakeTransferPool(int maxThreads) {
+    auto pool = std::make_shared<QThreadPool>();
+    pool->setMaxThreadCount(maxThreads);
+    pool->setExpiryTimeout(30'000);
+    return pool;
+}
+
+// The transfers still running are told to stop and waited for, which is a moment; their answers
+// are dropped with this object. A transfer not begun yet runs here and ends at once.
 MonitoringSession::~MonitoringSession() {
     endRun();
+    for (QFuture<void>& transfer : m_running) {
+        transfer.waitForFinished();
+    }
+    m_connections->setOwnerHost(m_connectionOwner, {});
 }
 
 void MonitoringSession::applySettings(const AppSettings& settings) {
     m_settings = settings;
+    m_connections->setOwnerHost(m_connectionOwner, ConnectionHostOf(m_settings.apiBase));
     m_state.setStaleAfter(2 * std::chrono::milliseconds(m_settings.taskListPeriodMs()));
     RestartWithPeriod(m_taskListTimer, m_settings.taskListPeriodMs());
     RestartWithPeriod(m_reportsTimer, m_settings.reportsPeriodMs());
@@ -180,7 +192,6 @@ void MonitoringSession::start(StartKind kind) {
         return;
     }
     m_startKind = kind;
-    prepareFolder();
     if (kind == StartKind::Automatic) {
         m_view.InitTaskTree();  // the account shows while its tasks are fetched
     }
@@ -216,9 +227,7 @@ void MonitoringSession::stop() {
         return;
     }
     const bool wasStarting = m_phase == SessionPhase::Starting;
-    if (isMonitoring() && !wasStarting) {
-        recordStopped();
-    }
+    recordStopped();
     endRun();
     stopTimers();
     enterStoppedState();
@@ -228,9 +237,7 @@ void MonitoringSession::stop() {
 }
 
 void MonitoringSession::requestExit() {
-    if (isMonitoring() && m_phase != SessionPhase::Starting) {
-        recordStopped();
-    }
+    recordStopped();
     endRun();
     stopTimers();
     m_resumeTimer.stop();
@@ -404,7 +411,16 @@ void MonitoringSession::notifyRefreshAlerts(const RefreshAlerts& alerts) {
 }
 
 void MonitoringSession::fetchTaskList() {
-    RunInBackground(
+    if (!prepareFolder()) {
+        // Nothing is fetched that could not be stored safely; the answer says why.
+        FetchResult refused{.outcome = FetchOutcome::LocalWriteFailed,
+                            .localError = m_checkedFolder.systemError(),
+                            .folderProblem = m_checkedFolder.problem()};
+        m_turns->post(this, [this, run = m_run, refused] { onTaskListAnswer(run, refused); });
+        return;
+    }
+    warnOfClearPassword();
+    track(QFuture<void>(RunInBackground(
         *m_transfers, this,
         [url = TaskListUrl(m_settings.apiBase), file = taskListFile().string(),
          userName = m_strUserName, password = m_strPassword,
@@ -414,21 +430,29 @@ void MonitoringSession::fetchTaskList() {
         [this, run = m_run](const FetchResult& answer) {
             // Read into the view on a turn of its own; a stop drops it.
             m_turns->post(this, [this, run, answer] { onTaskListAnswer(run, answer); });
-        });
+        })));
 }
 
 // Every task's report into its file, side by side.
 void MonitoringSession::DownloadReports() {
     setPhase(SessionPhase::RefreshingReports);
-    RunInBackground(
+    track(QFuture<void>(RunInBackground(
         *m_transfers, this,
-        [jobs = PlanReportDownloads(m_taskList, m_settings.apiBase, m_folder),
+        [jobs = prepareFolder() ? PlanReportDownloads(m_taskList, m_settings.apiBase, folder())
+                                : std::vector<FetchJob>(),
          userName = m_strUserName, password = m_strPassword,
          options = transferOptions(TransferKind::Report)] {
             DownloadFiles(jobs, userName, password, options);
             return true;
         },
-        [this, run = m_run](bool) { m_turns->post(this, [this, run] { onReportsAnswer(run); }); });
+        [this, run = m_run](bool) {
+            m_turns->post(this, [this, run] { onReportsAnswer(run); });
+        })));
+}
+
+void MonitoringSession::track(QFuture<void> transfer) {
+    std::erase_if(m_running, [](const QFuture<void>& running) { return running.isFinished(); });
+    m_running.push_back(std::move(transfer));
 }
 
 FetchOptions MonitoringSession::transferOptions(TransferKind kind) const {
@@ -438,30 +462,55 @@ FetchOptions MonitoringSession::transferOptions(TransferKind kind) const {
             .claimant = {.owner = m_connectionOwner, .kind = kind}};
 }
 
-// A folder of its own is made at the first start, and what a run that ended meanwhile left
-// staged there is removed (the working directory's leftovers go at the program's start).
-void MonitoringSession::prepareFolder() {
-    if (m_folder.empty() || m_folderPrepared) {
-        return;
+// An http:// address of another machine keeps working, but standard error says once what it costs.
+void MonitoringSession::warnOfClearPassword() {
+    const std::string& address = m_settings.apiBase;
+    if (SendsPasswordInClear(address) && std::exchange(m_clearPasswordWarned, address) != address) {
+        std::fprintf(stderr,
+                     "warning: %s is http:// to another machine: the password of \"%s\" goes over "
+                     "the network unencrypted (https:// would protect it)\n",
+                     address.c_str(), m_strUserName.c_str());
     }
-    m_folderPrepared = true;
-    std::error_code error;
-    std::filesystem::create_directories(m_folder, error);
-    if (error) {
-        std::fprintf(stderr, "cannot make %s: %s\n", m_folder.string().c_str(),
-                     error.message().c_str());
-        return;
-    }
-    RemoveStagingLeftovers(m_folder);
 }
 
+// A folder of its own is made and checked at the first fetch, and what a run that ended meanwhile
+// left staged there is removed (the working directory's leftovers go at the program's start). A
+// refused folder is checked again at every fetch, and said once on standard error.
+bool MonitoringSession::prepareFolder() {
+    if (m_folder.empty() || m_checkedFolder.isOpen()) {
+        return true;
+    }
+    m_checkedFolder = CheckedFolder(m_folder);
+    if (!m_checkedFolder.isOpen()) {
+        if (m_checkedFolder.whyNot() != std::exchange(m_folderRefusal, m_checkedFolder.whyNot())) {
+            std::fprintf(stderr,
+                         "refusing the folder of account \"%s\": %s; nothing is fetched for it\n",
+                         m_strUserName.c_str(), m_checkedFolder.whyNot().c_str());
+        }
+        return false;
+    }
+    m_folderRefusal.clear();
+    RemoveStagingLeftovers(m_checkedFolder.path());
+    return true;
+}
+
+// The session is at its service's host from now on, so that the limit keeps connections back
+// for it while another account's transfers run there.
 void MonitoringSession::setConnectionLimit(std::shared_ptr<ConnectionLimit> limit) {
+    if (m_connections) {
+        m_connections->setOwnerHost(m_connectionOwner, {});
+    }
     m_connections = std::move(limit);
     m_connectionOwner = m_connections->newOwner();
+    m_connections->setOwnerHost(m_connectionOwner, ConnectionHostOf(m_settings.apiBase));
 }
 
 void MonitoringSession::setUiTurns(std::shared_ptr<UiTurns> turns) {
     m_turns = std::move(turns);
+}
+
+void MonitoringSession::setTransferPool(std::shared_ptr<QThreadPool> pool) {
+    m_transfers = std::move(pool);
 }
 
 int MonitoringSession::beginRun() {
@@ -512,7 +561,7 @@ void MonitoringSession::recordGoodRefresh() {
     m_state.refreshSucceeded(static_cast<int>(m_taskList.size()), m_failingTaskCount,
                              MonitoringState::Clock::now(),
                              CountMuted(m_failingTasks, mutedTest()));
-    RemoveVanishedReports(m_taskList, m_folder.empty() ? std::filesystem::path(".") : m_folder);
+    RemoveVanishedReports(m_taskList, folder().empty() ? std::filesystem::path(".") : folder());
     if (m_history) {
         std::vector<history::TaskSeen> seen;
         seen.reserve(m_taskList.size());
@@ -531,12 +580,18 @@ history::AccountKey MonitoringSession::historyAccount() const {
 }
 
 void MonitoringSession::recordStarted() {
+    m_startRecorded = true;
     if (m_history) {
         m_history->recordStarted(historyAccount());
     }
 }
 
+// Every 开始监控 row gets its 停止监控 row, also where the run ends while its start is still
+// inside an alert box (the automatic start records its start before it reads the list).
 void MonitoringSession::recordStopped() {
+    if (!std::exchange(m_startRecorded, false)) {
+        return;
+    }
     if (m_history) {
         m_history->recordStopped(historyAccount());
     }
@@ -571,8 +626,7 @@ void MonitoringSession::announceState() {
 // `answer` as JudgeTaskListAnswer judged it.
 void MonitoringSession::recordFailedRefresh(const FetchResult& answer) {
     const FetchOutcome outcome = answer.outcome;
-    m_state.refreshFailed(outcome, answer.httpStatus, !m_taskList.empty(),
-                          MonitoringState::Clock::now(), answer.oversized);
+    m_state.refreshFailed(answer, !m_taskList.empty(), MonitoringState::Clock::now());
     if (m_history) {
         if (const auto fault = ServiceFaultOf(outcome)) {
             m_history->recordServiceFailure(historyAccount(), *fault);

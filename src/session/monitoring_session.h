@@ -11,7 +11,9 @@
 #include "monitor/resume_detector.h"
 #include "monitor/task_list.h"
 #include "settings/app_settings.h"
+#include "storage/checked_folder.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QThreadPool>
 #include <QTimer>
@@ -86,6 +88,14 @@ public:
 class HistoryFeed;
 class TaskListDocument;
 
+// As many threads as there can be accounts: a session runs one transfer at a time, so none waits
+// for a thread while another account's slow transfer holds one.
+inline constexpr int kTransferThreads = 1 + kMaxFurtherAccounts;
+
+// The threads that the transfers of the window's sessions share (setTransferPool): up to
+// `maxThreads`, made as they are needed and ended after half a minute unused.
+std::shared_ptr<QThreadPool> MakeTransferPool(int maxThreads = kTransferThreads);
+
 class MonitoringSession : public QObject {
     Q_OBJECT
 public:
@@ -107,19 +117,29 @@ public:
     void setPassword(std::string password) { m_strPassword = std::move(password); }
 
     // Where the session keeps the task list and the reports: the working directory (empty, the
-    // default) or a folder beneath it. Set before the first start; the folder is made at start.
+    // default) or a folder beneath it. Set before the first start. The folder is made at the
+    // first fetch and checked (storage/checked_folder.h); one that is refused (a symbolic link,
+    // another user's) is never written in, and each fetch answers at once with its problem.
     void setFolder(std::filesystem::path folder) { m_folder = std::move(folder); }
-    const std::filesystem::path& folder() const { return m_folder; }
+    // The folder the files are reached by: once checked, the path through its descriptor.
+    const std::filesystem::path& folder() const {
+        return m_checkedFolder.isOpen() ? m_checkedFolder.path() : m_folder;
+    }
     // The file of the task list, in the session's folder.
-    std::filesystem::path taskListFile() const { return m_folder / kTaskListFile; }
+    std::filesystem::path taskListFile() const { return folder() / kTaskListFile; }
     // The connections the session's transfers share with other sessions' (6 per host, handed
-    // out fairly); until set, a limit of the session's own.
+    // out fairly, some kept back while another session is at the same host); until set, a limit
+    // of the session's own.
     void setConnectionLimit(std::shared_ptr<ConnectionLimit> limit);
     // The queue that runs the answers of the window's sessions one per turn of the event loop
     // (UiTurns); until set, a queue of the session's own. Set before the first start. An answer
     // waiting there leaves the session in its starting or refreshing phase, and a stop or the
     // exit drops it.
     void setUiTurns(std::shared_ptr<UiTurns> turns);
+    // The threads the session's transfers run on, shared with the window's other sessions
+    // (MakeTransferPool); until set, a pool of the session's own. Set before the first start.
+    // The session's end waits for its own transfers alone, once told to stop.
+    void setTransferPool(std::shared_ptr<QThreadPool> pool);
 
     const AppSettings& settings() const { return m_settings; }
     // Where the session records its events; none when null. Not owned.
@@ -212,7 +232,12 @@ private:
     void fetchTaskList();
     void DownloadReports();
     FetchOptions transferOptions(TransferKind kind) const;
-    void prepareFolder();
+    // Keeps `transfer` among the running ones, forgetting those that have ended.
+    void track(QFuture<void> transfer);
+    // Whether the session's files can be written: its folder is the working directory, or was
+    // made, checked and opened. Says on standard error why a folder is refused.
+    bool prepareFolder();
+    void warnOfClearPassword();
     // Each start begins a run; a stop or the exit ends it. An answer of an ended run is dropped.
     int beginRun();
     void endRun();
@@ -265,15 +290,19 @@ private:
     std::set<int> m_heldBackTicks;
     HistoryFeed* m_history = nullptr;
     std::filesystem::path m_folder;
-    bool m_folderPrepared = false;
+    CheckedFolder m_checkedFolder;
+    std::string m_folderRefusal;        // what standard error was last told of a refused folder
+    std::string m_clearPasswordWarned;  // the address standard error was told sends it in clear
+    bool m_startRecorded = false;  // the run's 开始监控 is in the history, its 停止监控 not yet
     std::shared_ptr<ConnectionLimit> m_connections;
     std::shared_ptr<UiTurns> m_turns;
     std::uint64_t m_connectionOwner = 0;
     std::vector<bool> m_failingFlags;  // of m_taskList's tasks, as last read
     std::string m_shownStateText;
     bool m_heldBackRunQueued = false;
-    // The transfers' threads; destroyed (and so waited for, once told to stop) before the rest.
-    std::unique_ptr<QThreadPool> m_transfers;
+    // The transfers' threads, and the session's own transfers on them, which its end waits for.
+    std::shared_ptr<QThreadPool> m_transfers;
+    std::vector<QFuture<void>> m_running;
 };
 
 }  // namespace zarvo

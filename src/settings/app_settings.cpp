@@ -7,7 +7,9 @@
 #include "text/tr_text.h"
 #include "text/trimmed.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cctype>
@@ -230,7 +232,8 @@ std::optional<std::string> ParseApiBase(const std::string& text) {
     return TrimApiBase(text);
 }
 
-// The sections of the further accounts: "Account <n>", n from 2, read in the order of n.
+// The sections of the further accounts: "Account <n>", n from 2 to kLastAccountNumber, read in the
+// order of n.
 constexpr std::string_view kAccountSectionPrefix = "Account ";
 constexpr int kFirstAccountNumber = 2;
 constexpr const char* kAccountUserNameKey = "UserName";
@@ -241,15 +244,29 @@ std::string AccountSection(int number) {
     return std::string(kAccountSectionPrefix) + std::to_string(number);
 }
 
-// The number of an account section's name, or nothing for any other section.
-std::optional<int> AccountSectionNumber(std::string_view name) {
+// What follows "Account " in a section's name, or nothing when it does not begin so.
+std::optional<std::string> AccountSectionSuffix(std::string_view name) {
     if (name.size() <= kAccountSectionPrefix.size() ||
         Lowered(std::string(name.substr(0, kAccountSectionPrefix.size()))) !=
             Lowered(std::string(kAccountSectionPrefix))) {
         return std::nullopt;
     }
-    return ParseWholeNumber(std::string(name.substr(kAccountSectionPrefix.size())),
-                            kFirstAccountNumber, 1'000'000);
+    return std::string(name.substr(kAccountSectionPrefix.size()));
+}
+
+// The number of an account section's name, or nothing for any other section.
+std::optional<int> AccountSectionNumber(std::string_view name) {
+    const std::optional<std::string> suffix = AccountSectionSuffix(name);
+    if (!suffix) {
+        return std::nullopt;
+    }
+    return ParseWholeNumber(*suffix, kFirstAccountNumber, kLastAccountNumber);
+}
+
+// Whether a section is numbered as an account's but beyond the last number read.
+bool NumberedBeyondTheLastAccount(std::string_view name) {
+    const std::optional<std::string> suffix = AccountSectionSuffix(name);
+    return suffix && AllDigits(*suffix) && !ParseWholeNumber(*suffix, 0, kLastAccountNumber);
 }
 
 // The account sections in the file, by number.
@@ -268,11 +285,17 @@ std::vector<std::pair<int, std::string>> AccountSections(const SettingsFile& ini
 
 // The further accounts. One without a user name, or the same as one before it, is left out; one
 // whose address cannot be used keeps it and is not monitored, as its password must never go to
-// the main account's address instead.
+// the main account's address instead. The sections beyond the first kMaxFurtherAccounts accounts,
+// and those numbered beyond kLastAccountNumber, are left out with one line for them all.
 void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, AppSettings& settings,
                   std::ostream& diagnostics) {
+    std::vector<std::string> leftOut;
     for (const auto& numbered : AccountSections(ini)) {
         const std::string& section = numbered.second;
+        if (settings.accounts.size() >= static_cast<std::size_t>(kMaxFurtherAccounts)) {
+            leftOut.push_back(section);
+            continue;
+        }
         const auto value = [&](const char* key) {
             return std::string(Trimmed(ini.GetValue(section.c_str(), key, "")));
         };
@@ -303,6 +326,22 @@ void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, Ap
             continue;
         }
         settings.accounts.push_back(std::move(account));
+    }
+    SettingsFile::TNamesDepend names;
+    ini.GetAllSections(names);
+    names.sort(SettingsFile::Entry::LoadOrder());
+    for (const auto& name : names) {
+        if (NumberedBeyondTheLastAccount(name.pItem)) {
+            leftOut.emplace_back(name.pItem);
+        }
+    }
+    if (!leftOut.empty()) {
+        diagnostics << file.string() << ": [" << leftOut.front() << "]"
+                    << (leftOut.size() > 1 ? " and the " + std::to_string(leftOut.size() - 1) +
+                                                 " account sections after it are left out"
+                                           : std::string(" is left out"))
+                    << ": at most " << kMaxFurtherAccounts << " further accounts, numbered "
+                    << kFirstAccountNumber << " to " << kLastAccountNumber << ", are monitored\n";
     }
 }
 
@@ -404,6 +443,37 @@ std::string ApiBaseProblem(std::string_view text) {
         return ParseProblem(code);
     }
     return ParsedProblem(text, url.get());
+}
+
+bool SendsPasswordInClear(std::string_view apiBase) {
+    if (!IsValidApiBase(apiBase)) {
+        return false;
+    }
+    const ParsedUrl url(curl_url());
+    const std::string address(apiBase);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
+        return false;
+    }
+    std::string scheme = UrlPart(url.get(), CURLUPART_SCHEME);
+    std::string host = UrlPart(url.get(), CURLUPART_HOST);
+    const auto lower = [](std::string& text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    };
+    lower(scheme);
+    lower(host);
+    if (scheme != "http") {
+        return false;
+    }
+    while (host.ends_with('.')) {
+        host.pop_back();  // "localhost." is localhost
+    }
+    in_addr ipv4{};
+    const bool loopback4 =
+        ::inet_pton(AF_INET, host.c_str(), &ipv4) == 1 && (ntohl(ipv4.s_addr) >> 24) == 127;
+    const bool local =
+        host == "localhost" || host.ends_with(".localhost") || loopback4 || host == "[::1]";
+    return !local;
 }
 
 std::filesystem::path DefaultAppSettingsFile() {

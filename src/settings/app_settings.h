@@ -72,6 +72,10 @@ inline constexpr int kMinTimeoutSeconds = 10;
 inline constexpr int kMaxTimeoutSeconds = 600;
 inline constexpr int kMinHistoryDays = 1;
 inline constexpr int kMaxHistoryDays = 36500;
+// Further accounts monitored beside the main one at most; those listed beyond are left out. Their
+// sections are numbered from 2 to kLastAccountNumber.
+inline constexpr int kMaxFurtherAccounts = 100;
+inline constexpr int kLastAccountNumber = 999;
 
 bool ShowsBoxes(AlertStyle style);
 bool SendsNotifications(AlertStyle style);
@@ -93,6 +97,12 @@ std::string ApiBaseProblem(std::string_view text);
 inline bool IsValidApiBase(std::string_view text) {
     return ApiBaseProblem(text).empty();
 }
+
+// Whether an account at `apiBase` sends its password where others on the network can read it:
+// the address is http:// (Basic authentication, unencrypted) and its host is not this machine
+// (localhost, a name under .localhost, 127.0.0.0/8, [::1]). False for https:// and for what is
+// no address.
+bool SendsPasswordInClear(std::string_view apiBase);
 
 // $XDG_CONFIG_HOME/zarvo/zarvo.conf (default ~/.config/zarvo/zarvo.conf).
 std::filesystem::path DefaultAppSettingsFile();

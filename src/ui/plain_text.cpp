@@ -3,6 +3,10 @@
 #include <QLabel>
 #include <QTextDocument>
 
+#include "text/shown_name.h"
+
+#include <string_view>
+
 namespace zarvo {
 
 namespace {
@@ -12,6 +16,14 @@ namespace {
 constexpr qsizetype kMaxFileNameBytes = 200;
 
 }  // namespace
+
+QString ShownName(const QString& name) {
+    return ShownName(name.toStdString());
+}
+
+QString ShownName(const std::string& name) {
+    return QString::fromStdString(zarvo::ShownName(std::string_view(name)));
+}
 
 QLabel* PlainLabel(QLabel* label) {
     label->setTextFormat(Qt::PlainText);
@@ -35,7 +47,9 @@ QString PlainWindowTitle(const QString& text) {
 QString FileNameFrom(const QString& text) {
     QString name;
     qsizetype bytes = 0;
-    for (const char32_t point : text.toUcs4()) {
+    // An override would make the name read as another ("gnp.exe").
+    const QString kept = QString::fromStdString(WithoutBidiControls(text.toStdString()));
+    for (const char32_t point : kept.toUcs4()) {
         const bool unsafe = point == U'/' || point == U'"' || point < 0x20 || point == 0x7F;
         const QString character = unsafe ? QStringLiteral("_") : QString::fromUcs4(&point, 1);
         bytes += character.toUtf8().size();

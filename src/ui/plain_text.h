@@ -6,9 +6,16 @@
 
 #include <QString>
 
+#include <string>
+
 class QLabel;
 
 namespace zarvo {
+
+// A name from the service as the widgets show it, alone or within other text: the rule of
+// text/shown_name.h (no override or embedding of its own, isolated when right-to-left).
+QString ShownName(const QString& name);
+QString ShownName(const std::string& name);
 
 // Sets `label` to show its texts as they stand, and hands it back.
 QLabel* PlainLabel(QLabel* label);
@@ -25,8 +32,8 @@ QString PlainWindowTitle(const QString& text);
 
 // A file name to suggest in a save dialog, made from `text`: a '/', a '"' (Qt's own file dialog
 // splits names at quotes) or a control character stands as '_', so that the name stays one file
-// in the folder suggested, and it is cut to a length every file system takes (its characters
-// kept whole).
+// in the folder suggested, the explicit bidirectional controls are left out, and it is cut to a
+// length every file system takes (its characters kept whole).
 QString FileNameFrom(const QString& text);
 
 }  // namespace zarvo

@@ -1,6 +1,7 @@
 #include "views/account_dlg.h"
 
 #include "text/trimmed.h"
+#include "ui/clear_password_note.h"
 #include "ui/translation.h"
 
 #include <QCheckBox>
@@ -89,6 +90,8 @@ CAccountDlg::CAccountDlg(const FurtherAccount* account, IsListed isListed, QWidg
     addField(QT_TRANSLATE_NOOP("AccountDialog", "密码(&P):"), m_editPassword, m_labelPasswordError);
     addField(QT_TRANSLATE_NOOP("AccountDialog", "服务地址(&S):"), m_editApiBase,
              m_labelApiBaseError);
+    // An empty address is the main account's, whose field in the settings says what it costs.
+    form->addRow(QString(), ClearPasswordNote(*m_editApiBase, "labelAccountApiBaseClearPassword"));
     form->addRow(QString(), m_chkEnabled);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -37,10 +37,10 @@ namespace {
 // A task's name, with its id where it has one.
 QString TaskLabel(const std::string& name, const std::string& taskId) {
     if (taskId.empty()) {
-        return QString::fromStdString(name);
+        return ShownName(name);
     }
     return QCoreApplication::translate("HistoryWindow", "%1（%2）")
-        .arg(QString::fromStdString(name), QString::fromStdString(taskId));
+        .arg(ShownName(name), ShownName(taskId));
 }
 
 // A task of the filter as the item data of its entry, and back.

@@ -3,6 +3,7 @@
 #include "desktop/logon_start.h"
 #include "monitor/connection_check.h"
 #include "settings/autostart.h"
+#include "ui/clear_password_note.h"
 #include "ui/message_box.h"
 #include "ui/plain_text.h"
 #include "ui/translation.h"
@@ -74,6 +75,7 @@ void CSettingsDlg::buildFields() {
     auto* apiBaseColumn = new QVBoxLayout;
     apiBaseColumn->addWidget(m_editApiBase);
     apiBaseColumn->addWidget(m_labelApiBaseError);
+    apiBaseColumn->addWidget(ClearPasswordNote(*m_editApiBase, "labelApiBaseClearPassword"));
 
     m_comboAlertStyle =
         Named(new QComboBox, "comboAlertStyle", QT_TRANSLATE_NOOP("SettingsDialog", "提醒方式"));
@@ -236,10 +238,17 @@ void CSettingsDlg::showAccounts(int selected) {
     updateAccountButtons();
 }
 
+// No more accounts can be added than are monitored.
 void CSettingsDlg::updateAccountButtons() {
     const bool chosen = m_listAccounts->currentRow() >= 0;
     m_btnEditAccount->setEnabled(chosen);
     m_btnDeleteAccount->setEnabled(chosen);
+    const bool full = m_accounts.size() >= static_cast<std::size_t>(kMaxFurtherAccounts);
+    m_btnAddAccount->setEnabled(!full);
+    m_btnAddAccount->setToolTip(
+        full ? QCoreApplication::translate("SettingsDialog", "最多可监控 %1 个其他账号")
+                   .arg(kMaxFurtherAccounts)
+             : QString());
 }
 
 // Whether `account` is already in the list other than at `edited`, or is the main account as

@@ -37,6 +37,7 @@ AccountMonitor::AccountMonitor(CZarvoDlg& window, const AppSettings& settings,
     m_session.setMuteAccount(FurtherAccountMuteSection(m_account.userName, apiBase()));
     m_session.setConnectionLimit(window.m_connections);
     m_session.setUiTurns(window.m_turns);
+    m_session.setTransferPool(window.m_transferPool);
     m_session.setMuteList(&window.m_muteList);
     m_session.setHistory(window.m_history);
     connect(&m_session, &MonitoringSession::reportsRefreshed, this,

@@ -3,6 +3,7 @@
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
 #include "session/monitoring_session.h"
+#include "ui/plain_text.h"
 #include "views/chart_window.h"
 #include "views/history_window.h"
 #include "window/task_item.h"
@@ -104,8 +105,7 @@ private:
         if (reportFile && !session.folder().empty()) {
             reportFile = (session.folder() / *reportFile).string();
         }
-        auto* window =
-            new ChartWindow(QString::fromStdString(record.name), std::move(reportFile), &m_window);
+        auto* window = new ChartWindow(ShownName(record.name), std::move(reportFile), &m_window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         const OpenChart chart{.window = window, .session = &session};
         window->setTaskGone(isGone(key, chart));

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <utility>
+
 namespace zarvo {
 
 namespace {
@@ -134,6 +136,13 @@ void CZarvoDlg::ConfirmExit() {
                                 QCoreApplication::translate("MainWindow", "请确认！"),
                                 MessageBox::Buttons::YesNo, MessageBox::Icon::Question, false});
     if (answer != QMessageBox::Yes) {
+        return;
+    }
+    Exit();
+}
+
+void CZarvoDlg::Exit() {
+    if (std::exchange(m_exiting, true)) {
         return;
     }
     m_session.requestExit();

@@ -65,7 +65,7 @@ QVariant TaskItem::data(int column, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return QString::fromStdString(m_name);
+            return ShownName(m_name);
         case Qt::DecorationRole:
             return isMuted() ? MutedIcon(m_image) : TaskIcons()[m_image];
         case Qt::ToolTipRole: {

@@ -41,9 +41,11 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
       m_hIcon(res::AppIcon()),
       m_connections(std::make_shared<ConnectionLimit>()),
       m_turns(std::make_shared<UiTurns>()),
+      m_transferPool(MakeTransferPool()),
       m_session(std::move(settings), *this) {
     m_session.setConnectionLimit(m_connections);
     m_session.setUiTurns(m_turns);
+    m_session.setTransferPool(m_transferPool);
     m_desktop = new DesktopIntegration(m_hIcon, this);
     setObjectName(QStringLiteral("zarvoMainDialog"));
     BuildDialog(*this, res::MainDialogTemplate());

@@ -59,6 +59,8 @@ public:
     void OnBnClickedHide();
     void OnBnClickedCancel();
     void ConfirmExit();
+    // Ends the program as a confirmed exit does, without asking (SIGTERM, SIGINT); once only.
+    void Exit();
     void OnDestroy();
     void OnSysCommand(unsigned commandId);
     // Shows the window as a start asks: in front, or (`minimized`) as 隐藏 leaves it.
@@ -245,12 +247,15 @@ private:
     // Monitoring was started (by the user or automatically) and not stopped since: an account
     // added or enabled meanwhile starts at once.
     bool m_monitoringWanted = false;
-    MuteList m_muteList;    // task items point at it: declared before the session
-    QTimer m_muteEndTimer;  // runs out with the first timed mute
+    bool m_exiting = false;  // the exit began: confirmed, or a termination signal
+    MuteList m_muteList;     // task items point at it: declared before the session
+    QTimer m_muteEndTimer;   // runs out with the first timed mute
     // The connections every account's transfers share.
     std::shared_ptr<ConnectionLimit> m_connections;
     // Every account's answers, read into the tree one per turn of the event loop.
     std::shared_ptr<UiTurns> m_turns;
+    // The threads every account's transfers run on.
+    std::shared_ptr<QThreadPool> m_transferPool;
     // The main account's item at the top of the tree and its tasks.
     std::unique_ptr<AccountBranch> m_mainBranch;
     MonitoringSession m_session;

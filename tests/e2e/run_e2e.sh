@@ -174,8 +174,16 @@ expected_files=(list.zv user.ini)
 for id in "${TASK_IDS[@]}"; do
     expected_files+=("$id.zv")
 done
+# The reports are fetched once the list is read, after the splash has gone.
+all_files_written() {
+    local file
+    for file in "${expected_files[@]}"; do
+        [[ -s "$work/$file" ]] || return 1
+    done
+}
+xs_wait_until 30 all_files_written || true
 for file in "${expected_files[@]}"; do
-    [[ -s "$work/$file" ]] || fail "$file is missing or empty in $work"
+    [[ -s "$work/$file" ]] || fail "$file is missing or empty in $work 30 s after the splash"
 done
 grep -qx 'UserName=demo' "$work/user.ini" || fail "user.ini does not remember the user demo"
 grep -qx 'Flag=1' "$work/user.ini" || fail "user.ini does not hold Flag=1"
