@@ -160,21 +160,6 @@ TEST_F(AvailabilityWindowTest, EveryTaskShowsItsLastDays) {
     EXPECT_FALSE(RecentOf(broken)->readable);
 }
 
-// A task a refresh of the task list brings gets its figures before the next reports: none yet,
-// as its report is not stored.
-TEST_F(AvailabilityWindowTest, ANewTaskGetsItsFiguresWithTheList) {
-    std::vector<demo::DemoTask> tasks = demo::DefaultDemoConfig().accounts[0].tasks;
-    tasks.push_back({.id = "19999", .name = "新任务"});
-    h.refreshTaskListWith(tasks);
-    QTreeWidgetItem* added = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        added = TaskWithId(tree(), 0, "19999");
-        return added && RecentOf(added);
-    }));
-    EXPECT_FALSE(RecentOf(added)->readable);
-    EXPECT_EQ(added->text(1), QStringLiteral("无数据"));
-}
-
 // The tooltip over a day's cell names the day, its availability and its response time.
 TEST_F(AvailabilityWindowTest, ATipNamesTheDayUnderThePointer) {
     WriteFile("10003.zv", RecentReport([](int ago) { return ago == 0 ? "96" : "100"; }));
@@ -196,10 +181,13 @@ TEST_F(AvailabilityWindowTest, ATipNamesTheDayUnderThePointer) {
 
 // The summary over the report list follows the selected task; the list keeps its rows.
 TEST_F(AvailabilityWindowTest, TheReportListHasItsSummary) {
-    WriteFile("10001.zv", RecentReport([](int ago) { return ago < 7 ? "99" : "100"; }));
     const auto* summary = h.dialog->findChild<QLabel*>(QStringLiteral("lblAvailabilitySummary"));
     ASSERT_NE(summary, nullptr);
     tree().setCurrentItem(TaskWithId(tree(), 0, "10001"));
+    EXPECT_EQ(summary->text(), AvailabilitySummary(*RecentOf(tree().currentItem())));
+    // New figures of the selected task show in its summary once they are read.
+    WriteFile("10001.zv", RecentReport([](int ago) { return ago < 7 ? "99" : "100"; }));
+    refreshMain();
     EXPECT_EQ(summary->text(),
               QStringLiteral("近 7 天可用率 99.00 %，近 30 天 99.76 %，30 天平均响应时间 100 ms"));
     EXPECT_EQ(ShownReport(*ReportList(*h.dialog)).rows().size(), 30u);

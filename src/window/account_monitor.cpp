@@ -42,8 +42,6 @@ AccountMonitor::AccountMonitor(CZarvoDlg& window, const AppSettings& settings,
     m_session.setHistory(window.m_history);
     connect(&m_session, &MonitoringSession::reportsRefreshed, this,
             [this] { m_window.refreshAvailability(m_branch.root()); });
-    connect(&m_session, &MonitoringSession::taskListChanged, this,
-            [this] { m_window.refreshAvailability(m_branch.root(), true); });
     connect(&m_session, &MonitoringSession::stateChanged, this, [this] {
         showState();
         m_window.showMonitoringState();

@@ -131,8 +131,7 @@ void AvailabilityColumn::setShown(bool shown) {
     m_tree.setColumnHidden(kColumn, !shown);
 }
 
-void AvailabilityColumn::refresh(QTreeWidgetItem* root, const std::filesystem::path& folder,
-                                 bool newOnly) {
+void AvailabilityColumn::refresh(QTreeWidgetItem* root, const std::filesystem::path& folder) {
     if (!root) {
         return;
     }
@@ -140,21 +139,14 @@ void AvailabilityColumn::refresh(QTreeWidgetItem* root, const std::filesystem::p
     reports.reserve(static_cast<std::size_t>(root->childCount()));
     for (int i = 0; i < root->childCount(); ++i) {
         const auto* item = static_cast<const TaskItem*>(root->child(i));
-        if (newOnly && item->hasRecent()) {
-            continue;
-        }
         if (const auto fileName = ReportFileName(item->id())) {
             reports.emplace_back(item->key(), folder / *fileName);
         } else {
             reports.emplace_back(item->key(), std::filesystem::path());
         }
     }
-    if (newOnly && reports.empty()) {
-        return;
-    }
-    // A full refresh supersedes every one before it; one of new tasks only stands while no full
-    // one has begun since (that one reads the new tasks too).
-    const std::uint64_t generation = newOnly ? m_latest[root] : (m_latest[root] = ++m_refreshes);
+    // A refresh supersedes every one of the same root before it.
+    const std::uint64_t generation = m_latest[root] = ++m_refreshes;
     using Figures = std::unordered_map<std::string, std::shared_ptr<const RecentFigures>>;
     const availability::Date today = availability::LocalDate(std::time(nullptr));
     RunInBackground(
@@ -170,7 +162,7 @@ void AvailabilityColumn::refresh(QTreeWidgetItem* root, const std::filesystem::p
             }
             return figures;
         },
-        [this, root, generation, newOnly](const Figures& figures) {
+        [this, root, generation](const Figures& figures) {
             // The root may have gone meanwhile: only an item still at the top is touched.
             if (m_latest[root] != generation) {
                 return;
@@ -179,9 +171,6 @@ void AvailabilityColumn::refresh(QTreeWidgetItem* root, const std::filesystem::p
             if (index >= 0) {
                 for (int i = 0; i < root->childCount(); ++i) {
                     auto* item = static_cast<TaskItem*>(root->child(i));
-                    if (newOnly && item->hasRecent()) {
-                        continue;
-                    }
                     if (const auto found = figures.find(item->key()); found != figures.end()) {
                         item->setRecent(found->second);
                     }

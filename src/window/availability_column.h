@@ -38,9 +38,8 @@ public:
 
     // Reads the reports of the tasks under `root` in `folder` (empty: the working directory) on
     // a pool thread and shows their figures once read; the tasks the root has by then that were
-    // read get theirs. `newOnly`: only the tasks that have no figures yet (a task list brought
-    // them; the reports have not changed).
-    void refresh(QTreeWidgetItem* root, const std::filesystem::path& folder, bool newOnly = false);
+    // read get theirs, unless a later refresh of the same root has begun meanwhile.
+    void refresh(QTreeWidgetItem* root, const std::filesystem::path& folder);
 
 signals:
     // A refresh has shown its figures.

@@ -53,33 +53,45 @@ void CZarvoDlg::InstallAvailability() {
     m_listReport->setGeometry(list);
     m_treeTasks->setGeometry(tree);
     m_lblAvailability->setGeometry(list.x(), list.bottom() + 3, list.width(), line);
+    // The summary of the selected task follows the figures read for it.
+    connect(m_availability, &AvailabilityColumn::refreshed, this,
+            [this] { showAvailabilitySummary(m_treeTasks->currentItem()); });
     connect(&m_session, &MonitoringSession::reportsRefreshed, this,
             [this] { refreshAvailability(taskRoot()); });
-    connect(&m_session, &MonitoringSession::taskListChanged, this,
-            [this] { refreshAvailability(taskRoot(), true); });
 }
 
-void CZarvoDlg::refreshAvailability(QTreeWidgetItem* root, bool newOnly) {
-    m_availability->refresh(root, folderOfRoot(root), newOnly);
-    // The summary of the selected task follows its report.
-    if (auto* current = m_treeTasks->currentItem(); current && current->parent() == root) {
-        showAvailabilitySummary(current);
-    }
+void CZarvoDlg::refreshAvailability(QTreeWidgetItem* root) {
+    m_availability->refresh(root, folderOfRoot(root));
 }
 
 AvailabilityColumn& CZarvoDlg::availabilityColumn() {
     return *m_availability;
 }
 
+// The figures the column shows for the task, read with its strip; for a task without them yet
+// its report is read on a pool thread, and the line shows them if the task is still selected.
 void CZarvoDlg::showAvailabilitySummary(const QTreeWidgetItem* item) {
+    m_lblAvailability->clear();
     const auto* task = static_cast<const TaskItem*>(item);
-    const auto fileName = task && task->parent() ? ReportFileName(task->id()) : std::nullopt;
-    if (!fileName) {
-        m_lblAvailability->clear();
+    if (!task || !task->parent()) {
         return;
     }
-    m_lblAvailability->setText(
-        AvailabilitySummary(RecentFiguresOf(folderOfRoot(task->parent()) / *fileName)));
+    if (const availability::RecentFigures* recent = task->recent()) {
+        m_lblAvailability->setText(AvailabilitySummary(*recent));
+        return;
+    }
+    const auto fileName = ReportFileName(task->id());
+    if (!fileName) {
+        return;
+    }
+    RunInBackground(
+        *QThreadPool::globalInstance(), m_lblAvailability,
+        [file = folderOfRoot(task->parent()) / *fileName] { return RecentFiguresOf(file); },
+        [this, item](const availability::RecentFigures& recent) {
+            if (m_treeTasks->currentItem() == item) {
+                m_lblAvailability->setText(AvailabilitySummary(recent));
+            }
+        });
 }
 
 std::vector<availability::AccountSource> CZarvoDlg::reportAccounts() const {

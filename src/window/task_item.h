@@ -61,7 +61,7 @@ public:
     void setRecent(std::shared_ptr<const availability::RecentFigures> recent) {
         m_recent = std::move(recent);
     }
-    bool hasRecent() const { return m_recent != nullptr; }
+    const availability::RecentFigures* recent() const { return m_recent.get(); }
 
 private:
     const std::string* account() const;

@@ -101,11 +101,10 @@ public:
     void ShowTaskReport(const std::string& fileName);
 
     // Availability (window/availability_report_entry.cpp): the tree's column of the last days,
-    // read anew for the tasks under `root` (an account's item; `newOnly`: those without figures
-    // yet); the summary of the task `item`
+    // read anew for the tasks under `root` (an account's item); the summary of the task `item`
     // beside the report list; the report dialog and the report it asks for, written in the
     // background (availabilityReportWritten says when).
-    void refreshAvailability(QTreeWidgetItem* root, bool newOnly = false);
+    void refreshAvailability(QTreeWidgetItem* root);
     AvailabilityColumn& availabilityColumn();
     void OnAvailabilityReport();
     void writeAvailabilityReport(const ReportChoice& choice, const QString& path);
