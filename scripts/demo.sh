@@ -228,8 +228,60 @@ history_png="$run/screenshots/history.png"
 xs_screenshot_settled "$history_png" "$XS_WINDOW" || die "cannot save $history_png"
 xs_say "saved the task's 事件记录: $history_png"
 
+xdotool windowunmap "$XS_WINDOW" >/dev/null 2>&1 || xs_warn "warning: cannot put the 事件记录 away"
+
+# The main window enlarged: the tree takes the height, the report list the width and height.
+# The filter cleared first (Esc in its text, 只看异常 unchecked), so that every task shows.
+xs_focus "$main" || die "the main window did not take the keyboard focus"
+xs_keys ctrl+f Escape
+xs_atspi focus "$MAIN_TITLE" 只看异常 || die "cannot reach 只看异常"
+xs_keys space
+# Moved to the screen's corner first: this X server has no window manager to keep it on screen.
+xdotool windowmove "$main" 0 0 >/dev/null 2>&1 || die "cannot move the main window"
+xdotool windowsize "$main" 1000 640 >/dev/null 2>&1 || die "cannot enlarge the main window"
+sleep 1
+enlarged_png="$run/screenshots/main-enlarged.png"
+xs_screenshot_settled "$enlarged_png" "$main" || die "cannot save $enlarged_png"
+xs_say "saved the enlarged main window: $enlarged_png"
+
 quit_zarvo "$main" "$XS_WATCH_PID"
 XS_WATCH_PID=
+
+# Runs Zarvo again on the same account with the extra environment given, selects the failing
+# task and saves the main window as PNG. Usage: shot_run PNG WHAT [VAR=VALUE]...
+shot_run() {
+    local png=$1 what=$2
+    shift 2
+    xs_say "another run: $what"
+    xs_start_app "$run" "$run/logs" "$zarvo" ZARVO_API_BASE="$XS_DEMO_URL" \
+        XDG_DATA_HOME="$run/data" "$@"
+    XS_WATCH_PID=$XS_APP_PID
+    xs_wait_window 30 "$ALERT_TITLE" || die "no alert within 30 s of the start ($what)"
+    answer_alerts_until 60 both_accounts_shown "$run" ||
+        die "the main window did not show both accounts within 60 s ($what)"
+    local window
+    window=$(xs_visible "$MAIN_TITLE" | head -n 1)
+    xs_focus "$window" || die "the main window did not take the keyboard focus ($what)"
+    xs_atspi select "$MAIN_TITLE" "$SHOWN_TASK" || die "cannot select $SHOWN_TASK ($what)"
+    xs_screenshot_settled "$png" "$window" || die "cannot save $png"
+    xs_say "saved the main window, $what: $png"
+    quit_zarvo "$window" "$XS_WATCH_PID"
+    XS_WATCH_PID=
+}
+
+# A dark colour scheme chosen in qt6ct, as a user would; the window comes back at the size the
+# last run left it.
+mkdir -p "$run/logs/config/qt6ct" || die "cannot make the qt6ct settings folder"
+printf '[Appearance]\ncustom_palette=true\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\nstyle=Fusion\n' \
+    >"$run/logs/config/qt6ct/qt6ct.conf" || die "cannot write qt6ct.conf"
+dark_png="$run/screenshots/main-dark.png"
+shot_run "$dark_png" "with a dark colour scheme" QT_QPA_PLATFORMTHEME=qt6ct \
+    XDG_STATE_HOME="$run/state"
+rm -f "$run/logs/config/qt6ct/qt6ct.conf"
+
+# At scale 2, at the layout's size (a state folder of its own).
+scaled_png="$run/screenshots/main-scale2.png"
+shot_run "$scaled_png" "at scale 2" QT_SCALE_FACTOR=2 XDG_STATE_HOME="$run/state-scale2"
 
 # The availability report of the demo's report days, written from the command line over what the
 # run stored (both accounts), and its first page as a picture.
@@ -243,5 +295,6 @@ pdftoppm -r 80 -png -f 1 -l 1 -singlefile "$report_pdf" "${report_png%.png}" ||
 xs_say "saved the first page of the availability report: $report_png"
 
 xs_say "done. Screenshots:"
-printf '  %s\n' "$alert_png" "$main_png" "$chart_png" "$filter_png" "$history_png" "$report_png"
+printf '  %s\n' "$alert_png" "$main_png" "$chart_png" "$filter_png" "$history_png" \
+    "$enlarged_png" "$dark_png" "$scaled_png" "$report_png"
 xs_say "Zarvo's working directory: $run"

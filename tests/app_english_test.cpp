@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -32,7 +33,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
@@ -167,35 +170,48 @@ struct LocaleCase {
     const char* language;
     const char* lcAll;
     const char* lcMessages;
+    const char* lang;
     bool english;
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* out) {
     const auto shown = [](const char* value) { return value ? value : "(unset)"; };
     *out << "LANGUAGE=" << shown(c.language) << " LC_ALL=" << shown(c.lcAll)
-         << " LC_MESSAGES=" << shown(c.lcMessages);
+         << " LC_MESSAGES=" << shown(c.lcMessages) << " LANG=" << shown(c.lang);
 }
 
 class LocaleTest : public testing::TestWithParam<LocaleCase> {};
 
 TEST_P(LocaleTest, PicksEnglishOnlyWhenAsked) {
     const LocaleCase& c = GetParam();
-    EXPECT_EQ(WantsEnglish(c.language, c.lcAll, c.lcMessages), c.english);
+    EXPECT_EQ(WantsEnglish(c.language, c.lcAll, c.lcMessages, c.lang), c.english);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LocaleTest,
-                         testing::Values(LocaleCase{nullptr, nullptr, nullptr, false},
-                                         LocaleCase{"", "", "", false},
-                                         LocaleCase{"en", nullptr, nullptr, true},
-                                         LocaleCase{"en_GB:zh_CN", nullptr, nullptr, true},
-                                         LocaleCase{"zh_CN:en", "en_US.UTF-8", nullptr, false},
-                                         LocaleCase{":en", nullptr, nullptr, false},
-                                         LocaleCase{nullptr, nullptr, "en_US.UTF-8", true},
-                                         LocaleCase{nullptr, "C.UTF-8", "en_US.UTF-8", false},
-                                         LocaleCase{nullptr, "en_US.UTF-8", "zh_CN.UTF-8", true},
-                                         LocaleCase{nullptr, nullptr, "zh_CN.UTF-8", false},
-                                         LocaleCase{nullptr, nullptr, "de_DE.UTF-8", false},
-                                         LocaleCase{"fr", nullptr, "en_US.UTF-8", false}));
+// Each variable alone, gettext's order among them, the C locale and languages without texts.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocaleTest,
+    testing::Values(LocaleCase{nullptr, nullptr, nullptr, nullptr, false},
+                    LocaleCase{"", "", "", "", false},
+                    LocaleCase{"en", nullptr, nullptr, nullptr, true},
+                    LocaleCase{"en_GB:zh_CN", nullptr, nullptr, nullptr, true},
+                    LocaleCase{"zh_CN:en", "en_US.UTF-8", nullptr, nullptr, false},
+                    LocaleCase{":en", nullptr, nullptr, nullptr, true},
+                    LocaleCase{"fr:en", nullptr, nullptr, "fr_FR.UTF-8", true},
+                    LocaleCase{"fr:de", nullptr, nullptr, "en_US.UTF-8", false},
+                    LocaleCase{nullptr, "en_US.UTF-8", nullptr, nullptr, true},
+                    LocaleCase{nullptr, nullptr, "en_US.UTF-8", nullptr, true},
+                    LocaleCase{nullptr, nullptr, nullptr, "en_US.UTF-8", true},
+                    LocaleCase{nullptr, nullptr, nullptr, "zh_CN.UTF-8", false},
+                    LocaleCase{nullptr, "C.UTF-8", "en_US.UTF-8", nullptr, false},
+                    LocaleCase{nullptr, nullptr, "zh_CN.UTF-8", "en_US.UTF-8", false},
+                    LocaleCase{nullptr, "en_US.UTF-8", "zh_CN.UTF-8", nullptr, true},
+                    LocaleCase{nullptr, nullptr, "en_GB.UTF-8", "zh_CN.UTF-8", true},
+                    LocaleCase{nullptr, nullptr, nullptr, "de_DE.UTF-8", false},
+                    LocaleCase{"fr", nullptr, "en_US.UTF-8", nullptr, false},
+                    LocaleCase{nullptr, "C", nullptr, "en_US.UTF-8", false},
+                    LocaleCase{nullptr, nullptr, nullptr, "POSIX", false},
+                    LocaleCase{"en", nullptr, nullptr, "C.UTF-8", true},
+                    LocaleCase{"en_US", nullptr, nullptr, "zh_CN.UTF-8", true}));
 
 // Whether the program's texts come out in English now, as the user reads them.
 bool ShowsEnglish() {
@@ -370,6 +386,41 @@ protected:
     AppFixture h;
 };
 
+// The window's minimum grows until every label and button of its layout shows whole, and none
+// covers another.
+TEST_F(EnglishWindowTest, EveryLabelAndButtonShowsWhole) {
+    ASSERT_TRUE(ShowsEnglish());
+    QWidget& dialog = *h.dialog;
+    std::vector<QWidget*> controls;
+    for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QGroupBox*>(child) || !child->property("controlId").isValid()) {
+            continue;
+        }
+        controls.push_back(child);
+        const QString name = child->objectName();
+        const QFontMetrics metrics = child->fontMetrics();
+        const auto textWidth = [&metrics](const QString& text) {
+            return metrics.size(Qt::TextShowMnemonic, text).width();
+        };
+        if (auto* label = qobject_cast<QLabel*>(child);
+            label && label->textFormat() != Qt::RichText && !label->text().isEmpty()) {
+            EXPECT_GE(label->width(), textWidth(label->text())) << name.toStdString();
+        } else if (auto* box = qobject_cast<QCheckBox*>(child)) {
+            EXPECT_GE(box->width(), textWidth(box->text()) + 16) << name.toStdString();
+        } else if (auto* button = qobject_cast<QPushButton*>(child)) {
+            EXPECT_GE(button->width(), textWidth(button->text()) + 4) << name.toStdString();
+        }
+        EXPECT_TRUE(dialog.rect().contains(child->geometry())) << name.toStdString();
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << controls[i]->objectName().toStdString() << " covers "
+                << controls[j]->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(EnglishWindowTest, ShowsNoChineseButTheAccountsNames) {
     ASSERT_TRUE(ShowsEnglish());
     ASSERT_TRUE(IsMonitoring(*h.dialog));
@@ -484,6 +535,40 @@ TEST(ChineseWindow, StaysChineseWithoutEnglishInTheLocale) {
     EXPECT_EQ(StartButton(*h.dialog)->text().toStdString(), "开始监控");
     EXPECT_EQ(Translated(MonitoringState{}.describe(MonitoringState::Clock::now())).toStdString(),
               "未开始监控");
+}
+
+// Qt's own box buttons speak the interface's language: 确定, 是 and 否 under Chinese.
+TEST(ChineseWindow, BoxButtonsAreChinese) {
+    const ScopedEnv language{"LANGUAGE", std::nullopt};
+    const ScopedEnv all{"LC_ALL", std::nullopt};
+    const ScopedEnv lang{"LANG", "zh_CN.UTF-8"};
+    const Translations translations(*QCoreApplication::instance(), EnvironmentWantsEnglish());
+    const auto shown = [](QMessageBox::StandardButtons buttons) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("标题"), QStringLiteral("文字"),
+                        buttons);
+        QStringList texts;
+        for (QAbstractButton* button : box.buttons()) {
+            // "是(&Y)" reads 是 with Y as its key.
+            texts << button->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+        }
+        texts.sort();
+        return texts.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(shown(QMessageBox::Ok), "确定");
+    EXPECT_EQ(shown(QMessageBox::Yes | QMessageBox::No), "否 是");
+}
+
+// LANG alone, as many desktops set it, gives the English interface, Qt's texts included.
+TEST(EnglishWindow, FollowsLangAlone) {
+    const ScopedEnv language{"LANGUAGE", std::nullopt};
+    const ScopedEnv all{"LC_ALL", std::nullopt};
+    const ScopedEnv messages{"LC_MESSAGES", std::nullopt};
+    const ScopedEnv lang{"LANG", "en_US.UTF-8"};
+    const Translations translations(*QCoreApplication::instance(), EnvironmentWantsEnglish());
+    EXPECT_TRUE(ShowsEnglish());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("t"),
+                    QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')).toStdString(), "Yes");
 }
 
 }  // namespace

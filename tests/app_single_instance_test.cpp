@@ -130,6 +130,37 @@ TEST_F(SingleInstanceTest, StartInAnotherFolderRunsAsAnotherAccount) {
     EXPECT_TRUE(first->isRunning());
 }
 
+// Saves killed mid-write leave staging files beside the settings, the mutes and the logon entry
+// as well as in the working folder: a start removes them, but not one another Zarvo is still
+// writing (it holds a lock on it).
+TEST_F(SingleInstanceTest, StartRemovesTheStagingLeftoversOfEveryFolderButOnesBeingWritten) {
+    const std::filesystem::path state = work.path() / "state";
+    const std::vector<std::filesystem::path> leftovers{
+        work.path() / ".zarvo-staged-list.zv.Ab12Cd",
+        configHome / "zarvo" / ".zarvo-staged-zarvo.conf.Xy12Zw",
+        state / "zarvo" / ".zarvo-staged-muted.ini.Qq34Rr",
+        configHome / "autostart" / ".zarvo-staged-zarvo.desktop.Mm56Nn"};
+    const std::filesystem::path beingWritten =
+        configHome / "zarvo" / ".zarvo-staged-zarvo.conf.Lk78Jh";
+    for (const auto& file : leftovers) {
+        std::filesystem::create_directories(file.parent_path());
+        test::WriteFile(file, "a copy of the settings");
+    }
+    test::WriteFile(beingWritten, "a save in hand");
+    const int held = ::open(beingWritten.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    QProcessEnvironment environment = test::ZarvoEnvironment(configHome);
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(state));
+    const ZarvoProcess zarvo(work.path(), {}, environment);
+    EXPECT_TRUE(WaitUntil([&] { return HasLoggedIn(work.path()); }, kStartLimit));
+    for (const auto& file : leftovers) {
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    }
+    EXPECT_TRUE(std::filesystem::exists(beingWritten));
+    ::close(held);
+}
+
 TEST_F(SingleInstanceTest, GuardLeftByAKilledInstanceIsTakenOver) {
     auto killed = start(work.path());
     ASSERT_TRUE(WaitUntil([&] { return HasLoggedIn(work.path()); }, kStartLimit));

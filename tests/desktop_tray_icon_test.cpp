@@ -58,6 +58,23 @@ TEST(TrayIconTest, EverySizeShowsItsLook) {
     }
 }
 
+// A lost service is not "stopped": greyed like it, with an amber mark in the lower right corner.
+TEST(TrayIconTest, LostServiceIsTellableFromStopped) {
+    const auto isAmber = [](QRgb p) {
+        return qAlpha(p) > 200 && qRed(p) > 200 && qGreen(p) > 120 && qGreen(p) < 210 &&
+               qBlue(p) < 60;
+    };
+    for (const int size : kTrayIconSizes) {
+        SCOPED_TRACE(size);
+        const QImage grey = Drawn(TrayLook::Grey, 0, size);
+        const QImage lost = Drawn(TrayLook::Lost, 0, size);
+        const QRect corner(size / 2, size / 2, size / 2, size / 2);
+        EXPECT_EQ(CountPixels(grey, isAmber), 0);
+        EXPECT_GT(CountPixels(lost.copy(corner), isAmber), size * size / 16);
+        EXPECT_EQ(lost.copy(0, 0, size / 3, size / 3), grey.copy(0, 0, size / 3, size / 3));
+    }
+}
+
 // Every size of the icon, the tray's among them, is the scalable source drawn at that size: sharp,
 // not a bitmap of another size scaled.
 TEST(TrayIconTest, EverySizeIsDrawnFromTheScalableSource) {

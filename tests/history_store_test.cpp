@@ -2,6 +2,7 @@
 #include "history/history_store.h"
 #include "history/history_recorder.h"
 #include "history/history_schema.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/task_keys.h"
 #include "tests/support/temp_workdir.h"
 
@@ -364,6 +365,41 @@ TEST(HistoryStore, AClockFarAheadAtStartPrunesNothing) {
     EXPECT_EQ(recorder.lastRowCount(), 0);
 }
 
+// A board without a real-time clock records at 1970 until the network time corrects it. The
+// daily pruning keeps what was recorded then, as it was recorded after rows that stay, and the
+// recovery after the correction shows no length: its outage began before the history did.
+TEST(HistoryStore, RowsRecordedUnderAClockAt1970AreKeptAndShowNoLength) {
+    TempWorkDir dir;
+    constexpr Seconds k1970 = 600;
+    auto store = OpenStore("history.sqlite", kNow - 7 * kDay);
+    Recorder recorder(*store);
+    ASSERT_TRUE(recorder.recordStarted(kDemo, kNow - 7 * kDay).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow - 7 * kDay).ok());
+    ASSERT_TRUE(recorder.recordStarted(kDemo, k1970).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kAFailing}, k1970 + 60).ok());
+    ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA}, kNow).ok());  // the clock is right again
+    const std::vector<std::string> recorded{
+        std::to_string(-7 * kDay) + " 开始监控 @demo", std::to_string(-7 * kDay) + " 新增 1",
+        std::to_string(k1970 - kNow) + " 开始监控 @demo",
+        std::to_string(k1970 + 60 - kNow) + " 异常 1", "0 恢复 1"};
+    ASSERT_TRUE(store->prune(kNow).ok());
+    EXPECT_EQ(Described(AllEvents(*store)), recorded);
+    EXPECT_EQ(AllEvents(*store).back().duration(), std::nullopt);
+    std::vector<Outage> outages;
+    ASSERT_TRUE(store->outages(DemoTask("1"), kNow - 30 * kDay, kNow + kDay, outages).ok());
+    EXPECT_TRUE(outages.empty());
+    store.reset();
+    store = OpenStore("history.sqlite", kNow);  // the pruning at start-up
+    EXPECT_EQ(Described(AllEvents(*store)), recorded);
+
+    // A year on, the rows of 1970 go with the week-old rows recorded before them.
+    Recorder later(*store);
+    ASSERT_TRUE(later.recordTaskList(kDemo, {kAFailing}, kNow + 362 * kDay).ok());
+    ASSERT_TRUE(store->prune(kNow + 362 * kDay).ok());
+    EXPECT_EQ(Described(AllEvents(*store)),
+              (std::vector<std::string>{"0 恢复 1", std::to_string(362 * kDay) + " 异常 1"}));
+}
+
 // A task failed at T+60 and recovered after the clock was set back, at T-3000. The state a
 // restart reads is the one recorded last; no duration comes out below zero.
 TEST(HistoryStore, AClockSetBackKeepsTheStateRecordedLast) {
@@ -534,6 +570,44 @@ TEST(HistoryStore, ALockedDatabaseLeavesTheChangesToTheNextRefresh) {
     EXPECT_EQ(Described(AllEvents(*store)).back(), "30 恢复 1 since 20");
     EXPECT_EQ(AllEvents(*store).size(), 5u);
 }
+
+// The history names the user's services, accounts and tasks: its file, -wal and -shm are
+// 0600 and its folders 0700 whatever the umask, and a file an earlier version made readable is
+// made the user's alone.
+class HistoryFileModes : public testing::TestWithParam<mode_t> {};
+
+TEST_P(HistoryFileModes, AreTheUsersAlone) {
+    TempWorkDir dir;
+    {
+        const test::ScopedUmask usual(022);
+        std::filesystem::create_directory("old");
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open("old/history.sqlite", &raw), SQLITE_OK);
+        Connection db(raw);
+        ASSERT_TRUE(Execute(db.get(), "PRAGMA journal_mode = WAL").ok());
+        ASSERT_TRUE(UpgradeSchema(db.get(), TaskKeys()).ok());
+        ASSERT_EQ(test::PermissionsOf("old/history.sqlite"), 0644u);
+        ASSERT_EQ(test::PermissionsOf("old/history.sqlite-wal"), 0644u);
+    }
+    const test::ScopedUmask umask(GetParam());
+    for (const char* file : {"data/zarvo/history.sqlite", "old/history.sqlite"}) {
+        SCOPED_TRACE(file);
+        auto store = OpenStore(file);
+        Recorder recorder(*store);
+        ASSERT_TRUE(recorder.recordTaskList(kDemo, {kA, kB}, kNow).ok());
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            EXPECT_EQ(test::PermissionsOf(std::string(file) + suffix), 0600u) << suffix;
+        }
+    }
+    for (const char* folder : {"data", "data/zarvo"}) {
+        EXPECT_EQ(test::PermissionsOf(folder), 0700u) << folder;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, HistoryFileModes, testing::Values(mode_t{077}, mode_t{022}),
+                         [](const testing::TestParamInfo<mode_t>& mask) {
+                             return test::UmaskName(mask.param);
+                         });
 
 TEST(HistoryStore, AFileThatIsNoDatabaseIsMovedAsideAndANewOneStarted) {
     TempWorkDir dir;

@@ -6,6 +6,7 @@
 #include "monitor/monitoring_state.h"
 #include "settings/app_settings.h"
 #include "storage/staged_file.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/permission_checks.h"
 #include "tests/support/temp_workdir.h"
 
@@ -804,6 +805,29 @@ TEST(LocalWriteTest, StoringFailureGivesLocalWriteFailedWithTheReason) {
         EXPECT_THAT(OtherFiles({"list.zv"}), testing::IsEmpty());
     }
 }
+
+// The documents are the user's files like any other: their mode is what the umask leaves of
+// 0666, for a new file and for one replaced alike.
+class DocumentModeTest : public testing::TestWithParam<mode_t> {};
+
+TEST_P(DocumentModeTest, FollowsTheUmask) {
+    TempWorkDir workDir;
+    const auto service = StartService();
+    WriteFile("10001.zv", "an earlier report");
+    fs::permissions("10001.zv", fs::perms(0640));
+    const test::ScopedUmask umask(GetParam());
+    const std::vector<FetchJob> jobs{{ListUrl(*service), "list.zv"},
+                                     {ReportUrlOf(*service, "10001"), "10001.zv"}};
+    EXPECT_EQ(Codes(DownloadFiles(jobs, kUser, kPassword)), std::vector<int>(jobs.size(), 0));
+    for (const char* document : {"list.zv", "10001.zv"}) {
+        EXPECT_EQ(test::PermissionsOf(document), 0666 & ~GetParam()) << document;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, DocumentModeTest, testing::Values(mode_t{077}, mode_t{022}),
+                         [](const testing::TestParamInfo<mode_t>& mask) {
+                             return test::UmaskName(mask.param);
+                         });
 
 // Staging temporaries carry Zarvo's prefix; the leftovers of an ended run are removed by that
 // prefix, and nothing else is.

@@ -56,26 +56,26 @@ TEST(MonitoringStateTest, TextAndLookFollowTheRefreshes) {
         {"unreachable with data on show",
          {good12, unreachable},
          "无法连接监控宝服务器（自 10:35 起，显示 10:30 的数据）",
-         TrayLook::Grey},
+         TrayLook::Lost},
         {"the first failure in a row gives the time",
          {good12, unreachable,
           [](MonitoringState& s) {
               s.refreshFailed(FetchOutcome::ServiceError, 503, true, At(10, 40));
           }},
          "监控宝服务器返回错误 HTTP 503（自 10:35 起，显示 10:30 的数据）",
-         TrayLook::Grey},
+         TrayLook::Lost},
         {"rejected at the automatic start, nothing to show",
          {[](MonitoringState& s) {
              s.refreshFailed(FetchOutcome::Rejected, 401, false, At(8, 5));
          }},
          "监控宝的用户名和密码不正确（自 08:05 起）",
-         TrayLook::Grey},
+         TrayLook::Lost},
         {"a failure claiming data when none was ever read",
          {[](MonitoringState& s) {
              s.refreshFailed(FetchOutcome::Unreachable, 0, true, At(8, 5));
          }},
          "无法连接监控宝服务器（自 08:05 起）",
-         TrayLook::Grey},
+         TrayLook::Lost},
         {"a good refresh clears the failure",
          {good12, unreachable, failing2},
          "2 个监控项目异常",
@@ -86,36 +86,36 @@ TEST(MonitoringStateTest, TextAndLookFollowTheRefreshes) {
               s.refreshFailed(FetchOutcome::Unreachable, 0, true, At(11, 0));
           }},
          "无法连接监控宝服务器（自 11:00 起，显示 10:30 的数据）",
-         TrayLook::Grey},
+         TrayLook::Lost},
         {"a document past the size cap",
          {good12,
           [](MonitoringState& s) {
               s.refreshFailed(FetchOutcome::ServiceError, 200, true, At(10, 50), true);
           }},
          "监控宝服务器返回的文档过大（自 10:50 起，显示 10:30 的数据）",
-         TrayLook::Grey},
+         TrayLook::Lost},
         {"no complete answer within the deadline",
          {good12,
           [](MonitoringState& s) { s.refreshFailed(FetchOutcome::TimedOut, 0, true, At(10, 35)); }},
          "监控宝服务器响应超时（自 10:35 起，显示 10:30 的数据）",
-         TrayLook::Grey},
+         TrayLook::Lost},
         {"timed out at the automatic start, nothing to show",
          {[](MonitoringState& s) { s.refreshFailed(FetchOutcome::TimedOut, 0, false, At(8, 5)); }},
          "监控宝服务器响应超时（自 08:05 起）",
-         TrayLook::Grey},
+         TrayLook::Lost},
         {"the answer could not be stored",
          {[](MonitoringState& s) {
              s.refreshFailed(FetchOutcome::LocalWriteFailed, 200, false, At(10, 35));
          }},
          "无法保存监控宝的数据（自 10:35 起）",
-         TrayLook::Grey},
+         TrayLook::Lost},
         {"the answer could not be stored, the last list still on show",
          {good12,
           [](MonitoringState& s) {
               s.refreshFailed(FetchOutcome::LocalWriteFailed, 200, true, At(10, 35));
           }},
          "无法保存监控宝的数据（自 10:35 起，显示 10:30 的数据）",
-         TrayLook::Grey},
+         TrayLook::Lost},
         {"one of two failing tasks muted",
          {[](MonitoringState& s) { s.refreshSucceeded(12, 2, At(10, 30), 1); }},
          "2 个监控项目异常（1 个已静音）",
@@ -354,7 +354,7 @@ TEST(AccountsStateTest, CountsEveryAccountAndNamesEachFailedService) {
          "2 个监控项目异常（共 3 个账号）；bad：账号被拒绝；old：超时",
          2,
          TrayLook::Failing},
-        {{{"bad", &refused}, {"none", &stopped}}, "bad：账号被拒绝", 0, TrayLook::Grey},
+        {{{"bad", &refused}, {"none", &stopped}}, "bad：账号被拒绝", 0, TrayLook::Lost},
         {{{"none", &stopped}, {"also", &stopped}}, "未开始监控", 0, TrayLook::Grey},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include "session/monitoring_session.h"
 #include "session/ui_turns.h"
 #include "settings/mute_list.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/session_fixture.h"
 #include "tests/support/session_parts.h"
@@ -137,6 +138,32 @@ TEST(MonitoringSessionTest, StartReadsTheTaskListIntoTheViewWithTheAlertsInDocum
     // No widget can have been made for it: this program links no Qt Widgets and runs in a
     // QCoreApplication.
 }
+
+// A further account's folder is the user's alone whatever the umask, also one an earlier version
+// made readable; its documents follow the umask.
+class AccountFolderModeTest : public testing::TestWithParam<mode_t> {};
+
+TEST_P(AccountFolderModeTest, IsTheUsersAloneAndItsDocumentsFollowTheUmask) {
+    SessionHarness h;
+    std::filesystem::create_directories("accounts/old");
+    std::filesystem::permissions("accounts/old", std::filesystem::perms(0755));
+    const ScopedUmask umask(GetParam());
+    for (const char* folder : {"accounts/new", "accounts/old"}) {
+        SCOPED_TRACE(folder);
+        h.session->setFolder(folder);
+        ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
+        h.session->stop();
+        EXPECT_EQ(PermissionsOf(folder), 0700u);
+        EXPECT_EQ(PermissionsOf(std::filesystem::path(folder) / "list.zv"), 0666 & ~GetParam());
+        EXPECT_EQ(PermissionsOf(std::filesystem::path(folder) / "10001.zv"), 0666 & ~GetParam());
+        h.session = std::make_unique<MonitoringSession>(h.session->settings(), h.view);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, AccountFolderModeTest, testing::Values(mode_t{077}, mode_t{022}),
+                         [](const testing::TestParamInfo<mode_t>& mask) {
+                             return UmaskName(mask.param);
+                         });
 
 // A start that does not get going tells the user why, and only then shows the stopped state;
 // only a refusal forgets the account, and only a fetch that happened empties the task list.

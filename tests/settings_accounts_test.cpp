@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -305,6 +308,145 @@ INSTANTIATE_TEST_SUITE_P(
                          NumberedAccounts(kMaxFurtherAccounts - 1, 4),
                      Joined(NumberedUsers(1), NumberedUsers(kMaxFurtherAccounts - 1, 4)), 1}),
     [](const testing::TestParamInfo<AccountsCase>& param_info) { return param_info.param.label; });
+
+// --- Two Zarvo saving their accounts into one zarvo.conf -------------------------------------
+
+// One Zarvo: the settings it read at its start, changed by its user and saved as it goes.
+struct Saver {
+    AppSettings inForce;
+    bool save(const std::function<void(std::vector<FurtherAccount>&)>& change) {
+        AppSettings changed = inForce;
+        change(changed.accounts);
+        const bool saved = SaveAppSettings("zarvo.conf", changed, inForce);
+        inForce = changed;
+        return saved;
+    }
+};
+
+FurtherAccount Named(const std::string& userName, bool enabled = true) {
+    return {.userName = userName, .enabled = enabled};
+}
+
+auto Without(const std::string& userName) {
+    return [userName](std::vector<FurtherAccount>& accounts) {
+        std::erase_if(accounts, [&](const FurtherAccount& a) { return a.userName == userName; });
+    };
+}
+
+auto Enabling(const std::string& userName, bool enabled) {
+    return [userName, enabled](std::vector<FurtherAccount>& accounts) {
+        for (FurtherAccount& account : accounts) {
+            if (account.userName == userName) {
+                account.enabled = enabled;
+            }
+        }
+    };
+}
+
+class SharedAccountsTest : public testing::Test {
+protected:
+    SharedAccountsTest() {
+        WriteFile("zarvo.conf",
+                  "[Account 2]\nUserName=x\nNote=by hand\n[Account 3]\nUserName=y\n"
+                  "[Account 4]\nUserName=w\n");
+        a.inForce = b.inForce = Load("zarvo.conf").settings;
+    }
+    std::vector<FurtherAccount> accounts() { return Load("zarvo.conf").settings.accounts; }
+
+    test::TempWorkDir m_workDir;
+    Saver a;
+    Saver b;
+};
+
+// A adds z, then B disables y: z stays.
+TEST_F(SharedAccountsTest, AnAccountAddedByOneStaysWhenTheOtherEditsAnother) {
+    ASSERT_TRUE(a.save([](auto& accounts) { accounts.push_back(Named("z")); }));
+    ASSERT_TRUE(b.save(Enabling("y", false)));
+    EXPECT_THAT(accounts(), ElementsAre(Named("x"), Named("y", false), Named("w"), Named("z")));
+    EXPECT_THAT(SplitLines(ReadFile("zarvo.conf")), Contains("Note=by hand"));
+}
+
+// A deletes x (its password and folder go with it), then B enables y again: x stays gone.
+TEST_F(SharedAccountsTest, AnAccountRemovedByOneIsNotBroughtBackByTheOther) {
+    ASSERT_TRUE(b.save(Enabling("y", false)));
+    ASSERT_TRUE(a.save(Without("x")));
+    ASSERT_TRUE(b.save(Enabling("y", true)));
+    EXPECT_THAT(accounts(), ElementsAre(Named("y"), Named("w")));
+    // B edits x, which A removed meanwhile: it is not brought back either.
+    ASSERT_TRUE(b.save(Enabling("x", false)));
+    EXPECT_THAT(accounts(), ElementsAre(Named("y"), Named("w")));
+    const std::string text = ReadFile("zarvo.conf");
+    EXPECT_THAT(text, Not(HasSubstr("UserName=x")));
+    EXPECT_THAT(text, Not(HasSubstr("Note=by hand")));  // went with x's section
+}
+
+// A hand-edited file that repeats an account: deleting the account takes out its repeats too,
+// which would otherwise be read as the account the next time.
+TEST_F(SharedAccountsTest, ARemovedAccountTakesItsRepeatsWithIt) {
+    WriteFile("zarvo.conf",
+              "[Account 2]\nUserName=x\n[Account 3]\nUserName=y\n[Account 4]\nUserName=x\n");
+    a.inForce = Load("zarvo.conf").settings;
+    ASSERT_TRUE(a.save(Without("x")));
+    EXPECT_THAT(accounts(), ElementsAre(Named("y")));
+    EXPECT_THAT(ReadFile("zarvo.conf"), Not(HasSubstr("UserName=x")));
+}
+
+TEST_F(SharedAccountsTest, EachChangeKeepsTheOthersChangesAndItsPlace) {
+    // Both add the same account: one section.
+    ASSERT_TRUE(a.save([](auto& accounts) { accounts.push_back(Named("z")); }));
+    ASSERT_TRUE(b.save([](auto& accounts) { accounts.push_back(Named("z", false)); }));
+    EXPECT_THAT(accounts(), ElementsAre(Named("x"), Named("y"), Named("w"), Named("z", false)));
+    // A renames y to v, B removes w: v takes y's place, and w goes.
+    ASSERT_TRUE(a.save([](auto& accounts) { accounts[1] = Named("v"); }));
+    ASSERT_TRUE(b.save(Without("w")));
+    EXPECT_THAT(accounts(), ElementsAre(Named("x"), Named("v"), Named("z", false)));
+    // A removes the first account and adds one first: it goes before the account it precedes.
+    ASSERT_TRUE(a.save([](auto& accounts) { accounts[0] = Named("u"); }));
+    EXPECT_THAT(accounts(), ElementsAre(Named("u"), Named("v"), Named("z", false)));
+    const std::string text = ReadFile("zarvo.conf");
+    for (const char* section : {"[Account 2]", "[Account 3]", "[Account 4]"}) {
+        EXPECT_THAT(text, HasSubstr(section));
+    }
+    EXPECT_THAT(text, Not(HasSubstr("[Account 5]")));
+}
+
+// Many rounds of both at once, each under the lock: every change of each survives.
+TEST_F(SharedAccountsTest, TwoProcessesChangingAccountsAtOnceKeepEachOthersChanges) {
+    const auto savesOf = [this](const std::string& prefix) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Saver saver{.inForce = a.inForce};
+            bool saved = true;
+            for (int round = 0; round < 30; ++round) {
+                const std::string name = prefix + std::to_string(round);
+                saved =
+                    saver.save([&](auto& accounts) { accounts.push_back(Named(name)); }) && saved;
+                if (round % 2 == 1) {
+                    saved = saver.save(Without(prefix + std::to_string(round - 1))) && saved;
+                }
+            }
+            ::_exit(saved ? 0 : 1);
+        }
+        return child;
+    };
+    const pid_t first = savesOf("a");
+    const pid_t second = savesOf("b");
+    for (const pid_t child : {first, second}) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> names;
+    for (const FurtherAccount& account : accounts()) {
+        names.insert(account.userName);
+    }
+    std::set<std::string> expected{"x", "y", "w"};
+    for (int round = 1; round < 30; round += 2) {
+        expected.insert("a" + std::to_string(round));
+        expected.insert("b" + std::to_string(round));
+    }
+    EXPECT_EQ(names, expected);
+}
 
 TEST(EffectiveApiBase, IsTheAccountsOwnOrTheMainOne) {
     const AppSettings settings{.apiBase = "http://main.example"};

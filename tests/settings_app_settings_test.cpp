@@ -1,7 +1,9 @@
 // The settings file: defaults, each key good or not, the environment's override, the address
 // check, and saving that keeps the rest of the file and replaces it in one step.
 #include "settings/app_settings.h"
+#include "settings/mute_list.h"
 
+#include "tests/support/file_modes.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_workdir.h"
 
@@ -105,6 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
                 AppSettings{.alertOnlyOnChange = true}, false},
         KeyCase{"OnlyOnChangeFalse", "[Alerts]\nOnlyOnChange=false\n", AppSettings{}, false},
         KeyCase{"OnlyOnChangeBad", "[Alerts]\nOnlyOnChange=maybe\n", AppSettings{}, true},
+        // [Alerts] Sound, SoundFile, RepeatSoundMinutes (0 to 1440)
+        KeyCase{"SoundOn", "[Alerts]\nSound=on\n", AppSettings{.sound = true}, false},
+        KeyCase{"SoundOff", "[Alerts]\nSound=OFF\n", AppSettings{}, false},
+        KeyCase{"SoundBad", "[Alerts]\nSound=loud\n", AppSettings{}, true},
+        KeyCase{"SoundFile", "[Alerts]\nSoundFile= /home/me/alarm.oga \n",
+                AppSettings{.soundFile = "/home/me/alarm.oga"}, false},
+        KeyCase{"RepeatSound", "[Alerts]\nRepeatSoundMinutes=10\n",
+                AppSettings{.repeatSoundMinutes = 10}, false},
+        KeyCase{"RepeatSoundNever", "[Alerts]\nRepeatSoundMinutes=0\n", AppSettings{}, false},
+        KeyCase{"RepeatSoundTooLarge", "[Alerts]\nRepeatSoundMinutes=1441\n", AppSettings{}, true},
+        KeyCase{"RepeatSoundNegative", "[Alerts]\nRepeatSoundMinutes=-1\n", AppSettings{}, true},
         // [Refresh] TaskListMinutes: at least 1
         KeyCase{"TaskListGood", "[Refresh]\nTaskListMinutes=1\n", AppSettings{.taskListMinutes = 1},
                 false},
@@ -268,14 +281,17 @@ TEST_F(SettingsFileTest, DefaultFileFollowsTheConfigHome) {
 }
 
 TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
-    const AppSettings saved{.apiBase = "https://monitor.example/api",
-                            .alertStyle = AlertStyle::Notification,
-                            .alertOnlyOnChange = true,
-                            .taskListMinutes = 2,
-                            .reportsMinutes = 45,
-                            .timeoutSeconds = 30,
-                            .historyDays = 90,
-                            .passwordStore = PasswordStore::Keyring};
+    AppSettings saved{.apiBase = "https://monitor.example/api",
+                      .alertStyle = AlertStyle::Notification,
+                      .alertOnlyOnChange = true,
+                      .taskListMinutes = 2,
+                      .reportsMinutes = 45,
+                      .timeoutSeconds = 30,
+                      .historyDays = 90,
+                      .passwordStore = PasswordStore::Keyring};
+    saved.sound = true;
+    saved.soundFile = "/home/me/alarm.oga";
+    saved.repeatSoundMinutes = 15;
     const auto file = m_workDir.path() / "new folder" / "zarvo.conf";
     ASSERT_TRUE(SaveAppSettings(file, saved));
     const Loaded loaded = Load(file);
@@ -285,7 +301,8 @@ TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
     for (const char* line :
          {"[Service]", "ApiBase=https://monitor.example/api", "[Alerts]", "Style=notification",
           "OnlyOnChange=true", "[Refresh]", "TaskListMinutes=2", "ReportsMinutes=45",
-          "TimeoutSeconds=30", "[History]", "Days=90", "[Account]", "PasswordStore=keyring"}) {
+          "TimeoutSeconds=30", "[History]", "Days=90", "[Account]", "PasswordStore=keyring",
+          "Sound=on", "SoundFile=/home/me/alarm.oga", "RepeatSoundMinutes=15"}) {
         EXPECT_THAT(test::SplitLines(text), testing::Contains(line)) << text;
     }
 }
@@ -293,11 +310,11 @@ TEST_F(SettingsFileTest, SavedSettingsReadBackTheSame) {
 TEST_F(SettingsFileTest, SavingKeepsUnknownKeysSectionsAndComments) {
     WriteFile("zarvo.conf",
               "; written by hand\n[Service]\nApiBase=http://old.example\nProxy=none\n"
-              "[Window]\nWidth=640\n[Alerts]\nStyle=box\nSound=bell\n");
+              "[Window]\nWidth=640\n[Alerts]\nStyle=box\nFlash=yes\n");
     ASSERT_TRUE(SaveAppSettings("zarvo.conf", AppSettings{.apiBase = "http://new.example"}));
     const std::vector<std::string> lines = test::SplitLines(ReadFile("zarvo.conf"));
     for (const char* kept : {"; written by hand", "Proxy=none", "[Window]", "Width=640",
-                             "Sound=bell", "ApiBase=http://new.example"}) {
+                             "Flash=yes", "ApiBase=http://new.example"}) {
         EXPECT_THAT(lines, testing::Contains(kept));
     }
     EXPECT_THAT(lines, testing::Not(testing::Contains("ApiBase=http://old.example")));
@@ -389,6 +406,36 @@ TEST_F(SettingsFileTest, PipeInPlaceOfTheFileIsNeitherReadNorReplaced) {
     EXPECT_FALSE(SaveAppSettings("pipe.conf", AppSettings{}));
     EXPECT_TRUE(std::filesystem::is_fifo("pipe.conf"));
 }
+
+// The settings and the mutes are the user's alone, whatever the umask: the files 0600 and the
+// folders made for them 0700; an earlier file's mode does not carry over into its replacement.
+class PrivateFilesTest : public testing::TestWithParam<mode_t> {};
+
+TEST_P(PrivateFilesTest, AreTheUsersAloneWhateverTheUmask) {
+    test::TempWorkDir workDir;
+    std::filesystem::create_directories("config/zarvo");
+    WriteFile("config/zarvo/zarvo.conf", "[Service]\nApiBase=http://old.example\n");
+    ::chmod("config/zarvo/zarvo.conf", 0644);
+    const test::ScopedUmask umask(GetParam());
+    ASSERT_TRUE(
+        SaveAppSettings("config/zarvo/zarvo.conf", AppSettings{}, AppSettings{.apiBase = ""}));
+    ASSERT_TRUE(SaveAppSettings("new-config/zarvo/zarvo.conf", AppSettings{}));
+    MuteList mutes = MuteList::Load("state/zarvo/muted.ini");
+    mutes.muteUntilRecovery("demo", "10001");
+    ASSERT_TRUE(mutes.save());
+    for (const char* file :
+         {"config/zarvo/zarvo.conf", "new-config/zarvo/zarvo.conf", "state/zarvo/muted.ini"}) {
+        EXPECT_EQ(test::PermissionsOf(file), 0600u) << file;
+    }
+    for (const char* folder : {"new-config", "new-config/zarvo", "state", "state/zarvo"}) {
+        EXPECT_EQ(test::PermissionsOf(folder), 0700u) << folder;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, PrivateFilesTest, testing::Values(mode_t{077}, mode_t{022}),
+                         [](const testing::TestParamInfo<mode_t>& mask) {
+                             return test::UmaskName(mask.param);
+                         });
 
 }  // namespace
 }  // namespace zarvo

@@ -587,21 +587,26 @@ TEST_F(HistoryTest, ALockedDatabaseIsReportedOnceAndMonitoringGoesOn) {
     testing::internal::CaptureStderr();
     feed.recordTaskList(kDemo, Tasks(2, true), At(60));
     feed.recordTaskList(kDemo, Tasks(2, true), At(120));
-    Written(feed);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Occurrences(said, "事件记录不可用"), 1) << said;
-    EXPECT_THAT(said, HasSubstr("事件记录不可用：数据库被另一个程序锁定"));
-    EXPECT_THAT(StatusText(*window).toStdString(), StartsWith("事件记录不可用："));
+    // The rows wait for the lock while the window goes on, and it says why.
+    ASSERT_TRUE(WaitUntil([&] { return !StatusText(*window).isEmpty(); }));
+    EXPECT_FALSE(feed.isSettled());
+    EXPECT_THAT(StatusText(*window).toStdString(),
+                StartsWith("事件记录暂时无法写入：数据库被另一个程序锁定"));
     EXPECT_TRUE(window->findChild<QLabel*>("labelStatus")->isVisible());
 
     ASSERT_TRUE(history::Execute(other.get(), "COMMIT").ok());
     feed.recordTaskList(kDemo, Tasks(2, true), At(180));
     Written(feed);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(said, "数据库被另一个程序锁定"), 1) << said;
     EXPECT_TRUE(feed.statusText().isEmpty());
     EXPECT_TRUE(StatusText(*window).isEmpty());
     Written(feed);
+    // Nothing was dropped: the failures carry the time of the refresh that saw them.
     EXPECT_EQ(Column(Rows(*window), HistoryModel::EventColumn),
               (std::vector<std::string>{"异常", "异常", "新增", "新增"}));
+    EXPECT_EQ(Column(Rows(*window), HistoryModel::TimeColumn)[0],
+              history::LocalTimeText(1796083200 + 60));
 }
 
 TEST_F(HistoryTest, AHistoryThatCannotBeWrittenLeavesMonitoringAlone) {

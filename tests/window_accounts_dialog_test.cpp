@@ -332,6 +332,8 @@ TEST_F(AccountsDialogTest, EditShowsTheAccountWithItsStoredPasswordAndRenamingMo
 
 TEST_F(AccountsDialogTest, DeleteAsksThenTakesTheFolderAndThePasswordOnOk) {
     useAccounts({{.userName = "demo2"}, {.userName = "ops"}});
+    // The file lists them, as it did when they were read: the save takes out what was deleted.
+    ASSERT_TRUE(SaveAppSettings(settingsFile(), h.dialog->settings()));
     ASSERT_TRUE(SaveAccountPassword(kAccountPasswordFile, "demo2", mainBase(), "demo456"));
     ASSERT_TRUE(SaveAccountPassword(kAccountPasswordFile, "ops", mainBase(), "s3cret"));
     const fs::path deleted = makeFolder("demo2", mainBase());

@@ -102,7 +102,9 @@ void ExpectStateShown(const CZarvoDlg& dialog, const std::string& text, TrayLook
     EXPECT_EQ(StateText(dialog), text);
     const std::string shown = dialog.session().state().text();
     EXPECT_EQ(StatusCaption(dialog), "目前状态：" + shown);
-    EXPECT_EQ(TrayIcon(dialog)->toolTip().toStdString(), "网站监视器 Zarvo [Quillfen]\n" + shown);
+    // The tip's first two lines; the failing tasks' names may follow.
+    EXPECT_EQ(TrayIcon(dialog)->toolTip().split(u'\n').mid(0, 2).join(u'\n').toStdString(),
+              "网站监视器 Zarvo [Quillfen]\n" + shown);
     EXPECT_EQ(ShownTrayLook(dialog), look);
 }
 
@@ -195,7 +197,8 @@ TEST_P(AnswerTest, AutomaticStartIsQuietAndTheStateSaysWhatHappened) {
     if (!answer.stored) {
         EXPECT_EQ(ReadFile("list.zv"), kPreviousDocument);
     }
-    ExpectStateShown(*h.dialog, std::string(answer.stateWhat) + "（自 HH:MM 起）", TrayLook::Grey);
+    // Monitoring runs without reaching the service: the tray tells it apart from "stopped".
+    ExpectStateShown(*h.dialog, std::string(answer.stateWhat) + "（自 HH:MM 起）", TrayLook::Lost);
 }
 
 TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
@@ -226,7 +229,7 @@ TEST_P(AnswerTest, TaskListRefreshKeepsTheLastGoodTasksUntilTheNextGoodOne) {
         EXPECT_TRUE(ReadFile("list.zv") == goodList);
     }
     const std::string failed = std::string(answer.stateWhat) + "（自 HH:MM 起，显示 HH:MM 的数据）";
-    ExpectStateShown(*h.dialog, failed, TrayLook::Grey);
+    ExpectStateShown(*h.dialog, failed, TrayLook::Lost);
 
     // A second failure keeps the time of the first; the next good refresh clears the state.
     const std::string firstText = h.dialog->session().state().text();
@@ -280,8 +283,8 @@ TEST(TrayMenuTest, RefreshNowRunsBothRefreshesAndIsDisabledWhenStopped) {
     for (const QAction* action : menu->actions()) {
         texts.push_back(action->text().toStdString());
     }
-    EXPECT_THAT(texts,
-                ElementsAre("显示主窗口", "立即刷新", "事件记录", "可用率报告…", "设置…", "退出"));
+    EXPECT_THAT(texts, ElementsAre("显示主窗口", "立即刷新", "事件记录", "可用率报告…", "设置…",
+                                   "暂停提醒 1 小时", "退出"));
     auto* refresh = menu->findChild<QAction*>("actionTrayRefresh");
     EXPECT_FALSE(refresh->isEnabled());
 

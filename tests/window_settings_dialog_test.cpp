@@ -4,6 +4,7 @@
 #include "monitor/task_list.h"
 #include "settings/autostart.h"
 #include "settings/credential_store.h"
+#include "sound/alert_sounds.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/window_parts.h"
@@ -117,8 +118,9 @@ TEST_F(SettingsDialogTest, FieldsShowTheSettingsAndAreNamedForAssistiveTechnolog
 
     for (const char* name :
          {"editApiBase", "comboAlertStyle", "chkOnlyOnChange", "spinTaskListMinutes",
-          "spinReportsMinutes", "spinTimeoutSeconds", "spinHistoryDays", "chkAutostart",
-          "btnTestConnection", "labelConnectionResult"}) {
+          "spinReportsMinutes", "spinTimeoutSeconds", "spinHistoryDays", "chkAutostart", "chkSound",
+          "editSoundFile", "spinRepeatSound", "btnPreviewSound", "btnTestConnection",
+          "labelConnectionResult"}) {
         const auto* widget = field<QWidget>(*dialog, name);
         EXPECT_FALSE(widget->accessibleName().isEmpty()) << name;
         if (std::string(name) != "labelConnectionResult") {
@@ -189,6 +191,41 @@ TEST_F(SettingsDialogTest, OkSavesTheSettingsAndHandsThemToTheWindow) {
     EXPECT_EQ(h.dialog->settings(), expected);
     EXPECT_EQ(LoadAppSettings(settingsFile(), nullptr), expected);
     EXPECT_THAT(SplitLines(ReadFile(settingsFile())), ::testing::Contains("Width=640"));
+}
+
+// The sound's settings are fields of the dialog; 试听 plays the failure sound as the fields say,
+// through the window's player, checked or not; 确定 hands them to the window's sounds.
+TEST_F(SettingsDialogTest, SoundFieldsAndPreviewPlayWhatTheFieldsSay) {
+    struct Recorder : SoundPlayer {
+        void play(const Sound& sound) override { played.push_back(sound); }
+        std::vector<Sound> played;
+    } player;
+    h.dialog->setSoundPlayer(&player);
+    h.dialog->session().applySettings({.sound = true, .repeatSoundMinutes = 3});
+    auto dialog = open();
+    dialog->setSoundPlayer(&player);
+    EXPECT_TRUE(field<QCheckBox>(*dialog, "chkSound")->isChecked());
+    EXPECT_EQ(field<QLineEdit>(*dialog, "editSoundFile")->text(), "");
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinRepeatSound")->value(), 3);
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinRepeatSound")->minimum(), 0);
+    EXPECT_EQ(field<QSpinBox>(*dialog, "spinRepeatSound")->specialValueText(), "不重复");
+    field<QPushButton>(*dialog, "btnPreviewSound")->click();
+    field<QCheckBox>(*dialog, "chkSound")->setChecked(false);
+    field<QLineEdit>(*dialog, "editSoundFile")->setText(" /home/me/alarm.oga ");
+    field<QPushButton>(*dialog, "btnPreviewSound")->click();
+    EXPECT_EQ(player.played,
+              (std::vector<Sound>{{.name = "dialog-error"}, {.file = "/home/me/alarm.oga"}}));
+    field<QCheckBox>(*dialog, "chkSound")->setChecked(true);
+    field<QSpinBox>(*dialog, "spinRepeatSound")->setValue(0);
+    clickOk(*dialog);
+    EXPECT_TRUE(h.dialog->settings().sound);
+    EXPECT_EQ(h.dialog->settings().soundFile, "/home/me/alarm.oga");
+    EXPECT_EQ(h.dialog->settings().repeatSoundMinutes, 0);
+    EXPECT_EQ(LoadAppSettings(settingsFile(), nullptr).soundFile, "/home/me/alarm.oga");
+    // The window's sounds follow: a failure now plays the user's file.
+    player.played.clear();
+    h.dialog->alertSounds().play(SoundEvent::Failure);
+    EXPECT_EQ(player.played, std::vector<Sound>{{.file = "/home/me/alarm.oga"}});
 }
 
 // The scramble key is no field of the dialog: the remembered password is still written and read
@@ -447,11 +484,12 @@ TEST_F(SettingsDialogTest, ContextMenuOpensTheDialogModally) {
     auto* action = h.dialog->findChild<QAction*>("actionSettings");
     ASSERT_NE(action, nullptr);
     const QList<QAction*> actions = h.dialog->actions();
-    ASSERT_EQ(actions.size(), 4);
+    ASSERT_EQ(actions.size(), 5);
     EXPECT_EQ(actions[0], action);
     EXPECT_EQ(actions[1]->objectName(), "actionHistory");
     EXPECT_EQ(actions[2]->objectName(), "actionAvailabilityReport");
-    EXPECT_EQ(actions[3]->objectName(), "actionAbout");
+    EXPECT_EQ(actions[3]->objectName(), "actionPauseAlerts");
+    EXPECT_EQ(actions[4]->objectName(), "actionAbout");
 
     bool opened = false;
     QTimer::singleShot(0, [&] {

@@ -61,8 +61,9 @@ TEST(MainDialogLayout, EveryControlOfTheLayoutIsThereWithItsText) {
 
 TEST(MainDialogLayout, TabOrderFollowsTheLayout) {
     CZarvoDlg dialog;
+    // The controls beyond the original layout (the filter, 只看异常) follow its own.
     const std::vector<int> expected{1000, 1001, 1005, 1006, 1007, 2,   1015,
-                                    1017, 1018, 1021, 1022, 1019, 1020};
+                                    1017, 1018, 1019, 1020, 1021, 1022};
     std::vector<int> order;
     QWidget* widget = ControlById(dialog, 1000);
     for (std::size_t i = 0; i < expected.size(); ++i) {

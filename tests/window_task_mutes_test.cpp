@@ -200,7 +200,9 @@ TEST_F(TaskMutesTest, MutedTaskRaisesNoAlertAndTheStateAndBadgeCountIt) {
     EXPECT_EQ(state.text(), "2 个监控项目异常（1 个已静音）");
     EXPECT_EQ(state.badgeCount(), 1);
     EXPECT_EQ(tray->property("trayLook").toInt(), static_cast<int>(TrayLook::Failing));
-    EXPECT_TRUE(tray->toolTip().endsWith(QStringLiteral("2 个监控项目异常（1 个已静音）")));
+    // The state is the tip's second line; the failing tasks' names follow it.
+    EXPECT_EQ(tray->toolTip().split(u'\n').value(1),
+              QStringLiteral("2 个监控项目异常（1 个已静音）"));
 
     refresh();
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10007));

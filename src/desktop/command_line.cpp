@@ -3,6 +3,7 @@
 #include "availability/availability.h"
 #include "res/build_info.h"
 #include "settings/autostart.h"
+#include "settings/data_folder.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -84,6 +85,10 @@ CommandLine ReadCommandLine(const QStringList& arguments,
         QStringLiteral("config"),
         QStringLiteral("Read the settings from FILE instead of the default settings file."),
         QStringLiteral("FILE"));
+    const QCommandLineOption dataFolderOption(
+        QString::fromUtf8(kDataFolderOption).mid(2),
+        QStringLiteral("Work in the data folder $XDG_DATA_HOME/zarvo (made with mode 0700) "
+                       "instead of the working directory; the menu entry passes it."));
     const QCommandLineOption reportOption(
         QStringLiteral("availability-report"),
         QStringLiteral("Write the availability report of PERIOD (YYYY-MM or "
@@ -98,6 +103,7 @@ CommandLine ReadCommandLine(const QStringList& arguments,
                                            QStringLiteral("USER"));
     parser.addOption(minimizedOption);
     parser.addOption(configOption);
+    parser.addOption(dataFolderOption);
     parser.addOption(reportOption);
     parser.addOption(outputOption);
     parser.addOption(accountOption);
@@ -118,7 +124,8 @@ CommandLine ReadCommandLine(const QStringList& arguments,
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()),
             parser);
     }
-    StartOptions options{.minimized = parser.isSet(minimizedOption)};
+    StartOptions options{.minimized = parser.isSet(minimizedOption),
+                         .dataFolder = parser.isSet(dataFolderOption)};
     if (parser.isSet(configOption)) {
         const QString file = parser.value(configOption);
         if (file.isEmpty()) {

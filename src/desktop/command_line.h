@@ -24,6 +24,9 @@ struct ReportRequest {
 struct StartOptions {
     // Start hidden in the tray, or minimized where there is no tray.
     bool minimized = false;
+    // Work in the data folder ($XDG_DATA_HOME/zarvo) instead of the working directory: the
+    // start from the menu.
+    bool dataFolder = false;
     // Read (and save) the settings here instead of in the default settings file; absolute.
     std::optional<std::filesystem::path> settingsFile;
     // Write this report and end, without a window, the service or the one-instance guard.

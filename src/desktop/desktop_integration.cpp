@@ -38,6 +38,7 @@ void DesktopIntegration::removeTrayIcon() {
     m_trayIcon.reset();
     m_trayMenu.reset();
     m_accountLines.clear();
+    m_failingNames.clear();
 }
 
 bool DesktopIntegration::canHideToTray() const {
@@ -66,6 +67,12 @@ void DesktopIntegration::buildTrayMenu(bool historyAvailable, bool monitoring) {
              &DesktopIntegration::availabilityReportRequested);
     addEntry(QT_TRANSLATE_NOOP("MainWindow", "设置…"), "actionTraySettings",
              &DesktopIntegration::settingsRequested);
+    // The pause of every alert, and its end while it lasts.
+    QAction* pause = m_trayMenu->addAction(QString());
+    pause->setObjectName(QStringLiteral("actionTrayPause"));
+    connect(pause, &QAction::triggered, this,
+            [this] { m_paused ? emit resumeRequested() : emit pauseRequested(); });
+    showPaused(m_paused);
     addEntry(QT_TRANSLATE_NOOP("MainWindow", "退出"), "actionTrayExit",
              &DesktopIntegration::exitRequested);
 }
@@ -117,9 +124,71 @@ void DesktopIntegration::setRefreshEnabled(bool enabled) {
     }
 }
 
+// The failing tasks are entries named actionTrayTask (and actionTrayMoreTasks), after the account
+// lines and before the first entry, with a separator of their own.
+void DesktopIntegration::showFailingTasks(const QStringList& names) {
+    if (!m_trayMenu || names == m_failingNames) {
+        return;
+    }
+    m_failingNames = names;
+    for (const char* name : {"actionTrayTask", "actionTrayMoreTasks", "actionTrayTasks"}) {
+        for (QAction* old : m_trayMenu->findChildren<QAction*>(QString::fromUtf8(name))) {
+            m_trayMenu->removeAction(old);
+            delete old;
+        }
+    }
+    if (names.isEmpty()) {
+        return;
+    }
+    QAction* before = m_trayMenu->findChild<QAction*>(QStringLiteral("actionTrayShow"));
+    constexpr int kShown = 10;
+    for (int i = 0; i < names.size() && i < kShown; ++i) {
+        // A task's name as it stands: '&' would mark a shortcut, a tab start one's text.
+        QString text = names[i];
+        text.replace(QLatin1Char('&'), QStringLiteral("&&")).replace(QLatin1Char('\t'), u' ');
+        auto* entry = new QAction(text, m_trayMenu.get());
+        entry->setObjectName(QStringLiteral("actionTrayTask"));
+        connect(entry, &QAction::triggered, this, [this, i] { emit failingTaskChosen(i); });
+        m_trayMenu->insertAction(before, entry);
+    }
+    if (names.size() > kShown) {
+        auto* more =
+            new QAction(QCoreApplication::translate("MainWindow", "… 等 %1 个").arg(names.size()),
+                        m_trayMenu.get());
+        more->setObjectName(QStringLiteral("actionTrayMoreTasks"));
+        more->setEnabled(false);
+        m_trayMenu->insertAction(before, more);
+    }
+    auto* separator = new QAction(m_trayMenu.get());
+    separator->setObjectName(QStringLiteral("actionTrayTasks"));
+    separator->setSeparator(true);
+    m_trayMenu->insertAction(before, separator);
+}
+
+void DesktopIntegration::showPaused(bool paused) {
+    m_paused = paused;
+    if (!m_trayMenu) {
+        return;
+    }
+    if (auto* pause = m_trayMenu->findChild<QAction*>(QStringLiteral("actionTrayPause"))) {
+        pause->setText(paused ? QCoreApplication::translate("MainWindow", "恢复提醒")
+                              : QCoreApplication::translate("MainWindow", "暂停提醒 1 小时"));
+    }
+}
+
+void DesktopIntegration::setSoundPlayer(SoundPlayer* player) {
+    m_player = player;
+    if (m_notifier) {
+        m_notifier->setSoundPlayer(player);
+    }
+}
+
 bool DesktopIntegration::notify(const DesktopNotification& notification) {
     if (!m_notifier) {
         m_notifier = std::make_unique<DesktopNotifier>();
+        m_notifier->setSoundPlayer(m_player);
+        connect(m_notifier.get(), &DesktopNotifier::actionInvoked, this,
+                &DesktopIntegration::notificationAction);
     }
     return m_notifier->show(notification, m_trayIcon.get()) != NotificationRoute::None;
 }

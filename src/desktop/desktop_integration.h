@@ -18,7 +18,9 @@ class QMenu;
 namespace zarvo {
 
 class DesktopNotifier;
+class SoundPlayer;
 struct DesktopNotification;
+enum class NotificationAction;
 
 class DesktopIntegration : public QObject {
     Q_OBJECT
@@ -42,6 +44,16 @@ public:
     // "立即刷新" is offered while monitoring.
     void setRefreshEnabled(bool enabled);
 
+    // The failing tasks in the tray menu, after the account lines: `names` (at most 10 are
+    // shown, then "… 等 N 个" with N all of them), each an entry that leads to its task
+    // (failingTaskChosen with its place in `names`); none for an empty list.
+    void showFailingTasks(const QStringList& names);
+    // "暂停提醒 1 小时", or while a pause lasts "恢复提醒".
+    void showPaused(bool paused);
+
+    // Plays the sound of a notification where the notification service does not. Not owned.
+    void setSoundPlayer(SoundPlayer* player);
+
     // Shows `notification` through the notification service, or as the tray icon's message;
     // false when nothing could show it.
     bool notify(const DesktopNotification& notification);
@@ -58,6 +70,13 @@ signals:
     void settingsRequested();
     void availabilityReportRequested();
     void exitRequested();
+    // The failing task at `index` of the list shown was chosen in the tray menu.
+    void failingTaskChosen(int index);
+    // "暂停提醒 1 小时" or "恢复提醒".
+    void pauseRequested();
+    void resumeRequested();
+    // The user chose `action` on the notification sent with `token`.
+    void notificationAction(quint64 token, NotificationAction action);
 
 private:
     void buildTrayMenu(bool historyAvailable, bool monitoring);
@@ -69,6 +88,9 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     std::unique_ptr<QMenu> m_trayMenu;
     QStringList m_accountLines;
+    QStringList m_failingNames;
+    bool m_paused = false;
+    SoundPlayer* m_player = nullptr;
 };
 
 }  // namespace zarvo

@@ -1,5 +1,6 @@
 #include "desktop/desktop_notifier.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -8,6 +9,8 @@
 #include <QDBusServiceWatcher>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
+
+#include <algorithm>
 
 namespace zarvo {
 
@@ -55,38 +58,22 @@ bool ShowOnTray(const DesktopNotification& notification, QSystemTrayIcon* tray) 
     return true;
 }
 
-// Sends Notify without waiting; an error answer shows the notification on the tray instead.
-void SendNotify(const QDBusConnection& bus, const DesktopNotification& notification,
-                bool bodyMarkup, QSystemTrayIcon* tray) {
-    QVariantMap hints;
-    if (!notification.image.isNull()) {
-        hints.insert(QStringLiteral("image-data"),
-                     QVariant::fromValue(ImageData(notification.image)));
-    }
-    QDBusMessage call = MethodCall("Notify");
-    call << QStringLiteral("Zarvo") << 0u << QStringLiteral("zarvo") << notification.summary
-         << (bodyMarkup ? EscapeBodyMarkup(notification.body) : notification.body) << QStringList()
-         << hints << kDefaultExpiry;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, notification, tray = QPointer<QSystemTrayIcon>(tray)] {
-                         if (watcher->isError()) {
-                             ShowOnTray(notification, tray.data());
-                         }
-                         watcher->deleteLater();
-                     });
-}
-
 // Where a notification goes when the service is there or not; sends it with `send`.
 template <typename Send>
-NotificationRoute Route(const QDBusConnection& bus, const DesktopNotification& notification,
-                        QSystemTrayIcon* tray, Send send) {
+NotificationRoute Route(const QDBusConnection& bus, Send send) {
     if (HasNotificationService(bus)) {
         send();
         return NotificationRoute::Bus;
     }
-    return ShowOnTray(notification, tray) ? NotificationRoute::Tray : NotificationRoute::None;
+    return NotificationRoute::None;
 }
+
+// The action keys of a notification: the click on it, 查看 and 静音 1 小时.
+constexpr const char* kDefaultAction = "default";
+constexpr const char* kViewAction = "view";
+constexpr const char* kMuteHourAction = "mute-hour";
+// How many notifications with actions are remembered.
+constexpr std::size_t kRememberedTokens = 64;
 
 }  // namespace
 
@@ -118,6 +105,12 @@ DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent)
             [this](const QString&, const QString&, const QString& newOwner) {
                 ownerChanged(newOwner);
             });
+    m_bus.connect(QString::fromUtf8(kService), QString::fromUtf8(kPath),
+                  QString::fromUtf8(kInterface), QStringLiteral("ActionInvoked"), this,
+                  SLOT(onActionInvoked(uint, QString)));
+    m_bus.connect(QString::fromUtf8(kService), QString::fromUtf8(kPath),
+                  QString::fromUtf8(kInterface), QStringLiteral("NotificationClosed"), this,
+                  SLOT(onNotificationClosed(uint, uint)));
     askCapabilities();
 }
 
@@ -125,35 +118,126 @@ DesktopNotifier::~DesktopNotifier() = default;
 
 NotificationRoute DesktopNotifier::show(const DesktopNotification& notification,
                                         QSystemTrayIcon* tray) {
-    return Route(m_bus, notification, tray, [&] {
-        if (m_bodyMarkup) {
-            SendNotify(m_bus, notification, *m_bodyMarkup, tray);
+    const NotificationRoute route = Route(m_bus, [&] {
+        if (m_capabilities) {
+            send(notification, tray);
             return;
         }
         m_waiting.push_back({.notification = notification, .tray = tray});
         askCapabilities();
     });
+    if (route == NotificationRoute::Bus) {
+        return route;
+    }
+    if (!ShowOnTray(notification, tray)) {
+        return NotificationRoute::None;
+    }
+    playSound(notification);
+    return NotificationRoute::Tray;
+}
+
+void DesktopNotifier::showOnTray(const DesktopNotification& notification, QSystemTrayIcon* tray) {
+    if (ShowOnTray(notification, tray)) {
+        playSound(notification);
+    }
+}
+
+void DesktopNotifier::playSound(const DesktopNotification& notification) {
+    if (notification.sound && m_player) {
+        m_player->play(*notification.sound);
+    }
+}
+
+// Sends Notify without waiting; an error answer shows the notification on the tray instead.
+void DesktopNotifier::send(const DesktopNotification& notification, QSystemTrayIcon* tray) {
+    const Capabilities capabilities = m_capabilities.value_or(Capabilities{});
+    QVariantMap hints;
+    if (!notification.image.isNull()) {
+        hints.insert(QStringLiteral("image-data"),
+                     QVariant::fromValue(ImageData(notification.image)));
+    }
+    if (notification.sound && capabilities.sound) {
+        if (notification.sound->file.empty()) {
+            hints.insert(QStringLiteral("sound-name"),
+                         QString::fromStdString(notification.sound->name));
+        } else {
+            hints.insert(QStringLiteral("sound-file"),
+                         QString::fromStdString(notification.sound->file));
+        }
+    } else {
+        playSound(notification);
+    }
+    QStringList actions;
+    const bool withActions = notification.offersActions && capabilities.actions;
+    if (withActions) {
+        const QString view = QCoreApplication::translate("MainWindow", "查看");
+        actions << QString::fromUtf8(kDefaultAction) << view << QString::fromUtf8(kViewAction)
+                << view << QString::fromUtf8(kMuteHourAction)
+                << QCoreApplication::translate("MainWindow", "静音 1 小时");
+    }
+    QDBusMessage call = MethodCall("Notify");
+    call << QStringLiteral("Zarvo") << 0u << QStringLiteral("zarvo") << notification.summary
+         << (capabilities.bodyMarkup ? EscapeBodyMarkup(notification.body) : notification.body)
+         << actions << hints << kDefaultExpiry;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, withActions, notification, owner = m_owner,
+             tray = QPointer<QSystemTrayIcon>(tray)] {
+                watcher->deleteLater();
+                const QDBusPendingReply<uint> reply = *watcher;
+                if (reply.isError()) {
+                    DesktopNotification onTray = notification;
+                    onTray.sound.reset();  // it sounded as it went out, or the service has it
+                    ShowOnTray(onTray, tray.data());
+                    return;
+                }
+                if (withActions && owner == m_owner) {
+                    m_tokens.emplace_back(reply.value(), notification.token);
+                    if (m_tokens.size() > kRememberedTokens) {
+                        m_tokens.erase(m_tokens.begin());
+                    }
+                }
+            });
+}
+
+void DesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
+    const auto found = std::ranges::find(m_tokens, id, &std::pair<uint, quint64>::first);
+    if (found == m_tokens.end()) {
+        return;
+    }
+    const quint64 token = found->second;
+    if (actionKey == QString::fromUtf8(kDefaultAction) ||
+        actionKey == QString::fromUtf8(kViewAction)) {
+        emit actionInvoked(token, NotificationAction::View);
+    } else if (actionKey == QString::fromUtf8(kMuteHourAction)) {
+        emit actionInvoked(token, NotificationAction::MuteHour);
+    }
+}
+
+void DesktopNotifier::onNotificationClosed(uint id, uint) {
+    std::erase_if(m_tokens, [id](const auto& entry) { return entry.first == id; });
 }
 
 void DesktopNotifier::ownerChanged(const QString& newOwner) {
     ++m_owner;
     m_asking = false;
-    m_bodyMarkup.reset();
+    m_capabilities.reset();
     if (!newOwner.isEmpty()) {
         askCapabilities();
         return;
     }
     // The service went away before it could take what waits for it.
+    m_tokens.clear();
     std::vector<Waiting> waiting;
     waiting.swap(m_waiting);
     for (const Waiting& item : waiting) {
-        ShowOnTray(item.notification, item.tray.data());
+        showOnTray(item.notification, item.tray.data());
     }
 }
 
 // Asks the current owner once; the answer comes back later.
 void DesktopNotifier::askCapabilities() {
-    if (m_asking || m_bodyMarkup) {
+    if (m_asking || m_capabilities) {
         return;
     }
     m_asking = true;
@@ -176,11 +260,15 @@ void DesktopNotifier::askCapabilities() {
 }
 
 void DesktopNotifier::capabilitiesAnswered(const QStringList& capabilities) {
-    m_bodyMarkup = capabilities.contains(QStringLiteral("body-markup"));
+    m_capabilities = Capabilities{
+        .bodyMarkup = capabilities.contains(QStringLiteral("body-markup")),
+        .actions = capabilities.contains(QStringLiteral("actions")),
+        .sound = capabilities.contains(QStringLiteral("sound")),
+    };
     std::vector<Waiting> waiting;
     waiting.swap(m_waiting);
     for (const Waiting& item : waiting) {
-        SendNotify(m_bus, item.notification, *m_bodyMarkup, item.tray.data());
+        send(item.notification, item.tray.data());
     }
 }
 

@@ -42,6 +42,26 @@ void PaintBadge(QImage& image, int failingCount) {
     painter.drawText(badge, Qt::AlignCenter, text);
 }
 
+// An amber disc with an exclamation mark in the lower right corner: the service is out of reach.
+void PaintLostMark(QImage& image) {
+    const double size = image.width();
+    const double mark = std::max(9.0, size * 5 / 8);
+    const QRectF disc(size - mark, size - mark, mark, mark);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x5D, 0x40, 0x37), std::max(1.0, size / 32)));
+    painter.setBrush(QColor(0xFF, 0xB3, 0x00));
+    painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x21, 0x21, 0x21));
+    const double unit = mark / 10;
+    const QPointF centre = disc.center();
+    painter.drawRoundedRect(
+        QRectF(centre.x() - 0.8 * unit, disc.top() + 2 * unit, 1.6 * unit, 4 * unit), 0.6 * unit,
+        0.6 * unit);
+    painter.drawEllipse(QPointF(centre.x(), disc.top() + 7.6 * unit), 0.95 * unit, 0.95 * unit);
+}
+
 }  // namespace
 
 QIcon DrawTrayIcon(const QIcon& appIcon, TrayLook look, int failingCount) {
@@ -53,6 +73,9 @@ QIcon DrawTrayIcon(const QIcon& appIcon, TrayLook look, int failingCount) {
         }
         if (look == TrayLook::Grey) {
             image = Greyed(std::move(image));
+        } else if (look == TrayLook::Lost) {
+            image = Greyed(std::move(image));
+            PaintLostMark(image);
         } else if (look == TrayLook::Failing) {
             PaintBadge(image, failingCount);
         }

@@ -67,7 +67,15 @@ DROP INDEX events_by_subject;
 CREATE INDEX events_by_subject ON events(subject, kind);
 )sql";
 
-constexpr std::array<const char*, kSchemaVersion> kUpgrades{kVersion1, kVersion2, kVersion3};
+// When the history began: the time of its first row, which the pruning does not take away. An
+// empty history gets it with its first row.
+constexpr const char* kVersion4 = R"sql(
+CREATE TABLE history(began INTEGER NOT NULL);
+INSERT INTO history(began) SELECT time FROM events ORDER BY id LIMIT 1;
+)sql";
+
+constexpr std::array<const char*, kSchemaVersion> kUpgrades{kVersion1, kVersion2, kVersion3,
+                                                            kVersion4};
 
 // Version 3's keys of the tasks already there, by the program's rule.
 Status FillTaskKeys(sqlite3* db, const TaskKeyRule& taskKey) {

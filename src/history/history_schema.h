@@ -14,7 +14,8 @@ namespace zarvo::history {
 // Version 3: the account's service address beside its user name, and each task's key (what tells
 // it apart: its id, or its name where it has none) beside its id; the rows of a subject indexed
 // in the order they were recorded.
-constexpr int kSchemaVersion = 3;
+// Version 4: when the history began (the time of its first row), kept when that row is pruned.
+constexpr int kSchemaVersion = 4;
 
 // The file's schema version; 0 for a new, empty database.
 Status ReadSchemaVersion(sqlite3* db, int& version);

@@ -1,6 +1,10 @@
 #include "history/history_store.h"
 
 #include "history/history_schema.h"
+#include "storage/private_paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
@@ -77,6 +81,14 @@ std::vector<Outage> Joined(std::vector<Outage> outages) {
     return joined;
 }
 
+// Whether a span from `start` to `end` began before the history did (`began`, the time of the
+// first row it recorded) and ends after: its start was then read off a clock that stood behind the
+// one of its end (a clock at 1970 corrected meanwhile), and its length is not known. A span
+// wholly before the first row is of one clock set back, and keeps its own length.
+bool BeganBeforeTheHistory(Seconds start, Seconds end, std::optional<Seconds> began) {
+    return began && start < *began && end >= *began;
+}
+
 void KeepNewer(std::optional<Latest>& kept, const std::optional<Latest>& candidate) {
     if (candidate && (!kept || candidate->after(*kept))) {
         kept = candidate;
@@ -87,6 +99,19 @@ std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::s
     std::filesystem::path named = file;
     named += suffix;
     return named;
+}
+
+// The history names the user's services, accounts and tasks: its file is the user's alone. A
+// new one is made 0600 before SQLite opens it (its -wal and -shm then take that mode from it);
+// one an earlier version made with the umask's mode is kept to its owner, with its companions.
+void KeepPrivate(const std::filesystem::path& file) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        KeepToOwner(WithSuffix(file, suffix));
+    }
 }
 
 Status Rollback(sqlite3* db, Status why) {
@@ -162,13 +187,11 @@ Store::Opened Store::OpenOnce(const std::filesystem::path& file, const StoreOpti
         return {.status = {.code = StatusCode::Failed, .message = "no rule for task keys"}};
     }
     std::error_code error;
-    if (!file.parent_path().empty()) {
-        std::filesystem::create_directories(file.parent_path(), error);
-    }
-    if (error) {
+    if (!CreatePrivateFolders(file.parent_path(), error)) {
         return {.status = {.code = StatusCode::Unwritable,
                            .message = file.parent_path().string() + ": " + error.message()}};
     }
+    KeepPrivate(file);
     sqlite3* raw = nullptr;
     const int result =
         sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -216,6 +239,9 @@ Status Store::prepare() {
                       "VALUES (?1, ?2, ?3, ?4, ?5)"},
              Prepared{m_insertEvent,
                       "INSERT INTO events(time, subject, kind, since) VALUES (?1, ?2, ?3, ?4)"},
+             Prepared{
+                 m_noteBegan,
+                 "INSERT INTO history(began) SELECT ?1 WHERE NOT EXISTS (SELECT 1 FROM history)"},
              Prepared{m_latestOfKind,
                       "SELECT time, id, since FROM events WHERE subject = ?1 AND kind = ?2 "
                       "ORDER BY id DESC LIMIT 1"},
@@ -275,6 +301,11 @@ Status Store::writeOne(Write& write, Seconds time) {
 }
 
 Status Store::writeAll(Batch& batch) {
+    // The first row tells when the history began.
+    m_noteBegan.bind(1, batch.time);
+    if (Status status = StatusOf(m_noteBegan.run(), m_db.get()); !status.ok()) {
+        return status;
+    }
     for (Write& write : batch.writes) {
         if (Status status = writeOne(write, batch.time); !status.ok()) {
             return status;
@@ -324,14 +355,35 @@ Status Store::prune(Seconds now) {
     }
     const Seconds cutoff =
         std::min(now, *newestTime) - static_cast<Seconds>(m_options.retentionDays) * kSecondsPerDay;
+    // The order of recording counts as well: a row recorded after one that stays, stays. Rows
+    // recorded under a clock that stood years behind (a board without a real-time clock) are
+    // newer than their times say, and go only with the rows recorded before them. The rows to go
+    // are thus the oldest recorded, up to the first one that stays; the scan runs in the order of
+    // recording and stops there.
+    Statement firstKept;
+    status = Statement::Prepare(
+        m_db.get(), "SELECT id FROM events NOT INDEXED WHERE time >= ?1 ORDER BY id LIMIT 1",
+        firstKept);
+    if (!status.ok()) {
+        return status;
+    }
+    firstKept.bind(1, cutoff);
+    int result = firstKept.step();
+    if (result != SQLITE_ROW && result != SQLITE_DONE) {
+        return StatusOf(result, m_db.get());
+    }
+    const std::int64_t keptFrom =
+        result == SQLITE_ROW ? firstKept.integer(0) : std::numeric_limits<std::int64_t>::max();
+    firstKept.reset();
     Statement anyOlder;
-    status =
-        Statement::Prepare(m_db.get(), "SELECT 1 FROM events WHERE time < ?1 LIMIT 1", anyOlder);
+    status = Statement::Prepare(
+        m_db.get(), "SELECT 1 FROM events WHERE id < ?2 AND time < ?1 LIMIT 1", anyOlder);
     if (!status.ok()) {
         return status;
     }
     anyOlder.bind(1, cutoff);
-    const int result = anyOlder.step();
+    anyOlder.bind(2, keptFrom);
+    result = anyOlder.step();
     anyOlder.reset();
     if (result != SQLITE_ROW) {
         return StatusOf(result, m_db.get());  // nothing to prune: the usual start-up
@@ -339,7 +391,7 @@ Status Store::prune(Seconds now) {
     if (status = Execute(m_db.get(), "BEGIN IMMEDIATE"); !status.ok()) {
         return status;
     }
-    status = pruneRows(cutoff);
+    status = pruneRows(cutoff, keptFrom);
     if (status.ok()) {
         status = Execute(m_db.get(), "COMMIT");
     }
@@ -347,7 +399,7 @@ Status Store::prune(Seconds now) {
     return status.ok() ? status : Rollback(m_db.get(), status);
 }
 
-Status Store::pruneRows(Seconds cutoff) {
+Status Store::pruneRows(Seconds cutoff, std::int64_t keptFrom) {
     Statement accounts;
     Status status =
         Statement::Prepare(m_db.get(), "SELECT DISTINCT service, account FROM subjects", accounts);
@@ -369,7 +421,8 @@ Status Store::pruneRows(Seconds cutoff) {
     }
     Statement deleteEvents;
     Statement deleteSubjects;
-    status = Statement::Prepare(m_db.get(), "DELETE FROM events WHERE time < ?1", deleteEvents);
+    status = Statement::Prepare(m_db.get(), "DELETE FROM events WHERE id < ?2 AND time < ?1",
+                                deleteEvents);
     if (status.ok()) {
         status =
             Statement::Prepare(m_db.get(),
@@ -381,6 +434,7 @@ Status Store::pruneRows(Seconds cutoff) {
         return status;
     }
     deleteEvents.bind(1, cutoff);
+    deleteEvents.bind(2, keptFrom);
     result = deleteEvents.run();
     if (result == SQLITE_DONE) {
         result = deleteSubjects.run();
@@ -591,7 +645,22 @@ Status Store::loadAccount(const AccountKey& account, KnownAccount& out) {
     return Status::Ok();
 }
 
+Status Store::began(std::optional<Seconds>& out) {
+    Statement query;
+    if (Status status = Statement::Prepare(m_db.get(), "SELECT min(began) FROM history", query);
+        !status.ok()) {
+        return status;
+    }
+    const int result = query.step();
+    out = result == SQLITE_ROW ? query.optionalInteger(0) : std::nullopt;
+    return result == SQLITE_ROW ? Status::Ok() : StatusOf(result, m_db.get());
+}
+
 Status Store::readEvents(Statement& query, std::vector<Event>& out) {
+    std::optional<Seconds> historyBegan;
+    if (Status status = began(historyBegan); !status.ok()) {
+        return status;
+    }
     int result = SQLITE_ROW;
     while ((result = query.step()) == SQLITE_ROW) {
         out.push_back(
@@ -603,6 +672,11 @@ Status Store::readEvents(Statement& query, std::vector<Event>& out) {
              .taskKey = query.text(7),
              .taskName = query.text(8),
              .since = query.optionalInteger(3)});
+        // An outage whose start is not known has no length to show.
+        if (Event& event = out.back();
+            event.since && BeganBeforeTheHistory(*event.since, event.time, historyBegan)) {
+            event.since.reset();
+        }
     }
     return StatusOf(result, m_db.get());
 }
@@ -663,6 +737,10 @@ Status Store::outages(const TaskRef& task, Seconds from, Seconds to, std::vector
     query.bind(1, std::string_view(task.account.service));
     query.bind(2, std::string_view(task.account.userName));
     query.bind(3, std::string_view(task.taskKey));
+    std::optional<Seconds> historyBegan;
+    if (status = began(historyBegan); !status.ok()) {
+        return status;
+    }
     std::vector<Outage> recorded;
     // A plain flag beside the start: GCC 12 warns falsely about an optional here.
     bool open = false;
@@ -675,15 +753,20 @@ Status Store::outages(const TaskRef& task, Seconds from, Seconds to, std::vector
             openSince = open ? openSince : time;
             open = true;
         } else if (open) {
-            // A clock set back during the outage puts its end before its start.
-            recorded.push_back({.start = openSince, .end = std::max(time, openSince)});
+            // A clock set back during the outage puts its end before its start. One whose
+            // start is not known is not shown.
+            if (!BeganBeforeTheHistory(openSince, time, historyBegan)) {
+                recorded.push_back({.start = openSince, .end = std::max(time, openSince)});
+            }
             open = false;
         }
     }
     if (result != SQLITE_DONE) {
         return StatusOf(result, m_db.get());
     }
-    if (open) {
+    // Still open: it lasts until now, which is after the first row.
+    if (open &&
+        !BeganBeforeTheHistory(openSince, std::numeric_limits<Seconds>::max(), historyBegan)) {
         recorded.push_back({.start = openSince, .end = std::nullopt});
     }
     for (const Outage& outage : Joined(std::move(recorded))) {

@@ -131,8 +131,10 @@ public:
     std::uint64_t keysGeneration() const { return m_keysGeneration; }
     // Deletes the rows older than the retention by both measures: older than that before `now`,
     // and older than that before the newest row, so that a clock far ahead prunes nothing the
-    // rows themselves do not call old. Then deletes subjects nothing refers to any more. What the
-    // deleted rows told of each task's state is kept beside its subject first.
+    // rows themselves do not call old. A row recorded after one that stays is never deleted for
+    // its age, so that rows recorded under a clock far behind stay as long as those recorded
+    // before them. Then deletes subjects nothing refers to any more. What the deleted rows told
+    // of each task's state is kept beside its subject first.
     Status prune(Seconds now);
 
     // The key of a task of id `taskId` ("" for none) and name `name`, by the rule in force.
@@ -153,7 +155,9 @@ public:
     Status count(const EventFilter& filter, std::int64_t& out);
     // The outages of `task` that overlap [from, to), oldest first and not overlapping. An
     // outage runs from a failure to the next recovery recorded (or the task's removal, where it
-    // disappeared while failing); one whose end the clock put before its start lasts no time.
+    // disappeared while failing); one whose end the clock put before its start lasts no time;
+    // one that began before the history did (the time of its first row) and ends after that is
+    // left out, as its start was read off a clock far behind.
     Status outages(const TaskRef& task, Seconds from, Seconds to, std::vector<Outage>& out);
     // Every task of every account the history knows, by name.
     Status tasks(std::vector<TaskName>& out);
@@ -171,7 +175,11 @@ private:
     Status writeOne(Write& write, Seconds time);
     Status writeAll(Batch& batch);
     Status keepStates(const AccountKey& account);
-    Status pruneRows(Seconds cutoff);
+    Status pruneRows(Seconds cutoff, std::int64_t keptFrom);
+    // When the history began: the time of the first row it recorded; none before it has one.
+    Status began(std::optional<Seconds>& out);
+    // The rows of `query`; a recovery whose outage began before the history did and ended
+    // after that has no `since` (its length is not known).
     Status readEvents(Statement& query, std::vector<Event>& out);
 
     std::filesystem::path m_file;
@@ -182,6 +190,7 @@ private:
     Statement m_insertSubject;
     Statement m_insertEvent;
     Statement m_latestOfKind;
+    Statement m_noteBegan;
 };
 
 }  // namespace zarvo::history

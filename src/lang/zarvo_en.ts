@@ -756,6 +756,10 @@
         <source>事件记录文件已损坏（%1），已移到 %2，已新建事件记录</source>
         <translation>The event history file was damaged (%1); it was moved to %2 and a new history was started</translation>
     </message>
+    <message>
+        <source>事件记录暂时无法写入：数据库被另一个程序锁定（%1），记录将在其解锁后写入</source>
+        <translation>The event history cannot be written for now: the database is locked by another program (%1); the events will be written once it is unlocked</translation>
+    </message>
 </context>
 <context>
     <name>HistoryWindow</name>
@@ -911,6 +915,34 @@ Account: %2</translation>
     <message>
         <source>可用率报告(&amp;R)…</source>
         <translation>Availability &amp;report…</translation>
+    </message>
+    <message>
+        <source>… 等 %1 个</source>
+        <translation>… %1 in all</translation>
+    </message>
+    <message>
+        <source>恢复提醒</source>
+        <translation>Resume alerts</translation>
+    </message>
+    <message>
+        <source>暂停提醒 1 小时</source>
+        <translation>Pause alerts for 1 hour</translation>
+    </message>
+    <message>
+        <source>查看</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>静音 1 小时</source>
+        <translation>Mute for 1 hour</translation>
+    </message>
+    <message>
+        <source>异常：%1</source>
+        <translation>Failing: %1</translation>
+    </message>
+    <message>
+        <source>；提醒已暂停至 %1</source>
+        <translation>; alerts paused until %1</translation>
     </message>
 </context>
 <context>
@@ -1231,6 +1263,42 @@ Account: %2</translation>
         <translation>Delete the account %1 and the data downloaded for it?</translation>
     </message>
     <message>
+        <source>提醒时播放声音(&amp;U)</source>
+        <translation>Play a so&amp;und with alerts</translation>
+    </message>
+    <message>
+        <source>提醒时播放声音</source>
+        <translation>Play a sound with alerts</translation>
+    </message>
+    <message>
+        <source>声音文件</source>
+        <translation>Sound file</translation>
+    </message>
+    <message>
+        <source>系统声音主题的提示音</source>
+        <translation>The sound theme&apos;s alert sound</translation>
+    </message>
+    <message>
+        <source>试听</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <source>重复声音间隔（分钟）</source>
+        <translation>Repeat the sound every (minutes)</translation>
+    </message>
+    <message>
+        <source>不重复</source>
+        <translation>Never</translation>
+    </message>
+    <message>
+        <source>声音文件(&amp;F):</source>
+        <translation>Sound &amp;file:</translation>
+    </message>
+    <message>
+        <source>重复声音间隔（分钟）(&amp;P):</source>
+        <translation>Re&amp;peat the sound every (minutes):</translation>
+    </message>
+    <message>
         <source>最多可监控 %1 个其他账号</source>
         <translation>At most %1 further accounts can be monitored</translation>
     </message>
@@ -1289,6 +1357,17 @@ Account: %2</translation>
     <message>
         <source>请注意：名称为 【%1】 的监控项目出现异常，请检查！</source>
         <translation>Attention: the task &quot;%1&quot; is failing, please check it!</translation>
+    </message>
+</context>
+<context>
+    <name>TaskLook</name>
+    <message>
+        <source>异常自 %1</source>
+        <translation>Failing since %1</translation>
+    </message>
+    <message>
+        <source>无法刷新，显示 %1 的数据</source>
+        <translation>Cannot refresh; showing the data of %1</translation>
     </message>
 </context>
 </TS>

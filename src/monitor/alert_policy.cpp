@@ -31,16 +31,22 @@ RefreshAlerts AlertHistory::completeRefresh(const std::string& account,
     for (const task& record : failing) {
         if (shouldAlert(account, record) && !(muted && muted(record))) {
             alerts.failing.push_back(record.name);
+            alerts.failingKeys.push_back(TaskKeyOf(record));
         }
         nowFailing.insert(KeyOf(record));
     }
-    if (m_onlyOnChange && account == m_account) {
+    if (account == m_account) {
         // Only a task still listed has recovered; one that is gone from the list has not.
         for (const task& record : tasks) {
             const std::string key = KeyOf(record);
-            if (m_failing.contains(key) && !nowFailing.contains(key)) {
-                alerts.recovered.push_back(record.name);
+            if (!m_failing.contains(key) || nowFailing.contains(key)) {
+                continue;
             }
+            if (m_onlyOnChange) {
+                alerts.recovered.push_back(record.name);
+                alerts.recoveredKeys.push_back(TaskKeyOf(record));
+            }
+            alerts.anyRecovered = alerts.anyRecovered || !(muted && muted(record));
         }
     }
     m_account = account;

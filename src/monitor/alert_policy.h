@@ -19,6 +19,13 @@ inline constexpr std::size_t kNotificationNames = 5;
 struct RefreshAlerts {
     std::vector<std::string> failing;    // names of the tasks to alert about, in document order
     std::vector<std::string> recovered;  // names of tasks failing before and not any more
+    // The keys (TaskKeyOf) of the tasks of `failing` and `recovered`, in the same order: what an
+    // action on the alert acts on.
+    std::vector<std::string> failingKeys;
+    std::vector<std::string> recoveredKeys;
+    // An unmuted task still listed passes that was failing at the previous good refresh, with
+    // OnlyOnChange or not: what the recovery sound tells.
+    bool anyRecovered = false;
 
     bool empty() const { return failing.empty() && recovered.empty(); }
 };

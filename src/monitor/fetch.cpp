@@ -142,8 +142,8 @@ std::variant<std::unique_ptr<Transfer>, FetchResult> PrepareTransfer(const Fetch
                                                                      const FetchOptions& options) {
     auto transfer = std::make_unique<Transfer>();
     transfer->job = &job;
-    // Documents are no secret: readable like any file the program writes.
-    transfer->staged = std::make_unique<StagedFile>(job.fileName, 0644);
+    // Documents are no secret: made like any file, as the user's umask says.
+    transfer->staged = std::make_unique<StagedFile>(job.fileName, 0666);
     if (!transfer->staged->isOpen()) {
         return CannotWrite(job.fileName, transfer->staged->error());
     }

@@ -109,6 +109,9 @@ TrText MonitoringState::goodText(Clock::time_point now, BootClock::time_point si
 }
 
 TrayLook MonitoringState::trayLook() const {
+    if (m_running && m_failure) {
+        return TrayLook::Lost;
+    }
     if (!m_running || !lastRefreshGood()) {
         return TrayLook::Grey;
     }
@@ -198,15 +201,18 @@ TrayLook AccountsState::trayLook() const {
         return TrayLook::Failing;
     }
     bool anyRunning = false;
+    bool anyGrey = false;
     for (const AccountStateOf& account : m_accounts) {
         if (account.state->running()) {
             anyRunning = true;
-            if (account.state->trayLook() == TrayLook::Grey) {
-                return TrayLook::Grey;
+            const TrayLook look = account.state->trayLook();
+            if (look == TrayLook::Lost) {
+                return TrayLook::Lost;
             }
+            anyGrey = anyGrey || look == TrayLook::Grey;
         }
     }
-    return anyRunning ? TrayLook::Normal : TrayLook::Grey;
+    return anyRunning && !anyGrey ? TrayLook::Normal : TrayLook::Grey;
 }
 
 std::string LocalClockText(MonitoringState::Clock::time_point time) {

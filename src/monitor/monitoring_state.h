@@ -17,7 +17,8 @@ namespace zarvo {
 enum class TrayLook {
     Normal,   // every task passes
     Failing,  // some tasks fail: the icon carries their number
-    Grey,     // not monitoring, or the last refresh did not succeed
+    Grey,     // not monitoring, or no refresh has ended yet
+    Lost,     // monitoring, but the last refresh did not reach the service (or was refused)
 };
 
 class MonitoringState {
@@ -56,6 +57,10 @@ public:
     int mutedCount() const { return m_mutedCount; }
     // What the tray badge counts: the failing tasks that are not muted.
     int badgeCount() const { return m_failingCount - m_mutedCount; }
+    // When the task list on show was read, while there is one.
+    std::optional<Clock::time_point> goodListAt() const {
+        return m_hasGoodList ? std::optional(m_goodAt) : std::nullopt;
+    }
     // How the last refresh failed, while it is the last; null otherwise.
     const FetchResult* failure() const { return m_failure ? &m_failure->answer : nullptr; }
 
@@ -111,7 +116,8 @@ public:
     // "<name>：<its state>" for each account.
     std::vector<TrText> lines(MonitoringState::Clock::time_point now) const;
     // Failing as soon as one account shows failing tasks that are not muted (the badge counts
-    // those of every account); grey when nothing runs or an account's last refresh failed.
+    // those of every account); lost when an account's last refresh failed and no task shows
+    // failing; grey when nothing runs.
     TrayLook trayLook() const;
     int badgeCount() const;
 

@@ -147,7 +147,8 @@ QStringList RowCells(const TaskReport& task) {
 
 // Paper is white whatever the desktop's palette.
 QColor PaperColour(DayClass dayClass) {
-    return dayClass == DayClass::NoData ? QColor(0xd9, 0xd9, 0xd9) : DayColour(dayClass);
+    return dayClass == DayClass::NoData ? QColor(0xd9, 0xd9, 0xd9)
+                                        : DayColour(dayClass, QPalette(Qt::white));
 }
 
 // ---- PDF ----

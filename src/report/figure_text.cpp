@@ -1,6 +1,7 @@
 #include "report/figure_text.h"
 
 #include "history/history_event.h"
+#include "ui/theme.h"
 #include "ui/translation.h"
 
 #include <QCoreApplication>
@@ -62,13 +63,16 @@ QString DayTipText(const availability::DayValues& day) {
 }
 
 QColor DayColour(availability::DayClass dayClass, const QPalette& palette) {
+    // On a dark palette the order of lightness turns round, so that every class stands out from
+    // the background: good lightest there, darkest on a light one.
+    const bool dark = IsDarkPalette(palette);
     switch (dayClass) {
         case availability::DayClass::Good:
-            return QColor::fromHsl(130, 150, 80);  // dark green
+            return QColor::fromHsl(130, 150, dark ? 175 : 80);  // green
         case availability::DayClass::Fair:
-            return QColor::fromHsl(42, 230, 190);  // light amber
+            return QColor::fromHsl(42, 230, dark ? 100 : 190);  // amber
         case availability::DayClass::Poor:
-            return QColor::fromHsl(0, 200, 130);  // red, between the two
+            return QColor::fromHsl(0, 200, dark ? 140 : 130);  // red, between the two
         case availability::DayClass::NoData:
             break;
     }

@@ -27,9 +27,10 @@ QString WorstDayText(const std::optional<availability::DayValues>& day);
 // "2026-12-15：可用率 99.50 %，平均响应时间 120 ms", a day as a chart's tip names it.
 QString DayTipText(const availability::DayValues& day);
 
-// The colour of a day of the given class. The three classes with data differ in lightness as
-// well as in hue (good darkest, below 95 % in between, 95 % to 99 % lightest), so that they are
-// told apart without colour vision; a day without data takes the palette's mid-light shade.
-QColor DayColour(availability::DayClass dayClass, const QPalette& palette = {});
+// The colour of a day of the given class on `palette`. The three classes with data differ in
+// lightness as well as in hue (on a light palette good darkest, below 95 % in between, 95 % to
+// 99 % lightest; the other way round on a dark one), so that they are told apart without colour
+// vision; a day without data takes the palette's mid-light shade.
+QColor DayColour(availability::DayClass dayClass, const QPalette& palette);
 
 }  // namespace zarvo::report

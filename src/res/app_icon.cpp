@@ -21,6 +21,15 @@ QImage RenderSvgIcon(const QString& svgFile, int size) {
     return image;
 }
 
+QIcon TreeIcon(int taskImage) {
+    const QString source = QString::fromUtf8(kTreeImageResources[taskImage]);
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48}) {
+        icon.addPixmap(QPixmap::fromImage(RenderSvgIcon(source, size)));
+    }
+    return icon;
+}
+
 QIcon AppIcon() {
     const QString source = QString::fromUtf8(kAppIconResource);
     QIcon icon;

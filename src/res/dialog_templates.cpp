@@ -21,10 +21,12 @@ constexpr std::array kMainControls{
     ControlTemplate{K::PushButton, IDC_STOP, "btnStop",
                     ZARVO_TR_NOOP("DialogTemplates", "停止监控"), 140, 37, 55, 15, true},
     ControlTemplate{K::DefaultPushButton, IDC_HIDE, "btnHide",
-                    ZARVO_TR_NOOP("DialogTemplates", "隐藏"), 233, 189, 47, 16, true},
+                    ZARVO_TR_NOOP("DialogTemplates", "隐藏"), 233, 189, 47, 16, true,
+                    kFollowsRight | kFollowsBottom},
     ControlTemplate{K::PushButton, IDC_EXIT, "btnExit", ZARVO_TR_NOOP("DialogTemplates", "退出"),
-                    284, 189, 47, 16, true},
-    ControlTemplate{K::StaticText, 0, "lblCopyright", kCopyright, 5, 192, 69, 8, false},
+                    284, 189, 47, 16, true, kFollowsRight | kFollowsBottom},
+    ControlTemplate{K::StaticText, 0, "lblCopyright", kCopyright, 5, 192, 69, 8, false,
+                    kFollowsBottom},
     ControlTemplate{K::GroupBox, 0, "grpLogin", ZARVO_TR_NOOP("DialogTemplates", "监控宝登录信息"),
                     5, 6, 324, 29, false},
     ControlTemplate{K::StaticText, 0, "lblUserName", ZARVO_TR_NOOP("DialogTemplates", "用户名："),
@@ -32,19 +34,25 @@ constexpr std::array kMainControls{
     ControlTemplate{K::StaticText, 0, "lblPassword", ZARVO_TR_NOOP("DialogTemplates", "密码："),
                     137, 18, 25, 8, false},
     ControlTemplate{K::GroupBox, 0, "grpStatus", ZARVO_TR_NOOP("DialogTemplates", "目前状态"), 1,
-                    55, 330, 132, false},
+                    55, 330, 132, false, kWidens | kDeepens},
     ControlTemplate{K::CheckBox, IDC_REMEMBER, "chkRemember",
                     ZARVO_TR_NOOP("DialogTemplates", "记住我的信息"), 265, 16, 62, 12, true},
-    ControlTemplate{K::Link, IDC_FEEDBACK, "linkFeedback", kFeedbackText, 81, 191, 139, 11, true},
+    ControlTemplate{K::Link, IDC_FEEDBACK, "linkFeedback", kFeedbackText, 81, 191, 139, 11, true,
+                    kFollowsBottom},
     ControlTemplate{K::PushButton, IDC_AUTORUN, "btnAutoRun",
                     ZARVO_TR_NOOP("DialogTemplates", "设置成开机启动"), 221, 37, 83, 15, true},
-    // The filter row over the tree's area: the text and "只看异常", and under them the count.
+    // The tree and the report list leave their last line to the selected task's availability.
+    ControlTemplate{K::TreeView, IDC_TASK_TREE, "treeTasks", "", 7, 90, 105, 85, true, kDeepens},
+    ControlTemplate{K::ListView, IDC_REPORT_LIST, "listReport", "", 115, 65, 209, 110, true,
+                    kWidens | kDeepens},
+    // The filter row over the tree's area: the text and "只看异常", and under them the count;
+    // beyond the original layout, so last in the tab order.
     ControlTemplate{K::Edit, IDC_FILTER, "editFilter", "", 7, 66, 60, 12, true},
     ControlTemplate{K::CheckBox, IDC_FAILING_ONLY, "chkFailingOnly",
                     ZARVO_TR_NOOP("DialogTemplates", "只看异常"), 69, 66, 43, 12, true},
     ControlTemplate{K::StaticText, IDC_FILTER_COUNT, "lblFilterCount", "", 7, 80, 105, 8, false},
-    ControlTemplate{K::TreeView, IDC_TASK_TREE, "treeTasks", "", 7, 90, 105, 95, true},
-    ControlTemplate{K::ListView, IDC_REPORT_LIST, "listReport", "", 115, 65, 209, 120, true},
+    ControlTemplate{K::StaticText, IDC_AVAILABILITY_SUMMARY, "lblAvailabilitySummary", "", 7, 177,
+                    317, 8, false, kFollowsBottom | kWidens},
 };
 
 constexpr std::array kAboutControls{

@@ -20,6 +20,13 @@ enum class ControlKind {
     ListView,
 };
 
+// How a control follows a dialog that grows beyond its template's size (flags).
+inline constexpr unsigned kStays = 0;
+inline constexpr unsigned kFollowsRight = 1;   // moves with the right edge
+inline constexpr unsigned kFollowsBottom = 2;  // moves with the bottom edge
+inline constexpr unsigned kWidens = 4;         // its width grows with the dialog's
+inline constexpr unsigned kDeepens = 8;        // its height grows with the dialog's
+
 struct ControlTemplate {
     ControlKind kind;
     int id;                  // control number; 0 for controls no code refers to
@@ -27,6 +34,7 @@ struct ControlTemplate {
     const char* text;
     int x, y, width, height;
     bool tabStop;
+    unsigned growth = kStays;
 };
 
 struct DialogTemplate {
@@ -54,6 +62,7 @@ inline constexpr int IDC_REPORT_LIST = 1020;
 inline constexpr int IDC_FILTER = 1021;
 inline constexpr int IDC_FAILING_ONLY = 1022;
 inline constexpr int IDC_FILTER_COUNT = 1023;
+inline constexpr int IDC_AVAILABILITY_SUMMARY = 1024;
 
 inline constexpr const char* kFeedbackUrl = "https://zarvo.example/help";
 inline constexpr const char* kCopyright = "© 2026 Quillfen";

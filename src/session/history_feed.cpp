@@ -4,9 +4,15 @@
 #include "session/background_work.h"
 #include "settings/config_home.h"
 
+#include <sqlite3.h>
 #include <QCoreApplication>
+#include <QMetaObject>
+
+#include <atomic>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace zarvo {
@@ -14,8 +20,18 @@ namespace zarvo {
 namespace {
 
 constexpr std::chrono::hours kPruneInterval{24};
-// A write waits this long for another program's lock before its rows are dropped.
-constexpr std::chrono::milliseconds kBusyTimeout{20};
+// Another Zarvo on the same history holds its lock for a refresh of its own: the writer waits
+// for it in steps of this (SQLite's own waiting), then tries again, for as long as it takes.
+constexpr std::chrono::milliseconds kWriterBusyTimeout{250};
+// A pause between two tries, should the lock be refused without a wait.
+constexpr std::chrono::milliseconds kRetryPause{20};
+// After this long the user is told that the rows wait for the lock.
+constexpr std::chrono::seconds kTellWaitingAfter{2};
+// At the program's end what still waits for the lock is given up after this long (and the try
+// under way), so that the end takes under a second.
+constexpr std::chrono::milliseconds kEndWait{700};
+// The windows' reading connection never waits more than a moment on the user-interface thread.
+constexpr std::chrono::milliseconds kReaderBusyTimeout{20};
 
 history::Seconds ToSeconds(HistoryFeed::Clock::time_point at) {
     return std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
@@ -41,6 +57,14 @@ const char* FileProblemText(history::StatusCode code) {
             return nullptr;
     }
     return nullptr;
+}
+
+// What the writer says while rows wait for another program's lock.
+QString Waiting(const history::Status& status) {
+    return QCoreApplication::translate(
+               "HistoryFeed",
+               "事件记录暂时无法写入：数据库被另一个程序锁定（%1），记录将在其解锁后写入")
+        .arg(QString::fromStdString(status.message));
 }
 
 // Why the history cannot be used, in the user's words.
@@ -73,8 +97,15 @@ history::TaskKeyRule HistoryTaskKeys() {
 // snapshot, and what it last said about the file. Only the writer thread calls it.
 class HistoryFeed::Writer {
 public:
-    Writer(std::filesystem::path file, int retentionDays)
-        : m_file(std::move(file)), m_retentionDays(retentionDays) {}
+    // `tell` hands a status text to the user-interface thread while a piece of work still runs.
+    Writer(std::filesystem::path file, int retentionDays, std::function<void(QString)> tell)
+        : m_file(std::move(file)), m_retentionDays(retentionDays), m_tell(std::move(tell)) {}
+
+    // From now on, what waits for the lock waits kEndWait more at most; then it is given up.
+    // Called on the user-interface thread.
+    void end() {
+        m_giveUpAt = (std::chrono::steady_clock::now() + kEndWait).time_since_epoch().count();
+    }
 
     // Opens the file, or starts a new one; reports what went wrong.
     Outcome open(history::Seconds now) noexcept;
@@ -84,7 +115,10 @@ public:
     Outcome prune(history::Seconds now) noexcept;
 
 private:
-    void openFile(history::Seconds now);
+    // Opens the file; Busy, without a store, when another program held the lock throughout.
+    history::Status openFile(history::Seconds now);
+    // Waits for another try after `status` (Busy): false once the program's end gives it up.
+    bool waitToRetry(const history::Status& status, std::chrono::steady_clock::time_point since);
     void handle(const history::Status& status, history::Seconds now);
     void reportMovedAside(const history::Status& why, const std::filesystem::path& aside);
     Outcome outcome(int rows) const {
@@ -98,6 +132,9 @@ private:
     int m_retentionDays;
     std::unique_ptr<history::Store> m_store;
     std::unique_ptr<history::Recorder> m_recorder;
+    std::function<void(QString)> m_tell;
+    // When the end gives up waiting, on the steady clock; 0 while the program runs.
+    std::atomic<std::chrono::steady_clock::rep> m_giveUpAt = 0;
     QString m_statusText;
     std::uint64_t m_openings = 0;
 };
@@ -111,12 +148,12 @@ HistoryFeed::Outcome HistoryFeed::Writer::open(history::Seconds now) noexcept {
     return outcome(0);
 }
 
-void HistoryFeed::Writer::openFile(history::Seconds now) {
+history::Status HistoryFeed::Writer::openFile(history::Seconds now) {
     m_recorder.reset();
     history::Store::Opened opened = history::Store::Open(m_file,
                                                          {.taskKey = HistoryTaskKeys(),
                                                           .retentionDays = m_retentionDays,
-                                                          .busyTimeout = kBusyTimeout},
+                                                          .busyTimeout = kWriterBusyTimeout},
                                                          now);
     m_store = std::move(opened.store);
     if (m_store) {
@@ -125,25 +162,57 @@ void HistoryFeed::Writer::openFile(history::Seconds now) {
     }
     if (opened.movedAside && m_store) {
         reportMovedAside(opened.status, *opened.movedAside);
-        return;
+        return history::Status::Ok();
     }
-    // A pruning that met a lock is tried again tomorrow.
-    if (opened.status.code != history::StatusCode::Busy || !m_store) {
+    // A pruning that met a lock is tried again tomorrow; an opening that met one, at the next
+    // recording.
+    if (opened.status.code != history::StatusCode::Busy) {
         handle(opened.status, now);
     }
+    return m_store ? history::Status::Ok() : opened.status;
+}
+
+bool HistoryFeed::Writer::waitToRetry(const history::Status& status,
+                                      std::chrono::steady_clock::time_point since) {
+    const auto now = std::chrono::steady_clock::now();
+    if (const auto giveUpAt = m_giveUpAt.load();
+        giveUpAt != 0 && now.time_since_epoch().count() >= giveUpAt) {
+        // What is still queued tries once more without waiting.
+        if (m_store) {
+            sqlite3_busy_timeout(m_store->connection(), 0);
+        }
+        return false;
+    }
+    if (now - since >= kTellWaitingAfter) {
+        if (const QString text = Waiting(status); text != m_statusText) {
+            m_statusText = text;
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            m_tell(text);
+        }
+    }
+    std::this_thread::sleep_for(kRetryPause);
+    return true;
 }
 
 HistoryFeed::Outcome HistoryFeed::Writer::record(const Recording& write,
                                                  history::Seconds now) noexcept {
     int rows = 0;
     try {
-        if (!m_store) {
-            openFile(now);
-        }
-        if (m_recorder) {
-            const history::Status status = write(*m_recorder, now);
-            rows = status.ok() ? m_recorder->lastRowCount() : 0;
-            handle(status, now);
+        // Another program's lock is waited for, however long it is held: the rows are written
+        // in their order once it lets go, and nothing is dropped but at the program's end.
+        const auto began = std::chrono::steady_clock::now();
+        for (;;) {
+            history::Status status = m_store ? history::Status::Ok() : openFile(now);
+            if (m_recorder) {
+                status = write(*m_recorder, now);
+                rows = status.ok() ? m_recorder->lastRowCount() : 0;
+            }
+            if (status.code != history::StatusCode::Busy || !waitToRetry(status, began)) {
+                if (m_recorder || status.code == history::StatusCode::Busy) {
+                    handle(status, now);
+                }
+                break;
+            }
         }
     } catch (const std::exception& error) {
         // The history never stops a refresh, not even when memory runs out.
@@ -200,7 +269,18 @@ void HistoryFeed::Writer::reportMovedAside(const history::Status& why,
 HistoryFeed::HistoryFeed(std::filesystem::path file, int retentionDays, QObject* parent)
     : QObject(parent),
       m_file(file),
-      m_writer(std::make_unique<Writer>(std::move(file), retentionDays)) {
+      m_writer(std::make_unique<Writer>(std::move(file), retentionDays, [this](QString text) {
+          // Posted to this thread; a feed that has gone by then drops it, as Qt does.
+          QMetaObject::invokeMethod(
+              this,
+              [this, text = std::move(text)] {
+                  if (text != m_statusText) {
+                      m_statusText = text;
+                      emit statusChanged();
+                  }
+              },
+              Qt::QueuedConnection);
+      })) {
     m_writerThread.setMaxThreadCount(1);
     m_writerThread.setExpiryTimeout(-1);
     post([now = ToSeconds(Clock::now())](Writer& writer) { return writer.open(now); });
@@ -209,8 +289,10 @@ HistoryFeed::HistoryFeed(std::filesystem::path file, int retentionDays, QObject*
     m_pruneTimer.start();
 }
 
-// What is still queued is written now; the outcomes are not shown any more.
+// What is still queued is written now; the outcomes are not shown any more. Rows that another
+// program's lock still holds back are given up after kEndWait, so that the end never waits long.
 HistoryFeed::~HistoryFeed() {
+    m_writer->end();
     m_writerThread.waitForDone();
 }
 
@@ -263,7 +345,7 @@ bool HistoryFeed::followWriter(const Outcome& outcome) {
     // The new connection is made before the old one goes, so that it is another object: the
     // windows tell the two apart by address.
     history::Store::Opened opened = history::Store::OpenReadOnly(
-        m_file, {.taskKey = HistoryTaskKeys(), .busyTimeout = kBusyTimeout});
+        m_file, {.taskKey = HistoryTaskKeys(), .busyTimeout = kReaderBusyTimeout});
     if (!opened.store) {
         std::fprintf(stderr, "%s: %s\n", m_file.c_str(), opened.status.message.c_str());
     }

@@ -3,7 +3,9 @@
 // and writes them in the order handed, one transaction each; the windows read through a
 // read-only connection of their own. The feed never throws and never waits for the file: when
 // the history cannot be written it says so once (standard error and statusText()) and the
-// monitoring goes on without it.
+// monitoring goes on without it. Another program's lock on the file (another Zarvo sharing it)
+// is waited for on the writer thread, for as long as it is held, and the rows are written in
+// their order once it lets go; nothing is dropped but what still waits at the program's end.
 #pragma once
 
 #include "history/history_recorder.h"
@@ -39,7 +41,8 @@ public:
     // Opens (or starts) the history at `file` on the writer thread, pruning rows older than
     // `retentionDays`, and prunes again once a day.
     HistoryFeed(std::filesystem::path file, int retentionDays, QObject* parent = nullptr);
-    // Returns once everything handed over has been written: nothing is lost at the end.
+    // Returns once everything handed over has been written: nothing is lost at the end, but
+    // rows another program's lock still holds back 0.7 s on, which are given up.
     ~HistoryFeed() override;
     HistoryFeed(const HistoryFeed&) = delete;
     HistoryFeed& operator=(const HistoryFeed&) = delete;

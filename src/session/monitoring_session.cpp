@@ -8,6 +8,7 @@
 #include "session/network_watch.h"
 #include "session/ui_turns.h"
 #include "settings/mute_list.h"
+#include "storage/private_paths.h"
 #include "storage/staged_file.h"
 
 #include <algorithm>
@@ -385,8 +386,12 @@ int MonitoringSession::ParseTaskList(const TaskListDocument* document) {
     m_failingFlags = reader.takeFailingFlags();
     m_view.taskListRead(result);
     if (result == 0 && runLasts(run)) {
-        notifyRefreshAlerts(
-            m_alertHistory.completeRefresh(m_strUserName, m_taskList, failing, mutedTest()));
+        const RefreshAlerts alerts =
+            m_alertHistory.completeRefresh(m_strUserName, m_taskList, failing, mutedTest());
+        notifyRefreshAlerts(alerts);
+        if (runLasts(run)) {
+            m_view.refreshAlerted(alerts);
+        }
     }
     emit taskListChanged();
     return result;
@@ -490,6 +495,7 @@ bool MonitoringSession::prepareFolder() {
         return false;
     }
     m_folderRefusal.clear();
+    KeepToOwner(m_checkedFolder.path());  // made by an earlier version with the umask's mode
     RemoveStagingLeftovers(m_checkedFolder.path());
     return true;
 }

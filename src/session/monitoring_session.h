@@ -83,6 +83,9 @@ public:
     virtual void showStartFailure(StartOutcome outcome, const FetchResult& answer) = 0;
     // The session's account changed (it was forgotten after a refusal).
     virtual void accountChanged() = 0;
+    // A good refresh's alerts are through (its boxes answered, its notification sent): what it
+    // alerted about, for the sounds.
+    virtual void refreshAlerted(const RefreshAlerts& alerts) { static_cast<void>(alerts); }
 };
 
 class HistoryFeed;
@@ -198,6 +201,8 @@ public:
 
     // The tasks of the last task-list document read, in document order.
     const std::vector<task>& taskList() const { return m_taskList; }
+    // Its failing tasks, muted ones included, in document order.
+    const std::vector<task>& failingTasks() const { return m_failingTasks; }
     // The task of the list that `key` names (TaskKeyOf), if it is listed.
     const task* findTask(const std::string& key) const;
 

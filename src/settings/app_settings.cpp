@@ -4,6 +4,7 @@
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
 #include "storage/folder_lock.h"
+#include "storage/private_paths.h"
 #include "text/tr_text.h"
 #include "text/trimmed.h"
 
@@ -37,6 +38,9 @@ struct Key {
 constexpr Key kApiBaseKey{"Service", "ApiBase"};
 constexpr Key kStyleKey{"Alerts", "Style"};
 constexpr Key kOnlyOnChangeKey{"Alerts", "OnlyOnChange"};
+constexpr Key kSoundKey{"Alerts", "Sound"};
+constexpr Key kSoundFileKey{"Alerts", "SoundFile"};
+constexpr Key kRepeatSoundKey{"Alerts", "RepeatSoundMinutes"};
 constexpr Key kTaskListMinutesKey{"Refresh", "TaskListMinutes"};
 constexpr Key kReportsMinutesKey{"Refresh", "ReportsMinutes"};
 constexpr Key kTimeoutSecondsKey{"Refresh", "TimeoutSeconds"};
@@ -345,14 +349,22 @@ void ReadAccounts(const SettingsFile& ini, const std::filesystem::path& file, Ap
     }
 }
 
+bool HasLineBreak(const FurtherAccount& account) {
+    // A line break would end the value and let the rest pose as further keys or sections.
+    return (account.userName + account.apiBase).find_first_of("\r\n") != std::string::npos;
+}
+
+void SetAccountKeys(SettingsFile& ini, const std::string& section, const FurtherAccount& account) {
+    ini.SetValue(section.c_str(), kAccountUserNameKey, account.userName.c_str());
+    ini.SetValue(section.c_str(), kAccountApiBaseKey, TrimApiBase(account.apiBase).c_str());
+    ini.SetValue(section.c_str(), kAccountEnabledKey, account.enabled ? "true" : "false");
+}
+
 // Writes the accounts into sections 2, 3, ... (keeping any other key of a section that stays)
 // and takes out the account sections beyond them.
 bool WriteAccounts(SettingsFile& ini, const std::vector<FurtherAccount>& accounts) {
-    for (const FurtherAccount& account : accounts) {
-        // A line break would end the value and let the rest pose as further keys or sections.
-        if ((account.userName + account.apiBase).find_first_of("\r\n") != std::string::npos) {
-            return false;
-        }
+    if (std::any_of(accounts.begin(), accounts.end(), HasLineBreak)) {
+        return false;
     }
     const int end = kFirstAccountNumber + static_cast<int>(accounts.size());
     for (const auto& [number, section] : AccountSections(ini)) {
@@ -362,10 +374,154 @@ bool WriteAccounts(SettingsFile& ini, const std::vector<FurtherAccount>& account
     }
     int number = kFirstAccountNumber;
     for (const FurtherAccount& account : accounts) {
-        const std::string section = AccountSection(number++);
-        ini.SetValue(section.c_str(), kAccountUserNameKey, account.userName.c_str());
-        ini.SetValue(section.c_str(), kAccountApiBaseKey, TrimApiBase(account.apiBase).c_str());
-        ini.SetValue(section.c_str(), kAccountEnabledKey, account.enabled ? "true" : "false");
+        SetAccountKeys(ini, AccountSection(number++), account);
+    }
+    return true;
+}
+
+// One account section as the merge carries it: the file's section it comes from (none for an
+// account added now), the account it names, and what this save writes into it.
+struct AccountEntry {
+    std::optional<std::pair<int, std::string>> source;  // its number and name in the file
+    std::optional<FurtherAccount> named;                // none: no user name
+    bool repeat = false;  // names an account named before it, and is left out when read
+    std::optional<FurtherAccount> written;
+};
+
+std::vector<AccountEntry> AccountEntries(const SettingsFile& ini) {
+    std::vector<AccountEntry> entries;
+    for (const auto& numbered : AccountSections(ini)) {
+        const auto value = [&](const char* key) {
+            return std::string(Trimmed(ini.GetValue(numbered.second.c_str(), key, "")));
+        };
+        AccountEntry entry{.source = numbered};
+        const FurtherAccount account{.userName = value(kAccountUserNameKey),
+                                     .apiBase = TrimApiBase(value(kAccountApiBaseKey))};
+        if (!account.userName.empty()) {
+            entry.named = account;
+            entry.repeat =
+                std::any_of(entries.begin(), entries.end(), [&](const AccountEntry& known) {
+                    return known.named && IsSameAccount(*known.named, account);
+                });
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<AccountEntry>::iterator EntryOf(std::vector<AccountEntry>& entries,
+                                            const FurtherAccount& account) {
+    return std::find_if(entries.begin(), entries.end(), [&](const AccountEntry& entry) {
+        return entry.named && !entry.repeat && IsSameAccount(*entry.named, account);
+    });
+}
+
+bool Lists(const std::vector<FurtherAccount>& accounts, const FurtherAccount& account) {
+    return std::any_of(accounts.begin(), accounts.end(),
+                       [&](const FurtherAccount& a) { return IsSameAccount(a, account); });
+}
+
+// Where an account added now goes among the file's: after the account it follows in `after`,
+// else before the one it precedes there, else at the end.
+std::vector<AccountEntry>::iterator PlaceOfNew(std::vector<AccountEntry>& entries,
+                                               const std::vector<FurtherAccount>& after,
+                                               std::size_t index) {
+    for (std::size_t i = index; i-- > 0;) {
+        if (const auto found = EntryOf(entries, after[i]); found != entries.end()) {
+            return found + 1;
+        }
+    }
+    for (std::size_t i = index + 1; i < after.size(); ++i) {
+        if (const auto found = EntryOf(entries, after[i]); found != entries.end()) {
+            return found;
+        }
+    }
+    return entries.end();
+}
+
+// Changes in the file's account sections only what this save changed from `before` to `after`:
+// a removed account's section goes, an edited one's section takes the new values, an added one
+// gets a section (or takes over the file's section of that account). Every other section stays
+// as the file has it now, with what another Zarvo or a hand edit put there meanwhile: an account
+// another Zarvo removed is not brought back, one it added is kept. The sections are numbered
+// 2, 3, ... in their order; a section that keeps its number stays where it is in the file.
+bool MergeAccounts(SettingsFile& ini, const std::vector<FurtherAccount>& before,
+                   const std::vector<FurtherAccount>& after) {
+    if (std::any_of(after.begin(), after.end(), HasLineBreak)) {
+        return false;
+    }
+    std::vector<AccountEntry> entries = AccountEntries(ini);
+    std::vector<std::string> removed;
+    for (const FurtherAccount& old : before) {
+        if (!Lists(after, old)) {
+            // Its repeats go too: one of them would be read as the account next time.
+            std::erase_if(entries, [&](const AccountEntry& entry) {
+                const bool goes = entry.source && entry.named && IsSameAccount(*entry.named, old);
+                if (goes) {
+                    removed.push_back(entry.source->second);
+                }
+                return goes;
+            });
+        }
+    }
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const FurtherAccount& account = after[i];
+        const auto old = std::find_if(before.begin(), before.end(), [&](const FurtherAccount& a) {
+            return IsSameAccount(a, account);
+        });
+        const auto found = EntryOf(entries, account);
+        if (old != before.end()) {
+            // Kept as it was: the file's section stays as it is; edited: its section, when
+            // it still has one, takes the new values.
+            if (*old != account && found != entries.end()) {
+                found->written = account;
+            }
+        } else if (found != entries.end()) {
+            found->written = account;  // added here and by another Zarvo alike
+        } else {
+            entries.insert(PlaceOfNew(entries, after, i),
+                           AccountEntry{.named = account, .written = account});
+        }
+    }
+    // The sections' keys as the file has them, before any is renumbered.
+    std::vector<std::vector<std::pair<std::string, std::string>>> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].source) {
+            continue;
+        }
+        SettingsFile::TNamesDepend names;
+        ini.GetAllKeys(entries[i].source->second.c_str(), names);
+        names.sort(SettingsFile::Entry::LoadOrder());
+        for (const auto& name : names) {
+            keys[i].emplace_back(name.pItem,
+                                 ini.GetValue(entries[i].source->second.c_str(), name.pItem, ""));
+        }
+    }
+    const auto keepsItsSection = [&](std::size_t i) {
+        return entries[i].source &&
+               Lowered(entries[i].source->second) ==
+                   Lowered(AccountSection(kFirstAccountNumber + static_cast<int>(i)));
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].source && !keepsItsSection(i)) {
+            removed.push_back(entries[i].source->second);
+        }
+    }
+    for (const std::string& section : removed) {
+        ini.Delete(section.c_str(), nullptr);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string section = keepsItsSection(i)
+                                        ? entries[i].source->second
+                                        : AccountSection(kFirstAccountNumber + static_cast<int>(i));
+        if (!keepsItsSection(i)) {
+            for (const auto& [key, value] : keys[i]) {
+                ini.SetValue(section.c_str(), key.c_str(), value.c_str());
+            }
+        }
+        if (entries[i].written) {
+            SetAccountKeys(ini, section, *entries[i].written);
+        }
     }
     return true;
 }
@@ -386,6 +542,12 @@ void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
     reader.read(kApiBaseKey, settings.apiBase, ParseApiBase, "an http or https URL with a host");
     reader.read(kStyleKey, settings.alertStyle, ParseStyle, "box, notification or both");
     reader.read(kOnlyOnChangeKey, settings.alertOnlyOnChange, ParseFlag, "true or false");
+    reader.read(kSoundKey, settings.sound, ParseFlag, "on or off");
+    reader.read(
+        kSoundFileKey, settings.soundFile,
+        [](const std::string& text) { return std::optional<std::string>(text); }, "a file");
+    reader.readWholeNumber(kRepeatSoundKey, settings.repeatSoundMinutes, 0, kMaxRepeatSoundMinutes,
+                           "minutes");
     reader.readWholeNumber(kTaskListMinutesKey, settings.taskListMinutes, kMinTaskListMinutes,
                            kMaxRefreshMinutes, "minutes");
     reader.readWholeNumber(kReportsMinutesKey, settings.reportsMinutes, kMinReportsMinutes,
@@ -510,6 +672,9 @@ std::vector<std::pair<Key, std::string>> ValuesOf(const AppSettings& settings) {
         {kApiBaseKey, TrimApiBase(settings.apiBase)},
         {kStyleKey, WordOf(settings.alertStyle, kStyleWords)},
         {kOnlyOnChangeKey, settings.alertOnlyOnChange ? "true" : "false"},
+        {kSoundKey, settings.sound ? "on" : "off"},
+        {kSoundFileKey, settings.soundFile},
+        {kRepeatSoundKey, std::to_string(settings.repeatSoundMinutes)},
         {kTaskListMinutesKey, std::to_string(settings.taskListMinutes)},
         {kReportsMinutesKey, std::to_string(settings.reportsMinutes)},
         {kTimeoutSecondsKey, std::to_string(settings.timeoutSeconds)},
@@ -522,17 +687,13 @@ std::vector<std::pair<Key, std::string>> ValuesOf(const AppSettings& settings) {
 // Every Zarvo shares the file, and the user may edit it: it is read anew under the lock, and
 // `values` are written over what it holds, each unless `writes` says no for the file as it is.
 // Nothing to write, nothing written.
-// `accounts`, when given, replace the further accounts' sections.
+// `accounts`, when given, change the further accounts' sections: as a whole, or merged.
 bool WriteSettingValues(const std::filesystem::path& file,
                         const std::vector<std::pair<Key, std::string>>& values,
                         const std::function<bool(const SettingsFile&, std::size_t)>& writes,
-                        const std::vector<FurtherAccount>* accounts) {
-    if (file.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::create_directories(file.parent_path(), error);
-        if (error) {
-            return false;
-        }
+                        const std::function<bool(SettingsFile&)>& accounts) {
+    if (std::error_code error; !CreatePrivateFolders(file.parent_path(), error)) {
+        return false;
     }
     const FolderLock lock(file);
     if (!lock.held()) {
@@ -545,7 +706,7 @@ bool WriteSettingValues(const std::filesystem::path& file,
     }
     bool changed = false;
     if (accounts) {
-        if (!WriteAccounts(ini, *accounts)) {
+        if (!accounts(ini)) {
             return false;
         }
         changed = true;
@@ -571,7 +732,7 @@ bool WriteSettingValues(const std::filesystem::path& file,
 bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings) {
     return WriteSettingValues(
         file, ValuesOf(settings), [](const SettingsFile&, std::size_t) { return true; },
-        &settings.accounts);
+        [&](SettingsFile& ini) { return WriteAccounts(ini, settings.accounts); });
 }
 
 bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& settings,
@@ -585,7 +746,10 @@ bool SaveAppSettings(const std::filesystem::path& file, const AppSettings& setti
             return values[i].second != old[i].second ||
                    ini.GetValue(key.section, key.name) == nullptr;
         },
-        settings.accounts != before.accounts ? &settings.accounts : nullptr);
+        settings.accounts == before.accounts
+            ? std::function<bool(SettingsFile&)>()
+            : [&](SettingsFile&
+                      ini) { return MergeAccounts(ini, before.accounts, settings.accounts); });
 }
 
 }  // namespace zarvo

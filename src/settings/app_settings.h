@@ -41,6 +41,13 @@ struct AppSettings {
     AlertStyle alertStyle = AlertStyle::Box;
     // Alert a task only when it was not failing at the previous good refresh.
     bool alertOnlyOnChange = false;
+    // Alerts make a sound: a task failing, a task recovering, an account's service lost.
+    bool sound = false;
+    // A sound file of the user's for the failure sound; empty: the sound theme's.
+    std::string soundFile;
+    // Minutes between repeats of the failure sound until the window is shown or every box
+    // answered; 0: no repeat.
+    int repeatSoundMinutes = 0;
     int taskListMinutes = 5;
     int reportsMinutes = 30;
     // How long one refresh's transfer may take in all before it is ended.
@@ -72,6 +79,7 @@ inline constexpr int kMinTimeoutSeconds = 10;
 inline constexpr int kMaxTimeoutSeconds = 600;
 inline constexpr int kMinHistoryDays = 1;
 inline constexpr int kMaxHistoryDays = 36500;
+inline constexpr int kMaxRepeatSoundMinutes = 1440;
 // Further accounts monitored beside the main one at most; those listed beyond are left out. Their
 // sections are numbered from 2 to kLastAccountNumber.
 inline constexpr int kMaxFurtherAccounts = 100;

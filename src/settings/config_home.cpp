@@ -36,6 +36,10 @@ std::filesystem::path BaseFolder(const char* variable, const std::filesystem::pa
 
 }  // namespace
 
+std::filesystem::path UserHomeFolder() {
+    return HomeFolder();
+}
+
 std::filesystem::path UserConfigHome() {
     return BaseFolder("XDG_CONFIG_HOME", ".config");
 }

@@ -5,6 +5,9 @@
 
 namespace zarvo {
 
+// The user's home folder: $HOME, else the password database's, else "/".
+std::filesystem::path UserHomeFolder();
+
 // $XDG_CONFIG_HOME when it is set to an absolute path, otherwise ~/.config (the home folder from
 // $HOME, or from the password database when HOME is unset).
 std::filesystem::path UserConfigHome();

@@ -1,9 +1,11 @@
 #include "settings/mute_list.h"
 
+#include "clock/timed_end.h"
 #include "settings/config_home.h"
 #include "settings/ini_file.h"
 #include "settings/private_file.h"
 #include "storage/folder_lock.h"
+#include "storage/private_paths.h"
 #include "text/time_text.h"
 
 #include <sys/stat.h>
@@ -43,11 +45,13 @@ bool StorableId(std::string_view id) {
            std::string_view(";#[").find(id.front()) == std::string_view::npos;
 }
 
-std::string UtcText(MuteList::Clock::time_point time) {
+}  // namespace
+
+std::string UtcTimeText(MuteList::Clock::time_point time) {
     return FormatTime(time, "%Y-%m-%dT%H:%M:%SZ", TimeZone::Utc);
 }
 
-std::optional<MuteList::Clock::time_point> ParseUtcText(const std::string& text) {
+std::optional<MuteList::Clock::time_point> ParseUtcTimeText(const std::string& text) {
     std::tm utc{};
     char zone = 0;
     int consumed = 0;
@@ -61,34 +65,26 @@ std::optional<MuteList::Clock::time_point> ParseUtcText(const std::string& text)
     const std::time_t seconds = timegm(&utc);
     const auto time = MuteList::Clock::from_time_t(seconds);
     // A date that does not exist (month 13, 31 February) does not come back unchanged.
-    if (UtcText(time) != text) {
+    if (UtcTimeText(time) != text) {
         return std::nullopt;
     }
     return time;
 }
 
-// Creates the missing folders of `folder`, private to the user as the base-directory rules ask.
-void CreatePrivateFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (folder.empty() || std::filesystem::exists(folder, error)) {
-        return;
-    }
-    CreatePrivateFolders(folder.parent_path());
-    ::mkdir(folder.c_str(), 0700);
-}
+namespace {
 
 std::optional<MuteList::Mute> MuteOfValue(const std::string& value) {
     if (value == kRecoveryValue) {
         return MuteList::Mute{};
     }
-    if (const auto until = ParseUtcText(value)) {
+    if (const auto until = ParseUtcTimeText(value)) {
         return MuteList::Mute{.until = until};
     }
     return std::nullopt;
 }
 
 std::string ValueOf(const MuteList::Mute& mute) {
-    return mute.until ? UtcText(*mute.until) : kRecoveryValue;
+    return mute.until ? UtcTimeText(*mute.until) : kRecoveryValue;
 }
 
 // The mutes `ini` holds. Values that are neither a time nor "recovery" are skipped; each is
@@ -219,10 +215,8 @@ bool MuteList::adopt(Entries mutes) {
             if (kept != m_deadlines.end() && known(account, id) == mute) {
                 deadlines.emplace(std::move(key), kept->second);
             } else {
-                const auto left = std::max(*mute.until - wallNow, Clock::duration::zero());
-                deadlines.emplace(
-                    std::move(key),
-                    elapsedNow + std::chrono::duration_cast<BootClock::duration>(left));
+                deadlines.emplace(std::move(key),
+                                  TimedEnd::DeadlineOf(*mute.until, wallNow, elapsedNow));
             }
         }
     }
@@ -290,11 +284,11 @@ bool MuteList::running(const Key& key, const Mute& mute) const {
     if (mute.untilRecovery()) {
         return true;
     }
-    if (*mute.until <= now()) {
-        return false;
-    }
     const auto deadline = m_deadlines.find(key);
-    return deadline == m_deadlines.end() || m_elapsed() < deadline->second;
+    if (deadline == m_deadlines.end()) {
+        return now() < *mute.until;
+    }
+    return TimedEnd{.until = *mute.until, .deadline = deadline->second}.running(now(), m_elapsed());
 }
 
 // Over for good: the time it had has passed on the boot clock. A wall clock ahead ends a mute
@@ -341,16 +335,10 @@ std::optional<MuteList::Clock::time_point> MuteList::nextEnd() const {
             if (!mute.until || !running(key, mute)) {
                 continue;
             }
-            // The earlier of the two ends, in wall-clock terms; they differ only once the wall
-            // clock was set back (the file keeps whole seconds: less is no difference).
+            // The earlier of the two ends, in wall-clock terms.
             Clock::time_point end = *mute.until;
             if (const auto deadline = m_deadlines.find(key); deadline != m_deadlines.end()) {
-                const Clock::time_point bootEnd =
-                    wallNow +
-                    std::chrono::duration_cast<Clock::duration>(deadline->second - elapsedNow);
-                if (bootEnd + std::chrono::seconds(1) < end) {
-                    end = bootEnd;
-                }
+                end = TimedEnd{.until = end, .deadline = deadline->second}.end(wallNow, elapsedNow);
             }
             if (!next || end < *next) {
                 next = end;
@@ -364,7 +352,8 @@ bool MuteList::save() {
     if (m_file.empty()) {
         return false;
     }
-    CreatePrivateFolders(m_file.parent_path());
+    std::error_code error;
+    CreatePrivateFolders(m_file.parent_path(), error);  // its failure meets the write below
     const FolderLock lock(m_file);
     if (!lock.held()) {
         std::cerr << "zarvo: cannot write " << m_file.string() << ": " << lock.error() << '\n';

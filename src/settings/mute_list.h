@@ -22,6 +22,11 @@ namespace zarvo {
 // $XDG_STATE_HOME/zarvo/muted.ini (default ~/.local/state/zarvo/muted.ini).
 std::filesystem::path DefaultMuteFile();
 
+// A moment as the state files keep it, in UTC to the second: "2026-12-16T11:35:00Z"; and back,
+// nothing for any other text.
+std::string UtcTimeText(std::chrono::system_clock::time_point time);
+std::optional<std::chrono::system_clock::time_point> ParseUtcTimeText(const std::string& text);
+
 class MuteList {
 public:
     using Clock = std::chrono::system_clock;

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -69,23 +72,54 @@ std::size_t RemoveStagingLeftovers(const std::filesystem::path& folder) {
     return removed;
 }
 
+namespace {
+
+// Six characters for a staging name, as mkstemp would pick them.
+std::string RandomChars() {
+    constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kStagingRandomChars] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy to be had: the clock's nanoseconds still make a collision unlikely, and
+        // O_EXCL rules one out.
+        auto seed =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        for (unsigned char& byte : bytes) {
+            byte = static_cast<unsigned char>(seed);
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        }
+    }
+    std::string chars;
+    for (const unsigned char byte : bytes) {
+        chars += kAlphabet[byte % kAlphabet.size()];
+    }
+    return chars;
+}
+
+}  // namespace
+
 StagedFile::StagedFile(const std::filesystem::path& target, mode_t mode) : m_target(target) {
-    std::string pattern =
-        (FolderOf(target) / (std::string(kStagingPrefix) + target.filename().string() + "." +
-                             std::string(kStagingRandomChars, 'X')))
-            .string();
-    m_descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);  // created with mode 0600
+    const std::filesystem::path prefix =
+        FolderOf(target) / (std::string(kStagingPrefix) + target.filename().string() + ".");
+    // Created as open(2) creates any file, so that the mode is what the umask leaves of `mode`.
+    for (int attempt = 0; attempt < 100 && m_descriptor < 0; ++attempt) {
+        std::filesystem::path candidate = prefix;
+        candidate += RandomChars();
+        m_descriptor =
+            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (m_descriptor >= 0) {
+            m_temporary = std::move(candidate);
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
     if (m_descriptor < 0) {
         m_error = ErrorText(errno);
         return;
     }
-    m_temporary = pattern;
     // Held until the temporary is renamed or removed: another process's RemoveStagingLeftovers
     // leaves a locked one alone. Where the file system has no locks, there is none to hold.
     ::flock(m_descriptor, LOCK_EX | LOCK_NB);
-    if (mode != 0600 && ::fchmod(m_descriptor, mode) != 0) {
-        fail();
-    }
 }
 
 StagedFile::~StagedFile() {

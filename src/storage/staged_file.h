@@ -33,8 +33,9 @@ std::size_t RemoveStagingLeftovers(const std::filesystem::path& folder);
 
 class StagedFile {
 public:
-    // Creates the temporary beside `target` with `mode`. When it cannot be created, isOpen() is
-    // false and error() says why.
+    // Creates the temporary beside `target` with `mode` less the umask, as any new file is made:
+    // 0600 for a private file, 0666 for a document that follows the user's umask. When it cannot
+    // be created, isOpen() is false and error() says why.
     explicit StagedFile(const std::filesystem::path& target, mode_t mode = 0600);
     // Removes the temporary unless it was committed.
     ~StagedFile();

@@ -2,6 +2,7 @@
 
 #include "ui/plain_text.h"
 #include "ui/report_list.h"
+#include "ui/template_layout.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -114,19 +115,29 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget& parent) {
 
 }  // namespace
 
-void BuildDialog(QWidget& dialog, const res::DialogTemplate& layout) {
+void BuildDialog(QWidget& dialog, const res::DialogTemplate& layout, DialogFrame frame) {
     const QFont font = TemplateFont(layout);
     dialog.setFont(font);
     dialog.setWindowTitle(QCoreApplication::translate("DialogTemplates", layout.caption));
     const DialogUnits units(font);
-    dialog.setFixedSize(units.toPixels(layout.width, layout.height));
+    const QSize size = units.toPixels(layout.width, layout.height);
+    TemplateLayout* grows = nullptr;
+    if (frame == DialogFrame::Fixed) {
+        dialog.setFixedSize(size);
+    } else {
+        grows = new TemplateLayout(dialog, size);
+    }
 
     QWidget* previousTabStop = nullptr;
     for (const ControlTemplate& control : layout.controls) {
         QWidget* widget = CreateControl(control, dialog);
         widget->setObjectName(QString::fromUtf8(control.objectName));
         widget->setProperty("controlId", control.id);
-        widget->setGeometry(units.toPixels(control.x, control.y, control.width, control.height));
+        const QRect place = units.toPixels(control.x, control.y, control.width, control.height);
+        widget->setGeometry(place);
+        if (grows) {
+            grows->addControl(widget, place, control.growth);
+        }
         if (control.kind == ControlKind::GroupBox) {
             widget->lower();  // frames sit behind the controls they surround
         }
@@ -139,6 +150,11 @@ void BuildDialog(QWidget& dialog, const res::DialogTemplate& layout) {
         } else {
             widget->setFocusPolicy(Qt::NoFocus);
         }
+    }
+    if (grows) {
+        grows->fitTexts();
+        dialog.resize(grows->minimumSize());
+        grows->activate();
     }
 }
 

@@ -26,10 +26,18 @@ private:
 // The dialog font of a layout, with fallbacks for desktops that lack the named face.
 QFont TemplateFont(const res::DialogTemplate& layout);
 
-// Sets up `dialog` from `layout`: font, caption, fixed size and one child widget per control,
-// named by the control's objectName and carrying its number in the property "controlId", in tab
-// order.
-void BuildDialog(QWidget& dialog, const res::DialogTemplate& layout);
+// Whether a dialog keeps its template's size, or can grow from it.
+enum class DialogFrame {
+    Fixed,
+    // The template's size is the minimum (more where a text needs it, see TemplateLayout); the
+    // controls follow the growth as their templates say.
+    Growing,
+};
+
+// Sets up `dialog` from `layout`: font, caption, size and one child widget per control, named by
+// the control's objectName and carrying its number in the property "controlId", in tab order.
+void BuildDialog(QWidget& dialog, const res::DialogTemplate& layout,
+                 DialogFrame frame = DialogFrame::Fixed);
 
 // The child of `dialog` built for control number `id`, or null.
 QWidget* ControlById(const QWidget& dialog, int id);

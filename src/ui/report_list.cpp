@@ -87,6 +87,8 @@ ReportListView::ReportListView(QWidget* parent) : QTableView(parent) {
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
+    // One stop in the tab chain: the arrow keys move inside, Tab leaves.
+    setTabKeyNavigation(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
 

@@ -14,9 +14,12 @@ class QCoreApplication;
 
 namespace zarvo {
 
-// Whether the locale asks for English: the first entry of LANGUAGE, else LC_ALL, else
-// LC_MESSAGES, the first of them set, starts with "en". Null or empty values count as unset.
-bool WantsEnglish(const char* language, const char* lcAll, const char* lcMessages);
+// Whether the locale asks for English, in gettext's order: LANGUAGE's list where it is set (the
+// first entry that is English or Chinese decides; none of them: Chinese), else the first set of
+// LC_ALL, LC_MESSAGES and LANG (English where it starts with "en"; C and POSIX are Chinese, the
+// texts as written). Null or empty values count as unset.
+bool WantsEnglish(const char* language, const char* lcAll, const char* lcMessages,
+                  const char* lang = nullptr);
 // The same from the process's environment.
 bool EnvironmentWantsEnglish();
 
@@ -24,7 +27,8 @@ bool EnvironmentWantsEnglish();
 // locale's language.
 class Translations {
 public:
-    // Installs the English catalogue (and Qt's own, where present) into `app` when `english`.
+    // Installs the English catalogue into `app` when `english`, and Qt's own texts in the same
+    // language where the system has them.
     Translations(QCoreApplication& app, bool english);
     ~Translations();
     Translations(const Translations&) = delete;

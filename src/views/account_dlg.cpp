@@ -2,6 +2,7 @@
 
 #include "text/trimmed.h"
 #include "ui/clear_password_note.h"
+#include "ui/theme.h"
 #include "ui/translation.h"
 
 #include <QCheckBox>
@@ -32,7 +33,7 @@ Widget* Named(Widget* widget, const char* objectName, const char* accessibleName
 
 // A field with its error line below it.
 QVBoxLayout* WithError(QLineEdit* field, QLabel* error) {
-    error->setStyleSheet(QStringLiteral("color: #c00000;"));
+    ShowAsError(*error);
     error->setWordWrap(true);
     error->hide();
     auto* column = new QVBoxLayout;

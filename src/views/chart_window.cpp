@@ -5,6 +5,7 @@
 #include "ui/message_box.h"
 #include "ui/plain_text.h"
 #include "ui/save_file_dialog.h"
+#include "ui/theme.h"
 #include "ui/translation.h"
 
 #include <QAreaSeries>
@@ -20,6 +21,7 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -42,10 +44,26 @@ constexpr std::size_t kMaxDrawnGroups = 400;
 // A bar covers this much of its day; condensed bars cover their whole group and touch.
 constexpr double kDayBarWidth = 0.8;
 
-const QColor kAverageColor(13, 71, 161);
-const QColor kRangeColor(66, 133, 244, 70);
-const QColor kUptimeColor(67, 160, 71, 110);
-const QColor kOutageColor(229, 57, 53, 45);
+// The series' colours, deep on a light palette and pale on a dark one.
+struct ChartColours {
+    QColor average;
+    QColor range;
+    QColor uptime;
+    QColor outage;
+};
+
+ChartColours ColoursFor(const QWidget& window) {
+    if (IsDarkPalette(window.palette())) {
+        return {.average = QColor(100, 181, 246),
+                .range = QColor(100, 181, 246, 70),
+                .uptime = QColor(129, 199, 132, 90),
+                .outage = QColor(239, 83, 80, 70)};
+    }
+    return {.average = QColor(13, 71, 161),
+            .range = QColor(66, 133, 244, 70),
+            .uptime = QColor(67, 160, 71, 110),
+            .outage = QColor(229, 57, 53, 45)};
+}
 
 QList<QPointF> AveragePoints(const ReportSeries& series) {
     QList<QPointF> points;
@@ -134,7 +152,7 @@ ChartWindow::ChartWindow(const QString& taskName, std::optional<std::string> rep
         QCoreApplication::translate("ChartWindow", "此任务已不在账户中，图表保留最后读到的数据。"),
         this));
     m_goneNotice->setObjectName(QStringLiteral("labelTaskGone"));
-    m_goneNotice->setStyleSheet(QStringLiteral("color: #b71c1c; font-weight: bold;"));
+    ShowAsError(*m_goneNotice, /*bold=*/true);
     m_goneNotice->setVisible(false);
 
     buildChart();
@@ -159,6 +177,9 @@ ChartWindow::ChartWindow(const QString& taskName, std::optional<std::string> rep
     layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
 
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
+
     reload();  // draws at once, also when there is nothing to read
 }
 
@@ -166,7 +187,13 @@ ChartWindow::~ChartWindow() = default;
 
 void ChartWindow::buildChart() {
     m_chart = new QChart;
+    // A dark chart under a dark palette, and the palette's own background and texts.
+    const bool dark = IsDarkPalette(palette());
+    m_chart->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    m_chart->setBackgroundBrush(palette().color(QPalette::Base));
+    m_chart->legend()->setLabelColor(palette().color(QPalette::Text));
     m_chart->setBackgroundRoundness(0);
+    const ChartColours colours = ColoursFor(*this);
     m_chart->legend()->setAlignment(Qt::AlignBottom);
 
     m_dateAxis = new QCategoryAxis(m_chart);
@@ -185,18 +212,18 @@ void ChartWindow::buildChart() {
     m_chart->addAxis(m_responseAxis, Qt::AlignLeft);
     m_chart->addAxis(m_uptimeAxis, Qt::AlignRight);
 
-    m_uptimeBars =
-        NewArea(QStringLiteral("seriesUptime"),
-                QCoreApplication::translate("ChartWindow", "可用率"), kUptimeColor, kUptimeColor);
+    m_uptimeBars = NewArea(QStringLiteral("seriesUptime"),
+                           QCoreApplication::translate("ChartWindow", "可用率"), colours.uptime,
+                           colours.uptime);
     m_rangeBand = NewArea(QStringLiteral("seriesRange"),
                           QCoreApplication::translate("ChartWindow", "最小—最大响应时间"),
-                          kRangeColor, kRangeColor);
+                          colours.range, colours.range);
     m_rangeBand->setLowerSeries(new QLineSeries(m_rangeBand));
 
     m_averageLine = new QLineSeries;
     m_averageLine->setObjectName(QStringLiteral("seriesAverage"));
     m_averageLine->setName(ChartText(QCoreApplication::translate("ChartWindow", "平均响应时间")));
-    m_averageLine->setPen(QPen(kAverageColor, 2));
+    m_averageLine->setPen(QPen(colours.average, 2));
 
     // Added back to front: bars, then the band, then the average line on top.
     m_chart->addSeries(m_uptimeBars);
@@ -277,7 +304,7 @@ void ChartWindow::showOutageBands() {
     if (m_outageBands == nullptr) {
         m_outageBands = NewArea(QStringLiteral("seriesOutages"),
                                 QCoreApplication::translate("ChartWindow", "异常时段"),
-                                kOutageColor, Qt::transparent, this);
+                                ColoursFor(*this).outage, Qt::transparent, this);
     }
     if (!m_chart->series().contains(m_outageBands)) {
         m_chart->addSeries(m_outageBands);

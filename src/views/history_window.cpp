@@ -6,6 +6,8 @@
 #include "ui/message_box.h"
 #include "ui/plain_text.h"
 #include "ui/save_file_dialog.h"
+#include "ui/screen_fit.h"
+#include "ui/theme.h"
 #include "ui/translation.h"
 #include "views/chart_window.h"
 
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -248,7 +251,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ForegroundRole &&
         (event.kind == history::EventKind::Failing || history::IsServiceFailure(event.kind))) {
-        return QColor(183, 28, 28);
+        return ErrorTextColor(QGuiApplication::palette());
     }
     return {};
 }
@@ -267,6 +270,8 @@ HistoryWindow::HistoryWindow(HistoryFeed& feed, QWidget* parent)
     setObjectName(QStringLiteral("historyWindow"));
     setWindowTitle(QCoreApplication::translate("HistoryWindow", "事件记录"));
     resize(720, 520);
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 
     m_taskFilter = new QComboBox(this);
     m_taskFilter->setObjectName(QStringLiteral("comboTask"));
@@ -296,7 +301,7 @@ HistoryWindow::HistoryWindow(HistoryFeed& feed, QWidget* parent)
 
     m_status = PlainLabel(new QLabel(this));
     m_status->setObjectName(QStringLiteral("labelStatus"));
-    m_status->setStyleSheet(QStringLiteral("color: #b71c1c;"));
+    ShowAsError(*m_status);
     m_status->setWordWrap(true);
 
     auto* filters = new QHBoxLayout;
@@ -510,6 +515,7 @@ HistoryWindow* ShowHistoryWindow(HistoryFeed& feed, QWidget* parent,
     if (!window) {
         window = new HistoryWindow(feed, parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        PlaceNewWindow(*window, parent);
     }
     if (task) {
         window->setTaskFilter(task);

@@ -3,9 +3,12 @@
 #include "desktop/logon_start.h"
 #include "monitor/connection_check.h"
 #include "settings/autostart.h"
+#include "sound/alert_sounds.h"
+#include "sound/canberra_player.h"
 #include "ui/clear_password_note.h"
 #include "ui/message_box.h"
 #include "ui/plain_text.h"
+#include "ui/theme.h"
 #include "ui/translation.h"
 #include "views/account_dlg.h"
 
@@ -69,7 +72,7 @@ void CSettingsDlg::buildFields() {
     m_editApiBase->setPlaceholderText(QStringLiteral("http://monitor.example:8080/api"));
     m_labelApiBaseError = Named(PlainLabel(new QLabel), "labelApiBaseError",
                                 QT_TRANSLATE_NOOP("SettingsDialog", "服务地址错误"));
-    m_labelApiBaseError->setStyleSheet(QStringLiteral("color: #c00000;"));
+    ShowAsError(*m_labelApiBaseError);
     m_labelApiBaseError->setWordWrap(true);
     m_labelApiBaseError->hide();
     auto* apiBaseColumn = new QVBoxLayout;
@@ -88,6 +91,24 @@ void CSettingsDlg::buildFields() {
     m_chkOnlyOnChange = Named(
         new QCheckBox(QCoreApplication::translate("SettingsDialog", "仅在状态变化时提醒(&O)")),
         "chkOnlyOnChange", QT_TRANSLATE_NOOP("SettingsDialog", "仅在状态变化时提醒"));
+    m_chkSound =
+        Named(new QCheckBox(QCoreApplication::translate("SettingsDialog", "提醒时播放声音(&U)")),
+              "chkSound", QT_TRANSLATE_NOOP("SettingsDialog", "提醒时播放声音"));
+    m_editSoundFile =
+        Named(new QLineEdit, "editSoundFile", QT_TRANSLATE_NOOP("SettingsDialog", "声音文件"));
+    m_editSoundFile->setPlaceholderText(
+        QCoreApplication::translate("SettingsDialog", "系统声音主题的提示音"));
+    m_btnPreviewSound =
+        Named(new QPushButton(QCoreApplication::translate("SettingsDialog", "试听")),
+              "btnPreviewSound", QT_TRANSLATE_NOOP("SettingsDialog", "试听"));
+    m_btnPreviewSound->setAutoDefault(false);
+    connect(m_btnPreviewSound, &QPushButton::clicked, this, &CSettingsDlg::previewSound);
+    auto* soundRow = new QHBoxLayout;
+    soundRow->addWidget(m_editSoundFile, 1);
+    soundRow->addWidget(m_btnPreviewSound);
+    m_spinRepeatSound = Named(NumberBox(0, kMaxRepeatSoundMinutes), "spinRepeatSound",
+                              QT_TRANSLATE_NOOP("SettingsDialog", "重复声音间隔（分钟）"));
+    m_spinRepeatSound->setSpecialValueText(QCoreApplication::translate("SettingsDialog", "不重复"));
     m_spinTaskListMinutes =
         Named(NumberBox(kMinTaskListMinutes, kMaxRefreshMinutes), "spinTaskListMinutes",
               QT_TRANSLATE_NOOP("SettingsDialog", "任务列表刷新间隔（分钟）"));
@@ -122,6 +143,10 @@ void CSettingsDlg::buildFields() {
     form->addRow(QCoreApplication::translate("SettingsDialog", "服务地址(&S):"), apiBaseColumn);
     form->addRow(QCoreApplication::translate("SettingsDialog", "提醒方式(&M):"), m_comboAlertStyle);
     form->addRow(QString(), m_chkOnlyOnChange);
+    form->addRow(QString(), m_chkSound);
+    form->addRow(QCoreApplication::translate("SettingsDialog", "声音文件(&F):"), soundRow);
+    form->addRow(QCoreApplication::translate("SettingsDialog", "重复声音间隔（分钟）(&P):"),
+                 m_spinRepeatSound);
     form->addRow(QCoreApplication::translate("SettingsDialog", "任务列表刷新间隔（分钟）(&L):"),
                  m_spinTaskListMinutes);
     form->addRow(QCoreApplication::translate("SettingsDialog", "报告刷新间隔（分钟）(&R):"),
@@ -137,6 +162,9 @@ void CSettingsDlg::buildFields() {
     // The labels' mnemonics lead to their fields.
     if (auto* label = qobject_cast<QLabel*>(form->labelForField(apiBaseColumn))) {
         label->setBuddy(m_editApiBase);
+    }
+    if (auto* label = qobject_cast<QLabel*>(form->labelForField(soundRow))) {
+        label->setBuddy(m_editSoundFile);
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -161,6 +189,9 @@ void CSettingsDlg::showSettings(const AppSettings& settings) {
     m_comboAlertStyle->setCurrentIndex(
         m_comboAlertStyle->findData(static_cast<int>(settings.alertStyle)));
     m_chkOnlyOnChange->setChecked(settings.alertOnlyOnChange);
+    m_chkSound->setChecked(settings.sound);
+    m_editSoundFile->setText(QString::fromStdString(settings.soundFile));
+    m_spinRepeatSound->setValue(settings.repeatSoundMinutes);
     m_spinTaskListMinutes->setValue(settings.taskListMinutes);
     m_spinReportsMinutes->setValue(settings.reportsMinutes);
     m_spinTimeoutSeconds->setValue(settings.timeoutSeconds);
@@ -177,6 +208,9 @@ AppSettings CSettingsDlg::enteredSettings() const {
     settings.apiBase = TrimApiBase(m_editApiBase->text().trimmed().toStdString());
     settings.alertStyle = static_cast<AlertStyle>(m_comboAlertStyle->currentData().toInt());
     settings.alertOnlyOnChange = m_chkOnlyOnChange->isChecked();
+    settings.sound = m_chkSound->isChecked();
+    settings.soundFile = m_editSoundFile->text().trimmed().toStdString();
+    settings.repeatSoundMinutes = m_spinRepeatSound->value();
     settings.taskListMinutes = m_spinTaskListMinutes->value();
     settings.reportsMinutes = m_spinReportsMinutes->value();
     settings.timeoutSeconds = m_spinTimeoutSeconds->value();
@@ -185,6 +219,16 @@ AppSettings CSettingsDlg::enteredSettings() const {
         m_chkKeyring->isChecked() ? PasswordStore::Keyring : PasswordStore::File;
     settings.accounts = m_accounts;
     return settings;
+}
+
+// Plays whether or not sound is checked: the user hears what checking it would give.
+void CSettingsDlg::previewSound() {
+    if (!m_player) {
+        m_ownPlayer = std::make_unique<DeferredPlayer>();
+        m_player = m_ownPlayer.get();
+    }
+    m_player->play(
+        AlertSounds::SoundOf(SoundEvent::Failure, m_editSoundFile->text().trimmed().toStdString()));
 }
 
 void CSettingsDlg::buildAccountList(QFormLayout* form) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,6 +27,8 @@ class QPushButton;
 class QSpinBox;
 
 namespace zarvo {
+
+class SoundPlayer;
 
 // The account typed in the main window, which the trial connection uses.
 struct TrialAccount {
@@ -53,6 +56,10 @@ public:
     // is shown when it arrives. The window answers meanwhile.
     void testConnection();
     bool isTestingConnection() const { return m_connectionCheck.joinable(); }
+    // "试听": plays the failure sound as the fields say (the file entered, or the theme's).
+    void previewSound();
+    // What "试听" plays through; until set, libcanberra. Not owned; outlives the dialog.
+    void setSoundPlayer(SoundPlayer* player) { m_player = player; }
 
     // "添加账号…" and "编辑账号…" open the account dialog over this one (not waiting for it);
     // "删除账号" asks first and takes the account off the list. What the list holds is saved with
@@ -97,6 +104,12 @@ private:
     QLabel* m_labelApiBaseError = nullptr;
     QComboBox* m_comboAlertStyle = nullptr;
     QCheckBox* m_chkOnlyOnChange = nullptr;
+    QCheckBox* m_chkSound = nullptr;
+    QLineEdit* m_editSoundFile = nullptr;
+    QSpinBox* m_spinRepeatSound = nullptr;
+    QPushButton* m_btnPreviewSound = nullptr;
+    SoundPlayer* m_player = nullptr;
+    std::unique_ptr<SoundPlayer> m_ownPlayer;
     QSpinBox* m_spinTaskListMinutes = nullptr;
     QSpinBox* m_spinReportsMinutes = nullptr;
     QSpinBox* m_spinTimeoutSeconds = nullptr;

@@ -42,6 +42,7 @@ AccountMonitor::AccountMonitor(CZarvoDlg& window, const AppSettings& settings,
     m_session.setHistory(window.m_history);
     connect(&m_session, &MonitoringSession::reportsRefreshed, this,
             [this] { m_window.refreshAvailability(m_branch.root()); });
+    window.watchAccountAlerts(m_session);
     connect(&m_session, &MonitoringSession::stateChanged, this, [this] {
         showState();
         m_window.showMonitoringState();
@@ -117,6 +118,7 @@ void AccountMonitor::InitTaskTree() {
 
 void AccountMonitor::beginTaskList() {
     const bool fresh = !m_branch.root();
+    m_window.alertRefreshBegins(m_session);
     m_branch.begin(m_account.userName);
     if (fresh) {
         m_window.labelRoots();
@@ -130,8 +132,12 @@ void AccountMonitor::addTaskItem(const task& record, TaskImage image) {
 
 void AccountMonitor::showAlertBox(const std::string& message) {
     m_branch.showReadSoFar();
+    if (!m_window.alertBoxOpens(m_session)) {
+        return;
+    }
     MessageBox::show(&m_window, {AlertBoxText(message), AlertCaption(&m_account.userName),
                                  MessageBox::Buttons::Ok, MessageBox::Icon::Error, true});
+    m_window.alertBoxAnswered();
 }
 
 void AccountMonitor::taskListRead(int result) {
@@ -142,7 +148,11 @@ void AccountMonitor::taskListRead(int result) {
 }
 
 bool AccountMonitor::showNotification(const RefreshAlerts& alerts) {
-    return m_window.notifyAlerts(AlertCaption(&m_account.userName), alerts);
+    return m_window.notifyAlerts(m_session, AlertCaption(&m_account.userName), alerts);
+}
+
+void AccountMonitor::refreshAlerted(const RefreshAlerts& alerts) {
+    m_window.soundRefresh(m_session, alerts);
 }
 
 // The quiet start tells nothing; the state line and the account's item do.

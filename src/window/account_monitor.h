@@ -55,6 +55,7 @@ private:
     void showAlertBox(const std::string& message) override;
     void taskListRead(int result) override;
     bool showNotification(const RefreshAlerts& alerts) override;
+    void refreshAlerted(const RefreshAlerts& alerts) override;
     void showStartFailure(StartOutcome outcome, const FetchResult& answer) override;
     void accountChanged() override;
 

@@ -3,8 +3,10 @@
 #include "availability/report_model.h"
 #include "monitor/reports.h"
 #include "report/availability_report.h"
+#include "res/dialog_templates.h"
 #include "session/background_work.h"
 #include "session/history_feed.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_box.h"
 #include "ui/save_file_dialog.h"
 #include "views/availability_report_dlg.h"
@@ -44,15 +46,7 @@ void CZarvoDlg::InstallAvailability() {
                             after, before);
         },
         this);
-    // One line under the tree and the report list, which give up its height.
-    m_lblAvailability = new QLabel(this);
-    m_lblAvailability->setObjectName(QStringLiteral("lblAvailabilitySummary"));
-    const int line = m_lblAvailability->fontMetrics().height() + 2;
-    const QRect list = m_listReport->geometry().adjusted(0, 0, 0, -line - 2);
-    const QRect tree = m_treeTasks->geometry().adjusted(0, 0, 0, -line - 2);
-    m_listReport->setGeometry(list);
-    m_treeTasks->setGeometry(tree);
-    m_lblAvailability->setGeometry(list.x(), list.bottom() + 3, list.width(), line);
+    m_lblAvailability = qobject_cast<QLabel*>(ControlById(*this, res::IDC_AVAILABILITY_SUMMARY));
     // The summary of the selected task follows the figures read for it.
     connect(m_availability, &AvailabilityColumn::refreshed, this,
             [this] { showAvailabilitySummary(m_treeTasks->currentItem()); });

@@ -1,5 +1,7 @@
 #include "window/chart_entry.h"
 
+#include "ui/screen_fit.h"
+
 #include "monitor/reports.h"
 #include "monitor/task_list.h"
 #include "session/monitoring_session.h"
@@ -113,6 +115,7 @@ private:
             ShowOutagesOnChart(*window, *m_history, {.account = key.first, .taskKey = key.second});
         }
         m_windows.emplace(std::move(key), chart);
+        PlaceNewWindow(*window, &m_window);
         Raise(*window);
     }
 

@@ -1,11 +1,14 @@
 #include "window/mute_marks.h"
 
 #include "monitor/monitoring_state.h"
+#include "res/app_icon.h"
+#include "ui/theme.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 
 #include <array>
@@ -14,18 +17,16 @@ namespace zarvo {
 
 namespace {
 
-constexpr std::array kIconFiles{":/icons/failed-132.png", ":/icons/task-133.png",
-                                ":/icons/account-134.png"};
-
-// A loudspeaker struck through, on a light disc, in the lower right corner of `image`.
-void PaintMuteMark(QImage& image) {
+// A loudspeaker struck through, on a disc of the palette's window colour, in the lower right
+// corner of `image`.
+void PaintMuteMark(QImage& image, const QPalette& palette) {
     const double size = image.width();
     const double mark = size * 0.625;
     const QRectF disc(size - mark, size - mark, mark, mark);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x60, 0x60, 0x60), size / 16));
-    painter.setBrush(QColor(0xF4, 0xF4, 0xF4));
+    painter.setPen(QPen(palette.color(QPalette::Mid), size / 16));
+    painter.setBrush(palette.color(QPalette::Window));
     painter.drawEllipse(disc.adjusted(size / 32, size / 32, -size / 32, -size / 32));
 
     const double unit = mark / 10;
@@ -39,24 +40,24 @@ void PaintMuteMark(QImage& image) {
     speaker.lineTo(origin + QPointF(2 * unit, 6 * unit));
     speaker.closeSubpath();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x30, 0x30, 0x30));
+    painter.setBrush(palette.color(QPalette::WindowText));
     painter.drawPath(speaker);
 
     painter.setPen(
-        QPen(QColor(0xD3, 0x2F, 0x2F), std::max(1.0, 1.2 * unit), Qt::SolidLine, Qt::RoundCap));
+        QPen(ErrorTextColor(palette), std::max(1.0, 1.2 * unit), Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(origin + QPointF(1.5 * unit, 1.5 * unit),
                      origin + QPointF(8.5 * unit, 8.5 * unit));
 }
 
-QIcon DrawMutedIcon(const char* file) {
-    const QIcon base{QString::fromUtf8(file)};
+QIcon DrawMutedIcon(TaskImage taskImage, const QPalette& palette) {
+    const QIcon base = res::TreeIcon(taskImage);
     QIcon icon;
-    for (const int size : {16, 32}) {
+    for (const int size : {16, 24, 32, 48}) {
         QImage image = base.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
         if (image.size() != QSize(size, size)) {
             image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
-        PaintMuteMark(image);
+        PaintMuteMark(image, palette);
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
@@ -64,10 +65,19 @@ QIcon DrawMutedIcon(const char* file) {
 
 }  // namespace
 
-QIcon MutedIcon(TaskImage image) {
-    static const std::array<QIcon, 3> icons{
-        DrawMutedIcon(kIconFiles[0]), DrawMutedIcon(kIconFiles[1]), DrawMutedIcon(kIconFiles[2])};
-    return icons[image];
+QIcon MutedIcon(TaskImage image, const QPalette& palette) {
+    // Drawn once for a light palette and once for a dark one, with the first palette of each.
+    const auto draw = [&palette] {
+        return std::array<QIcon, 3>{DrawMutedIcon(kImageFailed, palette),
+                                    DrawMutedIcon(kImageTask, palette),
+                                    DrawMutedIcon(kImageAccount, palette)};
+    };
+    if (IsDarkPalette(palette)) {
+        static const std::array<QIcon, 3> dark = draw();
+        return dark[image];
+    }
+    static const std::array<QIcon, 3> light = draw();
+    return light[image];
 }
 
 QString MuteToolTip(const MuteList::Mute& mute) {

@@ -1,5 +1,7 @@
 // The settings dialog opened from the main window.
 #include "session/modal_guard.h"
+#include "sound/alert_sounds.h"
+#include "ui/screen_fit.h"
 #include "views/settings_dlg.h"
 #include "window/zarvo_dlg.h"
 
@@ -14,10 +16,12 @@ void CZarvoDlg::OnSettings() {
                         {.userName = m_editUserName->text().toStdString(),
                          .password = m_editPassword->text().toStdString()},
                         m_settingsFile.empty() ? DefaultAppSettingsFile() : m_settingsFile, this);
+    dialog.setSoundPlayer(&m_sounds->player());
     connect(&dialog, &CSettingsDlg::settingsAccepted, this,
             [this, &dialog](const AppSettings& accepted) {
                 applySettings(accepted, dialog.accountChanges());
             });
+    PlaceNewWindow(dialog, this);
     RunModal([&dialog] { return dialog.exec(); });
 }
 
@@ -36,6 +40,7 @@ void CZarvoDlg::applySettings(const AppSettings& accepted, const AccountChanges&
             }
         });
     m_session.applySettings(accepted);
+    m_sounds->setSettings(accepted.sound, accepted.soundFile, accepted.repeatSoundMinutes);
     syncFurtherAccounts(accepted, changes);
 }
 

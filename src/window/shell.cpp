@@ -2,10 +2,12 @@
 #include "desktop/desktop_integration.h"
 #include "session/modal_guard.h"
 #include "ui/message_box.h"
+#include "ui/screen_fit.h"
 #include "ui/translation.h"
 #include "views/about_dlg.h"
 #include "window/account_monitor.h"
 #include "window/chart_entry.h"
+#include "window/task_look.h"
 #include "window/zarvo_dlg.h"
 
 #include <QAction>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <utility>
 
@@ -52,6 +55,7 @@ bool CZarvoDlg::OnInitDialog() {
     addAction(settingsAction);
     addAction(historyAction);
     addAction(reportAction);
+    addPauseAction();
     addAction(about);
 
     setWindowIcon(m_hIcon);
@@ -85,7 +89,8 @@ void CZarvoDlg::AddTrayIcon() {
 void CZarvoDlg::showMonitoringState() {
     const auto now = MonitoringState::Clock::now();
     const AccountsState states(accountStates());
-    const QString text = Translated(states.describe(now));
+    const QString text = Translated(states.describe(now)) + pauseText();
+    const QString failingLine = showFailingTasks();
     QStringList lines;
     if (!m_further.empty()) {
         for (const TrText& line : states.lines(now)) {
@@ -96,8 +101,23 @@ void CZarvoDlg::showMonitoringState() {
         m_grpStatus->setTitle(QCoreApplication::translate("MainWindow", kStatusCaption) + text);
         m_grpStatus->setToolTip(lines.join(QLatin1Char('\n')));
     }
-    m_desktop->showState(text, states.trayLook(), states.badgeCount());
+    m_desktop->showState(failingLine.isEmpty() ? text : text + QLatin1Char('\n') + failingLine,
+                         states.trayLook(), states.badgeCount());
     m_desktop->showAccountLines(lines);
+    showTaskLooks();
+}
+
+void CZarvoDlg::showTaskLooks() {
+    for (int index = 0; index < m_treeTasks->topLevelItemCount(); ++index) {
+        QTreeWidgetItem* root = m_treeTasks->topLevelItem(index);
+        if (const TreeAccount account = accountOfRoot(root); account.session) {
+            static_cast<AccountItem*>(root)->setLook(LookOf(*account.session, m_history));
+        }
+    }
+}
+
+void CZarvoDlg::rememberPlace(const std::filesystem::path& file) {
+    RememberPlace(*this, file);
 }
 
 // A left click (and so also a double click) shows the window; nothing else reacts. A

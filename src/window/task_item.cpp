@@ -1,12 +1,16 @@
 #include "window/task_item.h"
 
 #include "report/figure_text.h"
+#include "res/app_icon.h"
 #include "settings/mute_list.h"
 #include "ui/plain_text.h"
 #include "window/availability_column.h"
 #include "window/mute_marks.h"
 
+#include <QGuiApplication>
 #include <QIcon>
+#include <QStringList>
+#include <QTreeWidget>
 
 #include <array>
 
@@ -16,9 +20,8 @@ namespace {
 
 // Icons of the tree, by TaskImage.
 const std::array<QIcon, 3>& TaskIcons() {
-    static const std::array<QIcon, 3> icons{QIcon(QStringLiteral(":/icons/failed-132.png")),
-                                            QIcon(QStringLiteral(":/icons/task-133.png")),
-                                            QIcon(QStringLiteral(":/icons/account-134.png"))};
+    static const std::array<QIcon, 3> icons{res::TreeIcon(kImageFailed), res::TreeIcon(kImageTask),
+                                            res::TreeIcon(kImageAccount)};
     return icons;
 }
 
@@ -52,6 +55,10 @@ const std::string* TaskItem::account() const {
     return root ? &root->muteAccount() : nullptr;
 }
 
+const AccountItem* TaskItem::accountItem() const {
+    return parent() ? static_cast<const AccountItem*>(parent()) : nullptr;
+}
+
 bool TaskItem::isMuted() const {
     const std::string* owner = account();
     return m_mutes && owner && !m_id.empty() && m_mutes->isMuted(*owner, m_id);
@@ -67,14 +74,30 @@ QVariant TaskItem::data(int column, int role) const {
         case Qt::EditRole:
             return ShownName(m_name);
         case Qt::DecorationRole:
-            return isMuted() ? MutedIcon(m_image) : TaskIcons()[m_image];
+            return isMuted() ? MutedIcon(m_image, treeWidget() ? treeWidget()->palette()
+                                                               : QGuiApplication::palette())
+                             : TaskIcons()[m_image];
+        case Qt::ForegroundRole: {
+            const AccountItem* root = accountItem();
+            return root && treeWidget() ? TaskForeground(root->look(), treeWidget()->palette())
+                                        : QVariant();
+        }
         case Qt::ToolTipRole: {
+            QStringList lines;
             const std::string* owner = account();
-            if (!m_mutes || !owner || m_id.empty()) {
-                return {};
+            if (m_mutes && owner && !m_id.empty()) {
+                if (const auto mute = m_mutes->muteOf(*owner, m_id)) {
+                    lines << MuteToolTip(*mute);
+                }
             }
-            const auto mute = m_mutes->muteOf(*owner, m_id);
-            return mute ? QVariant(PlainToolTip(MuteToolTip(*mute))) : QVariant();
+            if (const AccountItem* root = accountItem()) {
+                if (const QString look = TaskLookToolTip(root->look(), key(), isFailing());
+                    !look.isEmpty()) {
+                    lines << look;
+                }
+            }
+            return lines.isEmpty() ? QVariant()
+                                   : QVariant(PlainToolTip(lines.join(QLatin1Char('\n'))));
         }
         case Qt::UserRole:
             return static_cast<int>(m_image);
@@ -132,6 +155,14 @@ void AccountItem::setLabel(QString label) {
     if (label != m_label) {
         m_label = std::move(label);
         emitDataChanged();
+    }
+}
+
+void AccountItem::setLook(AccountLook look) {
+    const bool changed = !(look == m_look);
+    m_look = std::move(look);
+    if (changed && treeWidget()) {
+        treeWidget()->viewport()->update();
     }
 }
 

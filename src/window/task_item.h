@@ -3,6 +3,7 @@
 
 #include "availability/availability.h"
 #include "monitor/task_list.h"
+#include "window/task_look.h"
 
 #include <QString>
 #include <QTreeWidgetItem>
@@ -14,6 +15,7 @@ Q_DECLARE_METATYPE(const zarvo::availability::RecentFigures*)
 
 namespace zarvo {
 
+class AccountItem;
 class MuteList;
 
 // Item data role holding an item's text as the bytes it was read as, also where the name is not
@@ -65,6 +67,8 @@ public:
 
 private:
     const std::string* account() const;
+    // The account item above, or null for the account's own item or an item outside the tree.
+    const AccountItem* accountItem() const;
 
     std::string m_name;  // as the document had it, also where it is not valid UTF-8
     std::string m_id;
@@ -92,6 +96,10 @@ public:
     QVariant data(int column, int role) const override;
 
     void setLabel(QString label);
+    // How its tasks show the account's state (old data, failure times); its tasks are drawn
+    // anew when it changes.
+    void setLook(AccountLook look);
+    const AccountLook& look() const { return m_look; }
     // The state as the tooltip tells it, and whether the account fails.
     void showState(QString toolTip, bool failing);
     bool showsFailure() const { return m_failing; }
@@ -101,6 +109,7 @@ private:
     QString m_label;
     QString m_toolTip;
     bool m_failing = false;
+    AccountLook m_look;
 };
 
 }  // namespace zarvo

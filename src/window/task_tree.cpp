@@ -4,6 +4,7 @@
 #include "desktop/desktop_notifier.h"
 #include "monitor/task_list.h"
 #include "ui/message_box.h"
+#include "ui/theme.h"
 #include "ui/translation.h"
 #include "window/account_branch.h"
 #include "window/task_filter.h"
@@ -20,9 +21,8 @@ TaskItem* CZarvoDlg::taskRoot() const {
 }
 
 void CZarvoDlg::InitTaskTree() {
-    QPalette palette = m_treeTasks->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    m_treeTasks->setPalette(palette);
+    // White behind the tasks, as always, unless the palette is dark: white text on white then.
+    m_treeTasks->setPalette(WhiteWhereLight(m_treeTasks->palette()));
     m_mainBranch->init(m_session.userName());
     labelRoots();
 }
@@ -32,6 +32,7 @@ void CZarvoDlg::beginTaskList() {
     const bool fresh = !taskRoot() || taskRoot()->name() != m_session.userName();
     // Another Zarvo or the user may have changed the mutes since: this list is judged by them.
     m_mutesReloaded = m_muteList.reload();
+    alertRefreshBegins(m_session);
     m_mainBranch->begin(m_session.userName());
     if (fresh) {
         labelRoots();
@@ -45,8 +46,12 @@ void CZarvoDlg::addTaskItem(const task& record, TaskImage image) {
 // The tasks before the failing one are in the tree while its alert is open.
 void CZarvoDlg::showAlertBox(const std::string& message) {
     m_mainBranch->showReadSoFar();
+    if (!alertBoxOpens(m_session)) {
+        return;
+    }
     MessageBox::show(this, {AlertBoxText(message), AlertCaption(), MessageBox::Buttons::Ok,
                             MessageBox::Icon::Error, true});
+    alertBoxAnswered();
 }
 
 void CZarvoDlg::taskListRead(int result) {
@@ -60,15 +65,11 @@ void CZarvoDlg::taskListRead(int result) {
 }
 
 bool CZarvoDlg::showNotification(const RefreshAlerts& alerts) {
-    return notifyAlerts(AlertCaption(), alerts);
+    return notifyAlerts(m_session, AlertCaption(), alerts);
 }
 
-bool CZarvoDlg::notifyAlerts(const QString& summary, const RefreshAlerts& alerts) {
-    const DesktopNotification notification{
-        .summary = summary,
-        .body = Translated(DescribeNotification(alerts)),
-        .image = QImage(QStringLiteral(":/icons/failed-132.png"))};
-    return m_desktop->notify(notification);
+void CZarvoDlg::refreshAlerted(const RefreshAlerts& alerts) {
+    soundRefresh(m_session, alerts);
 }
 
 void CZarvoDlg::EmptyTaskTree() {

@@ -4,6 +4,7 @@
 #include "monitor/connection_limit.h"
 #include "session/history_feed.h"
 #include "session/ui_turns.h"
+#include "sound/alert_sounds.h"
 #include "views/history_window.h"
 #include "window/account_branch.h"
 #include "window/account_monitor.h"
@@ -48,7 +49,7 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_session.setTransferPool(m_transferPool);
     m_desktop = new DesktopIntegration(m_hIcon, this);
     setObjectName(QStringLiteral("zarvoMainDialog"));
-    BuildDialog(*this, res::MainDialogTemplate());
+    BuildDialog(*this, res::MainDialogTemplate(), DialogFrame::Growing);
     m_editUserName = Control<QLineEdit>(*this, res::IDC_USERNAME);
     m_editPassword = Control<QLineEdit>(*this, res::IDC_PASSWORD);
     m_btnStart = Control<QPushButton>(*this, res::IDC_START);
@@ -73,12 +74,16 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     InstallAvailability();
     wireControls();
     wireShortcuts();
+    wireAlerts();
     syncFurtherAccounts(m_session.settings(), {});
 }
 
 CZarvoDlg::~CZarvoDlg() {
     OnDestroy();
     m_further.clear();
+    // Nothing sounds any more: what is still told of the sessions' ends goes unheard.
+    m_desktop->setSoundPlayer(nullptr);
+    m_sounds.reset();
     // The task items look at the mute list, which goes before the tree does.
     m_mainBranch.reset();
     const QSignalBlocker quiet(m_treeTasks);

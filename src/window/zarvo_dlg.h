@@ -4,6 +4,7 @@
 #include "availability/report_model.h"
 #include "desktop/account_passwords.h"
 #include "session/monitoring_session.h"
+#include "settings/alert_pause.h"
 #include "settings/app_settings.h"
 #include "settings/mute_list.h"
 #include "ui/report_list.h"
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,8 +41,11 @@ struct ReportChoice;
 class ConnectionLimit;
 class UiTurns;
 class DesktopIntegration;
+class AlertSounds;
 class HistoryFeed;
+class SoundPlayer;
 class TaskFilter;
+enum class NotificationAction;
 
 // The main window shows the monitoring session it drives: the task tree with its alerts, the
 // report list, the buttons, the state in the caption and the tray icon.
@@ -65,6 +70,9 @@ public:
     void OnSysCommand(unsigned commandId);
     // Shows the window as a start asks: in front, or (`minimized`) as 隐藏 leaves it.
     void ShowAtStart(bool minimized);
+    // Restores the window's size and position kept in `file`, within the screen, and keeps them
+    // there from now on (ui/screen_fit.h).
+    void rememberPlace(const std::filesystem::path& file);
 
     // Where the session records its events and the 事件记录 window reads them; set before
     // OnInitDialog, or the history stays off. Not owned.
@@ -151,6 +159,27 @@ public:
     // The file the settings dialog saves into; DefaultAppSettingsFile() when never set.
     void setSettingsFile(std::filesystem::path file) { m_settingsFile = std::move(file); }
 
+    // Alerts one acts on and hears (window/alert_actions.cpp), alike for every account.
+    // The pause of every alert; the program hands the one kept in the user's state folder.
+    void setAlertPause(AlertPause pause);
+    // "暂停提醒 1 小时" and "恢复提醒": boxes, notifications and sounds of every account.
+    void pauseAlerts();
+    void resumeAlerts();
+    bool alertsPaused() const { return m_alertPause.active(); }
+    // What plays the alert sounds; until set, libcanberra. Not owned; outlives the window.
+    void setSoundPlayer(SoundPlayer* player);
+    AlertSounds& alertSounds() { return *m_sounds; }
+    // Shows the window in front with the task `taskKey` (TaskKeyOf) of `account` selected and
+    // its report shown; false, and nothing done, when that account does not monitor the task.
+    bool showTask(const history::AccountKey& account, const std::string& taskKey);
+    // The user chose `action` on the notification of `token`; one for a task no longer there,
+    // or after monitoring stopped, does nothing.
+    void onNotificationAction(quint64 token, NotificationAction action);
+    // The failing tasks the tray menu lists, in its order: the account and the task's key.
+    const std::vector<std::pair<history::AccountKey, std::string>>& trayTasks() const {
+        return m_trayTasks;
+    }
+
 signals:
     // The user confirmed the exit; the application ends with `exitCode`.
     void exitConfirmed(int exitCode);
@@ -160,6 +189,9 @@ signals:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    // The window shown or made active ends the repeat of the failure sound.
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The task tree and the alerts as the session reads the task list (app/task_tree.cpp).
@@ -168,8 +200,40 @@ private:
     void taskListRead(int result) override;
     TaskItem* taskRoot() const;
     bool showNotification(const RefreshAlerts& alerts) override;
-    // One desktop notification of a refresh, under `summary`.
-    bool notifyAlerts(const QString& summary, const RefreshAlerts& alerts);
+    void refreshAlerted(const RefreshAlerts& alerts) override;
+
+    // What every account's view does with its alerts (window/alert_actions.cpp).
+    // One account as the alerts see it.
+    struct AlertAccount {
+        MonitoringSession* session = nullptr;
+        AccountBranch* branch = nullptr;
+        std::string muteAccount;
+    };
+    // Every account, the main account first.
+    std::vector<AlertAccount> alertAccounts();
+    // The account monitoring as `account` (its service and user name); none when gone or stopped.
+    std::optional<AlertAccount> alertAccount(const history::AccountKey& account);
+    // Hooks one account's session up to the alerts: its service lost sounds.
+    void watchAccountAlerts(MonitoringSession& session);
+    // A task list of `session` is about to be read: its alerts sound afresh.
+    void alertRefreshBegins(MonitoringSession& session);
+    // An alert box of `session` is to come up: false while alerts are paused; the first of a
+    // refresh sounds. alertBoxAnswered() once it is closed.
+    bool alertBoxOpens(MonitoringSession& session);
+    void alertBoxAnswered();
+    // One desktop notification of a refresh of `session`, under `summary`, with its actions and
+    // its sound; silenced (and taken as shown) while alerts are paused.
+    bool notifyAlerts(MonitoringSession& session, const QString& summary,
+                      const RefreshAlerts& alerts);
+    // After a refresh's alerts: the sound that neither a box nor a notification made.
+    void soundRefresh(MonitoringSession& session, const RefreshAlerts& alerts);
+    void checkServiceLost(MonitoringSession& session);
+    // The pause's words for the state line; empty without a pause. Arms the pause's end.
+    QString pauseText();
+    // The tray's failing tasks, and the line of the tooltip naming the failing tasks.
+    QString showFailingTasks();
+    void wireAlerts();
+    void addPauseAction();
     void showStartFailure(StartOutcome outcome, const FetchResult& answer) override;
     void accountChanged() override;
 
@@ -217,6 +281,8 @@ private:
     void onStartFinished(StartOutcome outcome);
     // The monitoring state, shown in the status caption and the tray icon.
     void showMonitoringState();
+    // Every account's tasks show whether their data are old and since when they fail.
+    void showTaskLooks();
 
     QIcon m_hIcon;
     // The file the settings were read from, where the settings dialog saves them; empty for
@@ -260,6 +326,22 @@ private:
     MonitoringSession m_session;
     // Declared after the main account's: they go first.
     std::vector<std::unique_ptr<AccountMonitor>> m_further;
+
+    // The alerts one acts on and hears.
+    std::unique_ptr<SoundPlayer> m_ownPlayer;  // libcanberra, until a player is set
+    std::unique_ptr<AlertSounds> m_sounds;
+    AlertPause m_alertPause;
+    QTimer m_pauseEndTimer;
+    QAction* m_pauseAction = nullptr;
+    int m_openAlertBoxes = 0;
+    // The tasks each notification with actions named, by its token; the latest few dozen.
+    struct NotifiedTasks {
+        history::AccountKey account;
+        std::vector<std::string> keys;
+    };
+    std::map<quint64, NotifiedTasks> m_notified;
+    quint64 m_lastToken = 0;
+    std::vector<std::pair<history::AccountKey, std::string>> m_trayTasks;
 };
 
 }  // namespace zarvo

@@ -44,8 +44,10 @@ for library in libqt6widgets6 libqt6charts6 libqt6svg6 libcurl4 libpugixml1v5 qt
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
-[[ "$(dpkg-deb -f "$package" Recommends)" == *qt6-wayland* ]] ||
-    fail "Recommends lacks qt6-wayland: $(dpkg-deb -f "$package" Recommends)"
+recommends="$(dpkg-deb -f "$package" Recommends)"
+for wanted in qt6-wayland sound-theme-freedesktop "fonts-noto-cjk | fonts-wqy-microhei" qt6-translations-l10n; do
+    [[ "$recommends" == *"$wanted"* ]] || fail "Recommends lacks $wanted: $recommends"
+done
 
 # lintian as a Debian maintainer runs it. Info tags count too: one that is no fault may only be
 # overridden, with a comment line giving the reason, in the package's overrides file.
@@ -163,13 +165,19 @@ appstreamcli validate --no-net "$metainfo" || fail "the AppStream metainfo does 
 
 # Start the program its Exec names, from the unpacked package, as a launcher would; it must
 # still be running after two seconds (it only ends through its exit question).
-program="$(sed -n 's/^Exec=//p' "$entry")"
-# Its one-instance guard goes into a temporary folder of this test, which goes with it.
-mkdir "$work/run" "$work/tmp"
+read -r -a program <<<"$(sed -n 's/^Exec=//p' "$entry")"
+# Its one-instance guard goes into a temporary folder of this test, which goes with it, and its
+# data folder into a home folder of the test.
+mkdir "$work/run" "$work/tmp" "$work/home"
 set +e
 (cd "$work/run" && PATH="$work/root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen TMPDIR="$work/tmp" \
-    ZARVO_API_BASE=http://127.0.0.1:9 timeout 2 "$program" >/dev/null 2>&1)
+    HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_STATE_HOME="$work/home/state" \
+    XDG_CONFIG_HOME="$work/home/config" ZARVO_API_BASE=http://127.0.0.1:9 \
+    timeout 2 "${program[@]}" >/dev/null 2>&1)
 status=$?
 set -e
-[[ $status -eq 124 ]] || fail "$program ended early with status $status"
+[[ $status -eq 124 ]] || fail "${program[*]} ended early with status $status"
+# The menu entry's start works in the data folder, which only the user can enter.
+[[ "$(stat -c %a "$work/home/data/zarvo")" == 700 ]] ||
+    fail "the menu entry's start did not make the data folder with mode 0700"
 echo "PASS: lintian accepts the package; it installs Zarvo, its desktop entry, every icon size, metainfo, manual page, changelog and copyright file, they validate, and Exec starts it"

@@ -5,9 +5,14 @@
 //   plain   capabilities "body": bodies are plain text (the default)
 //   markup  capabilities "body" and "body-markup"
 //   silent  records Notify and GetCapabilities but never answers them, as a hung service
+//   actions capabilities "body" and "actions"
+//   actions-sound  capabilities "body", "actions" and "sound"
+// Each record holds the notification's id, and the values of its "sound-name" and "sound-file"
+// hints where it has them. The object /test (interface org.zarvo.TestControl) has Invoke(id,
+// key), which sends ActionInvoked(id, key) from the service, as a click on an action would.
 // GetServerInformation is always answered: a caller that waits for it knows that everything it
 // sent before has been recorded.
-// Usage: zarvo-notification-recorder <record file> [plain|markup|silent]
+// Usage: zarvo-notification-recorder <record file> [plain|markup|silent|actions|actions-sound]
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -74,6 +79,12 @@ public slots:
                            {QStringLiteral("actions"), QJsonArray::fromStringList(actions)},
                            {QStringLiteral("hints"), QJsonArray::fromStringList(hints.keys())},
                            {QStringLiteral("expireTimeout"), expireTimeout}};
+        for (const QString& hint : {QStringLiteral("sound-name"), QStringLiteral("sound-file")}) {
+            if (hints.contains(hint)) {
+                record.insert(hint, hints.value(hint).toString());
+            }
+        }
+        record.insert(QStringLiteral("id"), static_cast<int>(m_lastId + 1));
         if (hints.contains(QStringLiteral("image-data"))) {
             record.insert(QStringLiteral("image"),
                           ImageData(hints.value(QStringLiteral("image-data"))));
@@ -88,6 +99,12 @@ public slots:
         neverAnswerIfSilent();
         if (m_kind == QStringLiteral("markup")) {
             return {QStringLiteral("body"), QStringLiteral("body-markup")};
+        }
+        if (m_kind == QStringLiteral("actions")) {
+            return {QStringLiteral("body"), QStringLiteral("actions")};
+        }
+        if (m_kind == QStringLiteral("actions-sound")) {
+            return {QStringLiteral("body"), QStringLiteral("actions"), QStringLiteral("sound")};
         }
         return {QStringLiteral("body")};
     }
@@ -111,20 +128,38 @@ private:
     uint m_lastId = 0;
 };
 
+// Sends the service's ActionInvoked signal, as a click on an action would.
+class TestControl : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.zarvo.TestControl")
+public slots:
+    void Invoke(uint id, const QString& actionKey) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+        signal << id << actionKey;
+        QDBusConnection::sessionBus().send(signal);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s <record file> [plain|markup|silent]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <record file> [plain|markup|silent|actions|actions-sound]\n",
+                     argv[0]);
         return 2;
     }
     NotificationService service(
         QString::fromLocal8Bit(argv[1]),
         argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("plain"));
+    TestControl control;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
                             QDBusConnection::ExportAllSlots) ||
+        !bus.registerObject(QStringLiteral("/test"), &control, QDBusConnection::ExportAllSlots) ||
         !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
         std::fprintf(stderr, "cannot own org.freedesktop.Notifications\n");
         return 1;

@@ -85,9 +85,12 @@ NotificationRecorder::NotificationRecorder(const std::string& address,
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(address));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_process.setProcessEnvironment(environment);
-    const QString kindName = kind == NotificationServiceKind::Markup   ? QStringLiteral("markup")
-                             : kind == NotificationServiceKind::Silent ? QStringLiteral("silent")
-                                                                       : QStringLiteral("plain");
+    const QString kindName = kind == NotificationServiceKind::Markup    ? QStringLiteral("markup")
+                             : kind == NotificationServiceKind::Silent  ? QStringLiteral("silent")
+                             : kind == NotificationServiceKind::Actions ? QStringLiteral("actions")
+                             : kind == NotificationServiceKind::ActionsSound
+                                 ? QStringLiteral("actions-sound")
+                                 : QStringLiteral("plain");
     m_process.start(QStringLiteral(ZARVO_NOTIFICATION_RECORDER),
                     {QString::fromStdString(m_recordFile.string()), kindName});
     if (FirstLine(m_process) != "ready") {
@@ -111,6 +114,14 @@ void NotificationRecorder::sync() const {
                                                 QStringLiteral("GetServerInformation")),
                  QDBus::Block, kStartTimeoutMs);
     }
+}
+
+void NotificationRecorder::invokeAction(int id, const QString& actionKey) const {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/test"),
+        QStringLiteral("org.zarvo.TestControl"), QStringLiteral("Invoke"));
+    call << static_cast<uint>(id) << actionKey;
+    QDBusConnection::sessionBus().call(call, QDBus::Block, kStartTimeoutMs);
 }
 
 std::vector<std::string> NotificationRecorder::waitForBodies(std::size_t count) const {

@@ -29,9 +29,11 @@ private:
 
 // How the recorder answers: see tests/support/notification_recorder.cpp.
 enum class NotificationServiceKind {
-    Plain,   // bodies are plain text
-    Markup,  // bodies are read as markup
-    Silent,  // never answers Notify or GetCapabilities
+    Plain,         // bodies are plain text
+    Markup,        // bodies are read as markup
+    Silent,        // never answers Notify or GetCapabilities
+    Actions,       // has actions
+    ActionsSound,  // has actions and plays sounds
 };
 
 // Runs the recorder (tests/support/notification_recorder.cpp) on the bus at `address`. What it
@@ -54,6 +56,9 @@ public:
     std::vector<std::string> waitForBodies(std::size_t count) const;
     // How many times it was asked for its capabilities.
     std::size_t capabilityRequests() const;
+    // The service sends ActionInvoked(`id`, `actionKey`), as a click on the notification's
+    // action would; returns once the signal is sent.
+    void invokeAction(int id, const QString& actionKey) const;
 
 private:
     void sync() const;
