@@ -22,6 +22,8 @@ int RunAvailabilityReport(int& argc, char** argv, const StartOptions& options) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     app.setApplicationVersion(QString::fromUtf8(res::kVersion));
+    // The usage as the command line prints it, before the translations (Qt's own too) are in.
+    const std::string usage = UsageText();
     const Translations translations(app, EnvironmentWantsEnglish());
 
     const AppSettings settings = StartSettings(options);
@@ -30,13 +32,13 @@ int RunAvailabilityReport(int& argc, char** argv, const StartOptions& options) {
         availability::AccountsOf(settings, std::filesystem::current_path(error)), request.account);
     if (!request.account.empty() && accounts.empty()) {
         std::fprintf(stderr, "Zarvo: no account '%s' in the settings or user.ini\n\n%s",
-                     request.account.c_str(), UsageText().c_str());
+                     request.account.c_str(), usage.c_str());
         return 2;
     }
     const auto period = availability::ParsePeriod(request.period);
     const auto format = report::ReportFormatOf(QString::fromStdString(request.output.string()));
     if (!period || !format) {  // ReadCommandLine let neither through
-        std::fprintf(stderr, "Zarvo: bad period or report file\n\n%s", UsageText().c_str());
+        std::fprintf(stderr, "Zarvo: bad period or report file\n\n%s", usage.c_str());
         return 2;
     }
     const availability::Report built =
