@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ void PrintTo(const FurtherAccount& account, std::ostream* out) {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
@@ -362,6 +364,38 @@ TEST_F(AccountsDialogTest, DeleteAsksThenTakesTheFolderAndThePasswordOnOk) {
     EXPECT_EQ(storedPassword("ops", mainBase()), "s3cret");
     EXPECT_TRUE(fs::exists(kept / "list.zv"));
     EXPECT_EQ(ReadFile("list.zv"), "<main/>");
+}
+
+// A save that fails applies nothing of the accounts: the deleted account keeps its password and
+// its folder and goes on monitoring, as the file still lists it; an address or a store chosen
+// there is not taken either. The other settings hold for this run.
+TEST_F(AccountsDialogTest, AFailedSaveAppliesNoAccountChange) {
+    useAccounts({{.userName = "demo2"}});
+    h.dialog->applySettings(h.dialog->settings());  // the monitors follow the settings read
+    ASSERT_TRUE(SaveAccountPassword(kAccountPasswordFile, "demo2", mainBase(), "demo456"));
+    const fs::path folder = makeFolder("demo2", mainBase());
+    // The settings folder cannot be made: a file stands where it belongs.
+    fs::create_directories(settingsFile().parent_path().parent_path());
+    WriteFile(settingsFile().parent_path(), "not a folder");
+    const auto settings = open();
+    select(*settings, 0);
+    h.boxes.setAnswer(QMessageBox::Yes);
+    Field<QPushButton>(*settings, "btnDeleteAccount")->click();
+    add(*settings, {.userName = "ops", .password = "s3cret"});
+    Field<QLineEdit>(*settings, "editApiBase")->setText(QStringLiteral("http://moved.example"));
+    Field<QSpinBox>(*settings, "spinTaskListMinutes")->setValue(7);
+    Field<QPushButton>(*settings, "btnOk")->click();
+    RunEventsFor(std::chrono::milliseconds(200));  // anything started would have answered
+
+    EXPECT_THAT(h.boxes.texts(), Contains(HasSubstr("无法保存设置文件")));
+    EXPECT_EQ(h.dialog->settings().accounts, std::vector<FurtherAccount>{{.userName = "demo2"}});
+    EXPECT_EQ(h.dialog->settings().apiBase, mainBase());
+    EXPECT_EQ(h.dialog->settings().taskListMinutes, 7);
+    EXPECT_EQ(storedPassword("demo2", mainBase()), "demo456");
+    EXPECT_FALSE(storedPassword("ops", mainBase()));
+    EXPECT_TRUE(fs::exists(folder / "list.zv"));
+    ASSERT_NE(h.dialog->furtherAccount("demo2"), nullptr);
+    EXPECT_EQ(h.dialog->furtherAccounts().size(), 1u);
 }
 
 // An account that uses the main account's address follows it: its password moves to the new

@@ -651,7 +651,7 @@ TEST_F(AccountsWindowTest, TheNetworkComingBackRefreshesEveryAccount) {
     h = std::make_unique<AppFixture>(TwoAccounts(), WithFurther("shop", shopService.baseUrl()));
     keepPassword("shop", shopService.baseUrl(), "shop123");
     h->dialog->WatchNetwork();
-    auto* watch = h->dialog->session().findChild<NetworkWatch*>(QStringLiteral("networkWatch"));
+    auto* watch = h->dialog->findChild<NetworkWatch*>(QStringLiteral("networkWatch"));
     ASSERT_NE(watch, nullptr);
     h->initDialog();
     h->startMonitoring();

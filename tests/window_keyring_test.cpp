@@ -2,6 +2,7 @@
 // private session bus, with secret-tool as the other program that finds the secret; and the
 // same bus without any Secret Service.
 #include "desktop/account_passwords.h"
+#include "desktop/keyring.h"
 #include "settings/account_password_file.h"
 #include "settings/app_settings.h"
 #include "settings/credential_store.h"
@@ -11,10 +12,15 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/settle.h"
 #include "tests/support/window_parts.h"
+#include "views/account_dlg.h"
 #include "views/settings_dlg.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -41,6 +47,7 @@ using test::RememberBox;
 using test::RunEventsFor;
 using test::ScopedEnv;
 using test::Settle;
+using test::StopButton;
 using test::UserNameEdit;
 using test::WaitUntil;
 using testing::HasSubstr;
@@ -234,6 +241,86 @@ TEST_F(RunningKeyringTest, SwitchingTheStoreMovesTheFurtherAccountsPasswords) {
     EXPECT_THAT(h.boxes.texts(), Not(testing::Contains(kUnavailable)));
 }
 
+// With the keyring chosen while accounts.ini still holds a further account's password (zarvo.conf
+// changed by hand, or shared with a Zarvo that keeps passwords in files), the account starts with
+// the file's password, which moves to the keyring.
+TEST_F(RunningKeyringTest, AFurtherAccountsPasswordStillInTheFileIsTakenAndMovesToTheKeyring) {
+    ASSERT_TRUE(SaveAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl(), "demo456"));
+    AppSettings settings = KeyringSettings(h);
+    settings.accounts = {{.userName = "demo2"}};
+    h.dialog = std::make_unique<CZarvoDlg>(settings);
+    h.dialog->OnInitDialog();
+    ASSERT_NE(h.dialog->furtherAccount("demo2"), nullptr);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return h.dialog->furtherAccount("demo2")->session().state().lastRefreshGood(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return test::LookUpSecret(m_bus.address(), h.service.baseUrl(), "demo2") == "demo456";
+    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !LoadAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl()); }));
+}
+
+// What an earlier exit could not delete from the keyring, the next start deletes; the account
+// remembered since is left alone.
+TEST_F(RunningKeyringTest, TheNextStartDeletesWhatTheLastExitCouldNot) {
+    std::optional<KeyringOutcome> written;
+    WriteKeyringPassword({.service = h.service.baseUrl(), .userName = "gone"}, "old",
+                         h.dialog.get(), [&](KeyringOutcome outcome) { written = outcome; });
+    ASSERT_TRUE(WaitUntil([&] { return written.has_value(); }));
+    ASSERT_EQ(*written, KeyringOutcome::Done);
+    ASSERT_TRUE(SaveAccountName(kCredentialFile, "demo"));
+    ASSERT_TRUE(
+        SaveForgottenEntry(kCredentialFile, {.service = h.service.baseUrl(), .userName = "gone"}));
+
+    restart(KeyringSettings(h));
+    ASSERT_TRUE(WaitUntil([&] { return !LoadForgottenEntry(kCredentialFile).has_value(); }));
+    EXPECT_EQ(test::LookUpSecret(m_bus.address(), h.service.baseUrl(), "gone"), std::nullopt);
+    EXPECT_EQ(LoadStoredUserName(kCredentialFile), "demo");
+}
+
+// A Secret Service that takes every call and never answers.
+class HungKeyringTest : public KeyringTest {
+protected:
+    test::HungSecretService m_hung{m_bus.address()};
+};
+
+// The exit with 记住我的信息 cleared waits a moment for the keyring, not for ever: it says on
+// standard error what it could not delete and keeps that for the next start.
+TEST_F(HungKeyringTest, AnExitWaitsForTheKeyringAMomentOnly) {
+    ASSERT_TRUE(SaveAccountName(kCredentialFile, "demo"));
+    restart(KeyringSettings(h));
+    RememberBox(*h.dialog)->setChecked(false);
+    bool exited = false;
+    QObject::connect(h.dialog.get(), &CZarvoDlg::exitConfirmed, [&] { exited = true; });
+    h.boxes.setAnswer(QMessageBox::Yes);
+    testing::internal::CaptureStderr();
+    const auto began = std::chrono::steady_clock::now();
+    h.dialog->ConfirmExit();
+    ASSERT_TRUE(WaitUntil([&] { return exited; }));
+    const auto waited = std::chrono::steady_clock::now() - began;
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_THAT(said, HasSubstr("demo"));
+    EXPECT_THAT(said, HasSubstr("next start"));
+    EXPECT_EQ(LoadForgottenEntry(kCredentialFile),
+              (ForgottenEntry{.service = h.service.baseUrl(), .userName = "demo"}));
+    EXPECT_EQ(LoadStoredUserName(kCredentialFile), "");
+}
+
+// A further account whose keyring does not answer waits a while, then says "密码不可用"; it never
+// logs in without its password.
+TEST_F(HungKeyringTest, AFurtherAccountWhoseKeyringHangsSaysItsPasswordIsUnavailable) {
+    AppSettings settings = KeyringSettings(h);
+    settings.accounts = {{.userName = "demo2"}};
+    h.dialog = std::make_unique<CZarvoDlg>(settings);
+    h.dialog->OnInitDialog();
+    ASSERT_TRUE(
+        WaitUntil([&] { return h.dialog->furtherAccount("demo2")->state().lacksPassword(); }));
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 0u);
+    EXPECT_TRUE(StopButton(*h.dialog)->isEnabled());
+}
+
 // The bus answers, but nothing on it serves the Secret Service.
 TEST_F(KeyringTest, WithoutASecretServiceAFurtherAccountsPasswordIsNotStoredAndThatIsSaid) {
     AppSettings settings = KeyringSettings(h);
@@ -312,6 +399,61 @@ TEST_F(KeyringTest, WithoutASecretServiceAMoveToTheKeyringKeepsThePasswordInTheF
     EXPECT_TRUE(IsMonitoring(*h.dialog));
     EXPECT_EQ(PasswordEdit(*h.dialog)->text(), "demo123");
     EXPECT_EQ(LoadAccount(kCredentialFile).password, "demo123");
+}
+
+// Editing an account and pressing 确定 with the stored password shown as it came does not count
+// as typing it: the move to a keyring that is not there leaves the password in accounts.ini.
+TEST_F(KeyringTest, AnUnchangedPasswordStaysInTheFileWhenTheKeyringIsNotThere) {
+    AppSettings settings{.apiBase = h.service.baseUrl(), .accounts = {{.userName = "demo2"}}};
+    h.dialog->session().applySettings(settings);
+    ASSERT_TRUE(SaveAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl(), "demo456"));
+    const auto settingsFile = h.workDir.path() / "zarvo.conf";
+    const auto dialog = OpenSettingsDialog(*h.dialog, settingsFile);
+    dialog->findChild<QListWidget*>(QStringLiteral("listAccounts"))->setCurrentRow(0);
+    dialog->findChild<QPushButton*>(QStringLiteral("btnEditAccount"))->click();
+    CAccountDlg* edit = nullptr;
+    for (CAccountDlg* open : dialog->findChildren<CAccountDlg*>()) {
+        edit = open->isVisible() ? open : edit;
+    }
+    ASSERT_NE(edit, nullptr);
+    auto* password = edit->findChild<QLineEdit*>(QStringLiteral("editAccountPassword"));
+    ASSERT_TRUE(WaitUntil([&] { return password->text() == "demo456"; }));
+    edit->findChild<QPushButton*>(QStringLiteral("btnAccountOk"))->click();
+    ASSERT_FALSE(edit->isVisible());
+    EXPECT_TRUE(dialog->accountChanges().passwords.empty());
+    dialog->findChild<QCheckBox*>(QStringLiteral("chkKeyring"))->setChecked(true);
+    dialog->accept();
+
+    const auto saidUnavailable = [&] {
+        const std::vector<std::string> texts = h.boxes.texts();
+        return std::count(texts.begin(), texts.end(), kUnavailable) == 1;
+    };
+    ASSERT_TRUE(WaitUntil(saidUnavailable)) << testing::PrintToString(h.boxes.texts());
+    RunEventsFor(std::chrono::milliseconds(200));  // anything else would have answered
+    EXPECT_EQ(LoadAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl()), "demo456");
+}
+
+// A further account whose password the keyring cannot give never logs in: it says why on
+// standard error, shows "密码不可用", and asks the keyring again at the next tick.
+TEST_F(KeyringTest, WithoutASecretServiceAFurtherAccountDoesNotLogInWithAnEmptyPassword) {
+    AppSettings settings = KeyringSettings(h);
+    settings.accounts = {{.userName = "demo2"}};
+    h.dialog = std::make_unique<CZarvoDlg>(settings);
+    testing::internal::CaptureStderr();
+    h.dialog->OnInitDialog();
+    ASSERT_TRUE(
+        WaitUntil([&] { return h.dialog->furtherAccount("demo2")->state().lacksPassword(); }));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(said, HasSubstr("demo2"));
+    EXPECT_THAT(said, HasSubstr("keyring"));
+    Settle(*h.dialog);
+    EXPECT_EQ(h.requestsFor("/site/task/list.xml"), 0u);
+    EXPECT_THAT(h.dialog->furtherAccount("demo2")->branch().root()->toolTip(0).toStdString(),
+                HasSubstr("密码不可用"));
+    EXPECT_TRUE(h.dialog->furtherAccount("demo2")
+                    ->findChild<QTimer*>(QStringLiteral("passwordRetryTimer"))
+                    ->isActive());
+    EXPECT_THAT(h.boxes.texts(), testing::IsEmpty());
 }
 
 TEST_F(KeyringTest, WithoutASecretServiceTheNextRunWaitsForThePassword) {

@@ -208,8 +208,8 @@ TEST(ResponsiveTest, WakeUpFromSleepRefreshesAtOnce) {
 
 TEST(ResponsiveTest, NetworkComingBackRefreshesAtOnce) {
     AppFixture h;
-    h.dialog->session().WatchNetwork();
-    auto* watch = h.dialog->session().findChild<NetworkWatch*>(QStringLiteral("networkWatch"));
+    h.dialog->WatchNetwork();
+    auto* watch = h.dialog->findChild<NetworkWatch*>(QStringLiteral("networkWatch"));
     ASSERT_NE(watch, nullptr);
     h.dialog->OnInitDialog();
     Settle(*h.dialog);

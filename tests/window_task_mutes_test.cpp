@@ -2,6 +2,7 @@
 // the mute file in a temporary state folder and a clock the test moves.
 #include "demo/demo_documents.h"
 #include "monitor/monitoring_state.h"
+#include "settings/account_password_file.h"
 #include "settings/mute_list.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/window_parts.h"
@@ -248,6 +249,35 @@ TEST_F(TaskMutesTest, MutesSavedByAnotherZarvoHoldFromTheNextRefresh) {
     refresh();
     EXPECT_THAT(h.boxes.texts(), ElementsAre(kAlertFor10002, kAlertFor10007));
     EXPECT_FALSE(itemOf("10007")->isMuted());
+}
+
+// The same while only a further account monitors: the typed account reads no list that would
+// pick up the other's mutes, and the further account's own refresh does.
+TEST(TaskMutesFileTest, MutesSavedByAnotherZarvoHoldForAFurtherAccountMonitoringAlone) {
+    demo::DemoConfig config = demo::DefaultDemoConfig();
+    AppSettings settings;
+    settings.accounts.push_back({.userName = "demo2"});
+    AppFixture h(config, settings);
+    ASSERT_TRUE(SaveAccountPassword(kAccountPasswordFile, "demo2", h.service.baseUrl(), "demo456"));
+    const auto muteFile = h.workDir.path() / "state" / "muted.ini";
+    h.dialog->setMuteList(MuteList::Load(muteFile));
+    h.initDialog();
+    AccountMonitor& demo2 = *h.dialog->furtherAccount("demo2");
+    ASSERT_EQ(demo2.session().state().failingCount(), 1);
+    ASSERT_EQ(demo2.session().state().mutedCount(), 0);
+    // The other Zarvo mutes demo2's tasks until they recover.
+    MuteList other = MuteList::Load(muteFile);
+    for (const task& record : demo2.session().taskList()) {
+        other.muteUntilRecovery(demo2.muteAccount(), record.id);
+    }
+    ASSERT_TRUE(other.save());
+    h.boxes.clear();
+    demo2.session().fireTimer(MonitoringSession::kRefreshTaskListTimer);
+    Settle(*h.dialog);
+
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+    EXPECT_EQ(demo2.session().state().mutedCount(), 1);
+    EXPECT_FALSE(h.dialog->session().isMonitoring());
 }
 
 TEST(TaskMutesFileTest, UnreadableMuteFileMeansNothingIsMuted) {

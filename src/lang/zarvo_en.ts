@@ -1030,6 +1030,10 @@ Account: %2</translation>
         <source>%1；%2</source>
         <translation>%1; %2</translation>
     </message>
+    <message>
+        <source>密码不可用</source>
+        <translation>Password unavailable</translation>
+    </message>
 </context>
 <context>
     <name>MuteMarks</name>

@@ -19,6 +19,12 @@ void MonitoringState::started() {
     m_running = true;
 }
 
+void MonitoringState::passwordUnavailable() {
+    stopped();
+    m_running = true;
+    m_lacksPassword = true;
+}
+
 void MonitoringState::refreshSucceeded(int taskCount, int failingCount, Clock::time_point now,
                                        int mutedCount, BootClock::time_point sinceBoot) {
     m_running = true;
@@ -54,6 +60,9 @@ std::string MonitoringState::text(Clock::time_point now, BootClock::time_point s
 }
 
 TrText MonitoringState::describe(Clock::time_point now, BootClock::time_point sinceBoot) const {
+    if (m_lacksPassword) {
+        return ZARVO_TR("MonitoringState", "密码不可用");
+    }
     if (!m_running || (!m_failure && !m_hasGoodList)) {
         return ZARVO_TR("MonitoringState", "未开始监控");
     }
@@ -133,6 +142,12 @@ TrText AccountsState::describe(MonitoringState::Clock::time_point now) const {
     for (const AccountStateOf& account : m_accounts) {
         const MonitoringState& state = *account.state;
         if (!state.running()) {
+            continue;
+        }
+        if (state.lacksPassword()) {
+            failures.push_back(ZARVO_TR("MonitoringState", "%1：%2")
+                                   .arg(account.name)
+                                   .arg(ZARVO_TR("MonitoringState", "密码不可用")));
             continue;
         }
         if (const FetchResult* failure = state.failure()) {

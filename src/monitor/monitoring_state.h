@@ -29,6 +29,9 @@ public:
     void stopped();
     // Monitoring started; no refresh has ended yet.
     void started();
+    // Monitoring was asked for, but the account has no password that could be sent: it does
+    // not log in until one is there.
+    void passwordUnavailable();
     // A refresh read a task list of `taskCount` tasks, `failingCount` of them failing, of which
     // `mutedCount` are muted. `now` is the wall clock's reading and `sinceBoot` the boot
     // clock's, at the same moment.
@@ -51,6 +54,7 @@ public:
     void setStaleAfter(Clock::duration age) { m_staleAfter = age; }
 
     bool running() const { return m_running; }
+    bool lacksPassword() const { return m_lacksPassword; }
     bool lastRefreshGood() const { return m_failure == std::nullopt && m_hasGoodList; }
     int taskCount() const { return m_taskCount; }
     int failingCount() const { return m_failingCount; }
@@ -87,6 +91,7 @@ private:
     TrText goodText(Clock::time_point now, BootClock::time_point sinceBoot) const;
 
     bool m_running = false;
+    bool m_lacksPassword = false;
     bool m_hasGoodList = false;
     int m_taskCount = 0;
     int m_failingCount = 0;

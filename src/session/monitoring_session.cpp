@@ -5,7 +5,6 @@
 #include "session/background_work.h"
 #include "session/history_feed.h"
 #include "session/modal_guard.h"
-#include "session/network_watch.h"
 #include "session/ui_turns.h"
 #include "settings/mute_list.h"
 #include "storage/private_paths.h"
@@ -581,8 +580,13 @@ void MonitoringSession::recordGoodRefresh() {
     announceState();
 }
 
+AccountIdentity MonitoringSession::identity() const {
+    return AccountIdentity::At(m_strUserName, m_settings.apiBase);
+}
+
 history::AccountKey MonitoringSession::historyAccount() const {
-    return {.service = m_settings.apiBase, .userName = m_strUserName};
+    AccountIdentity account = identity();
+    return {.service = std::move(account.address), .userName = std::move(account.userName)};
 }
 
 void MonitoringSession::recordStarted() {
@@ -690,12 +694,6 @@ void MonitoringSession::CheckForResume(ResumeDetector::WallClock::time_point wal
     if (m_resumeDetector.observe(wall, monotonic)) {
         OnResume();
     }
-}
-
-void MonitoringSession::WatchNetwork() {
-    m_networkWatch = std::make_unique<NetworkWatch>(this);
-    m_networkWatch->setObjectName(QStringLiteral("networkWatch"));
-    connect(m_networkWatch.get(), &NetworkWatch::online, this, &MonitoringSession::OnResume);
 }
 
 // After a sleep or a network outage the view is stale: refresh now instead of at the next tick

@@ -10,6 +10,7 @@
 #include "monitor/monitoring_state.h"
 #include "monitor/resume_detector.h"
 #include "monitor/task_list.h"
+#include "settings/account_identity.h"
 #include "settings/app_settings.h"
 #include "storage/checked_folder.h"
 
@@ -29,7 +30,6 @@
 namespace zarvo {
 
 class MuteList;
-class NetworkWatch;
 class UiTurns;
 
 // How a start ended.
@@ -113,6 +113,8 @@ public:
 
     // The account every transfer of the session uses.
     const std::string& userName() const { return m_strUserName; }
+    // Who the account is: the user name at the service's address.
+    AccountIdentity identity() const;
     // The account as the event history keys it: the service's address and the user name.
     history::AccountKey historyAccount() const;
     const std::string& password() const { return m_strPassword; }
@@ -187,8 +189,6 @@ public:
     // Reads both clocks; after a sleep of the machine, runs a refresh at once.
     void CheckForResume(ResumeDetector::WallClock::time_point wall,
                         ResumeDetector::MonotonicClock::time_point monotonic);
-    // Refreshes at once when the network comes back (where the kernel tells).
-    void WatchNetwork();
     // After a sleep or with the network back: a refresh now, when monitoring.
     void OnResume();
 
@@ -290,7 +290,6 @@ private:
     std::stop_source m_transferStop;
     ResumeDetector m_resumeDetector;
     QTimer m_resumeTimer;
-    std::unique_ptr<NetworkWatch> m_networkWatch;  // a child, named networkWatch
     int m_modalDepth = 0;
     std::set<int> m_heldBackTicks;
     HistoryFeed* m_history = nullptr;

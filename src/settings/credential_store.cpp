@@ -90,4 +90,59 @@ bool SaveAccountName(const std::filesystem::path& file, const std::string& userN
     return WriteAccount(file, userName, std::nullopt);
 }
 
+namespace {
+
+constexpr const char* kServiceKey = "Service";
+
+bool WriteIni(const std::filesystem::path& file, IniFile& ini) {
+    std::string content;
+    if (ini.Save(content) < 0) {
+        return false;
+    }
+    return WritePrivateFileAtomically(file, content);
+}
+
+}  // namespace
+
+std::optional<ForgottenEntry> LoadForgottenEntry(const std::filesystem::path& file) {
+    IniFile ini;
+    if (LoadIniFile(file, ini) != IniLoad::Loaded) {
+        return std::nullopt;
+    }
+    const char* service = ini.GetValue(kForgetSection, kServiceKey, nullptr);
+    const char* userName = ini.GetValue(kForgetSection, kUserNameKey, nullptr);
+    if (!service || !userName || !*userName) {
+        return std::nullopt;
+    }
+    return ForgottenEntry{.service = service, .userName = userName};
+}
+
+bool SaveForgottenEntry(const std::filesystem::path& file, const ForgottenEntry& entry) {
+    if (entry.userName.find_first_of("\r\n") != std::string::npos ||
+        entry.service.find_first_of("\r\n") != std::string::npos) {
+        return false;
+    }
+    IniFile ini;
+    LoadIniFile(file, ini);
+    ini.SetValue(kForgetSection, kServiceKey, entry.service.c_str());
+    ini.SetValue(kForgetSection, kUserNameKey, entry.userName.c_str());
+    return WriteIni(file, ini);
+}
+
+bool ClearForgottenEntry(const std::filesystem::path& file) {
+    IniFile ini;
+    if (LoadIniFile(file, ini) != IniLoad::Loaded) {
+        return true;
+    }
+    ini.Delete(kForgetSection, nullptr);
+    CSimpleIniA::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    if (sections.empty()) {
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        return !error;
+    }
+    return WriteIni(file, ini);
+}
+
 }  // namespace zarvo

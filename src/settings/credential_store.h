@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace zarvo {
@@ -39,6 +40,21 @@ bool SaveAccount(const std::filesystem::path& file, const std::string& userName,
 // Writes UserName and Flag=1 and takes UserPass out, for a password kept elsewhere, keeping
 // anything else the file holds; written like SaveAccount, with the same results.
 bool SaveAccountName(const std::filesystem::path& file, const std::string& userName);
+
+// A keyring entry of a remembered account whose deletion did not finish before the program
+// ended, kept in the file's [Forget] section (beside anything else it holds) until a later
+// start has deleted it.
+inline constexpr const char* kForgetSection = "Forget";
+struct ForgottenEntry {
+    std::string service;
+    std::string userName;
+    bool operator==(const ForgottenEntry&) const = default;
+};
+std::optional<ForgottenEntry> LoadForgottenEntry(const std::filesystem::path& file);
+// Written like SaveAccount, with the same results.
+bool SaveForgottenEntry(const std::filesystem::path& file, const ForgottenEntry& entry);
+// Takes the section out; the file goes when nothing else is left in it.
+bool ClearForgottenEntry(const std::filesystem::path& file);
 
 // Parses an INI integer the way the account file has always been read: leading decimal digits
 // (with an optional sign); 0 when there are none.

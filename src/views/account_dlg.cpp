@@ -121,7 +121,12 @@ CAccountDlg::CAccountDlg(const FurtherAccount* account, IsListed isListed, QWidg
 void CAccountDlg::offerPassword(const std::string& password) {
     if (m_editPassword->text().isEmpty() && !m_editPassword->isModified()) {
         m_editPassword->setText(QString::fromStdString(password));
+        m_offered = password;
     }
+}
+
+bool CAccountDlg::passwordTyped() const {
+    return !m_offered || password() != *m_offered;
 }
 
 FurtherAccount CAccountDlg::account() const {

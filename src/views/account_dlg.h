@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -35,6 +36,8 @@ public:
 
     FurtherAccount account() const;
     std::string password() const;
+    // Whether the password is another than the one offered: one typed, not the stored one shown.
+    bool passwordTyped() const;
 
 private:
     bool check(QLineEdit* field, QLabel* error, const QString& problem);
@@ -47,6 +50,7 @@ private:
     QLineEdit* m_editApiBase = nullptr;
     QLabel* m_labelApiBaseError = nullptr;
     QCheckBox* m_chkEnabled = nullptr;
+    std::optional<std::string> m_offered;  // the stored password, once shown
 };
 
 }  // namespace zarvo

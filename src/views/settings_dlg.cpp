@@ -348,19 +348,31 @@ void CSettingsDlg::openAccountDialog(std::optional<std::size_t> edited) {
     }
     // The account dialog is modal to this one: the list stays as it is while it is open.
     connect(dialog, &QDialog::accepted, this, [this, dialog, edited] {
-        accountEntered(edited, dialog->account(), dialog->password());
+        accountEntered(edited, dialog->account(), dialog->password(), dialog->passwordTyped());
     });
     dialog->open();
 }
 
 void CSettingsDlg::accountEntered(std::optional<std::size_t> edited, const FurtherAccount& account,
-                                  const std::string& password) {
+                                  const std::string& password, bool typed) {
     auto& passwords = m_accountChanges.passwords;
     if (edited) {
         const FurtherAccount before = m_accounts[*edited];
+        m_accounts[*edited] = account;
+        // The password shown as it was offered is no password typed: it stays where it is kept
+        // (and moves from there only as the settings move it).
+        const auto entered = std::find_if(
+            passwords.begin(), passwords.end(),
+            [&](const EnteredPassword& e) { return IsSameAccount(e.account, before); });
+        if (!typed && IsSameAccount(before, account)) {
+            if (entered != passwords.end()) {
+                entered->account = account;
+            }
+            showAccounts(static_cast<int>(*edited));
+            return;
+        }
         std::erase_if(passwords,
                       [&](const EnteredPassword& e) { return IsSameAccount(e.account, before); });
-        m_accounts[*edited] = account;
     } else {
         m_accounts.push_back(account);
     }
@@ -475,9 +487,15 @@ void CSettingsDlg::accept() {
     if (!checkApiBase()) {
         return;
     }
-    const AppSettings settings = enteredSettings();
+    AppSettings settings = enteredSettings();
     if (!SaveAppSettings(m_settingsFile, settings, m_settings)) {
-        // Still used for this run: the user asked for these settings.
+        // Still used for this run: the user asked for these settings. What names the accounts
+        // and where their passwords are kept stays as the file has it, so that no password or
+        // folder goes (or moves) that the next start would look for.
+        settings.apiBase = m_settings.apiBase;
+        settings.passwordStore = m_settings.passwordStore;
+        settings.accounts = m_settings.accounts;
+        m_accountChanges = {};
         MessageBox::show(
             this, {.text = QCoreApplication::translate(
                                "SettingsDialog", "无法保存设置文件 %1，设置仅在本次运行中有效")

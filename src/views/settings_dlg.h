@@ -91,8 +91,9 @@ private:
     void showAccounts(int selected);
     void updateAccountButtons();
     void openAccountDialog(std::optional<std::size_t> edited);
+    // `typed`: the password is not the stored one as it was offered.
     void accountEntered(std::optional<std::size_t> edited, const FurtherAccount& account,
-                        const std::string& password);
+                        const std::string& password, bool typed);
     bool isListed(const FurtherAccount& account, std::optional<std::size_t> edited) const;
 
     const AppSettings m_settings;

@@ -37,11 +37,7 @@ constexpr const char* kLostProperty = "zarvoServiceLost";
 
 std::vector<CZarvoDlg::AlertAccount> CZarvoDlg::alertAccounts() {
     std::vector<AlertAccount> accounts;
-    const auto* root = m_mainBranch->root();
-    accounts.push_back({.session = &m_session,
-                        .branch = m_mainBranch.get(),
-                        .muteAccount = root ? root->muteAccount() : m_session.userName()});
-    for (const auto& monitor : m_further) {
+    for (const auto& monitor : m_accounts) {
         accounts.push_back({.session = &monitor->session(),
                             .branch = &monitor->branch(),
                             .muteAccount = monitor->muteAccount()});
@@ -261,7 +257,7 @@ QString CZarvoDlg::showFailingTasks() {
         if (!session.isMonitoring() || !account.branch->root()) {
             continue;
         }
-        const bool further = account.session != &m_session;
+        const bool further = account.session != &typedAccount().session();
         for (const task& record : session.failingTasks()) {
             if (session.state().lastRefreshGood()) {
                 counted.push_back(record.name);
@@ -315,7 +311,7 @@ void CZarvoDlg::addPauseAction() {
 
 void CZarvoDlg::wireAlerts() {
     setSoundPlayer(nullptr);
-    watchAccountAlerts(m_session);
+    watchAccountAlerts(session());
     connect(m_desktop, &DesktopIntegration::pauseRequested, this, &CZarvoDlg::pauseAlerts);
     connect(m_desktop, &DesktopIntegration::resumeRequested, this, &CZarvoDlg::resumeAlerts);
     connect(m_desktop, &DesktopIntegration::failingTaskChosen, this, [this](int index) {

@@ -10,6 +10,8 @@
 #include "ui/message_box.h"
 #include "ui/save_file_dialog.h"
 #include "views/availability_report_dlg.h"
+#include "window/account_branch.h"
+#include "window/account_monitor.h"
 #include "window/availability_column.h"
 #include "window/zarvo_dlg.h"
 
@@ -50,8 +52,13 @@ void CZarvoDlg::InstallAvailability() {
     // The summary of the selected task follows the figures read for it.
     connect(m_availability, &AvailabilityColumn::refreshed, this,
             [this] { showAvailabilitySummary(m_treeTasks->currentItem()); });
-    connect(&m_session, &MonitoringSession::reportsRefreshed, this,
-            [this] { refreshAvailability(taskRoot()); });
+    watchAvailability(*m_accounts.front());
+}
+
+// Each account's figures are read anew once its reports are.
+void CZarvoDlg::watchAvailability(AccountMonitor& monitor) {
+    connect(&monitor.session(), &MonitoringSession::reportsRefreshed, &monitor,
+            [this, &monitor] { refreshAvailability(monitor.branch().root()); });
 }
 
 void CZarvoDlg::refreshAvailability(QTreeWidgetItem* root) {

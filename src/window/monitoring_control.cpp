@@ -4,6 +4,7 @@
 #include "ui/loading_splash.h"
 #include "ui/message_box.h"
 #include "ui/translation.h"
+#include "window/account_monitor.h"
 #include "window/zarvo_dlg.h"
 
 #include <QCheckBox>
@@ -23,13 +24,13 @@ constexpr const char* kEmptyFieldsMessage =
 void CZarvoDlg::OnBnClickedStart() {
     UpdateData(true);
     startFurtherAccounts();
-    m_session.start(StartKind::User);
+    typedAccount().start(StartKind::User);
 }
 
 // A good start by the user remembers the account when the box asks for it.
 void CZarvoDlg::onStartFinished(StartOutcome outcome) {
     m_splash.reset();
-    if (outcome == StartOutcome::Started && m_session.phase() != SessionPhase::Exiting &&
+    if (outcome == StartOutcome::Started && session().phase() != SessionPhase::Exiting &&
         m_chkRemember->isChecked()) {
         SaveUserInfo();
     }
@@ -44,7 +45,7 @@ void CZarvoDlg::showStartProgress(SessionPhase phase) {
 }
 
 // What a start that did not get going tells the user.
-void CZarvoDlg::showStartFailure(StartOutcome outcome, const FetchResult& answer) {
+void CZarvoDlg::typedStartFailed(StartOutcome outcome, const FetchResult& answer) {
     m_splash.reset();
     if (outcome == StartOutcome::EmptyFields) {
         MessageBox::show(this,
@@ -54,14 +55,14 @@ void CZarvoDlg::showStartFailure(StartOutcome outcome, const FetchResult& answer
     }
 }
 
-void CZarvoDlg::accountChanged() {
+void CZarvoDlg::typedAccountChanged() {
     UpdateData(false);
 }
 
 // The further accounts start at once; the main account once its password is there.
 void CZarvoDlg::AutoLogin() {
-    m_session.launch();
-    if (!m_further.empty()) {
+    session().launch();
+    if (!furtherAccounts().empty()) {
         startFurtherAccounts();
     }
     const std::string storedUserName = LoadStoredUserName(kCredentialFile);
@@ -71,15 +72,14 @@ void CZarvoDlg::AutoLogin() {
     // With the keyring the password arrives later; the box may have been cleared meanwhile.
     LoadPasswordAsync([this](bool ready) {
         if (ready && m_chkRemember->isChecked()) {
-            m_session.start(StartKind::Automatic);
+            typedAccount().start(StartKind::Automatic);
         }
     });
 }
 
 void CZarvoDlg::OnBnClickedStop() {
     stopFurtherAccounts();
-    m_session.stop();
-    EmptyTaskTree();
+    typedAccount().stop();
     m_listReport->deleteAllItems();
 }
 

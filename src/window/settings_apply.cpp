@@ -3,6 +3,7 @@
 #include "sound/alert_sounds.h"
 #include "ui/screen_fit.h"
 #include "views/settings_dlg.h"
+#include "window/account_monitor.h"
 #include "window/zarvo_dlg.h"
 
 #include <QLineEdit>
@@ -39,7 +40,7 @@ void CZarvoDlg::applySettings(const AppSettings& accepted, const AccountChanges&
                 warnKeyringUnavailable();
             }
         });
-    m_session.applySettings(accepted);
+    typedAccount().applySettings(accepted);
     m_sounds->setSettings(accepted.sound, accepted.soundFile, accepted.repeatSoundMinutes);
     syncFurtherAccounts(accepted, changes);
 }

@@ -1,5 +1,5 @@
 // The remembered account and the start-at-logon entry, wired to the dialog's controls.
-#include "desktop/keyring.h"
+#include "desktop/account_passwords.h"
 #include "desktop/logon_start.h"
 #include "settings/credential_store.h"
 #include "ui/message_box.h"
@@ -8,15 +8,21 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 namespace zarvo {
 
 namespace {
+
+// How long the exit waits for the keyring to delete the remembered password.
+constexpr int kKeyringExitWaitMs = 1500;
 
 constexpr const char* kKeyringUnavailableMessage =
     QT_TRANSLATE_NOOP("MainWindow", "系统密钥环不可用，密码未保存");
@@ -25,8 +31,18 @@ bool UsesKeyring(const AppSettings& settings) {
     return settings.passwordStore == PasswordStore::Keyring;
 }
 
-KeyringEntry EntryFor(const AppSettings& settings, const std::string& userName) {
-    return {.service = settings.apiBase, .userName = userName};
+// The typed account's password in the store `store`, under `settings`.
+PasswordPlace PlaceIn(PasswordStore store, const AppSettings& settings,
+                      const std::string& userName) {
+    PasswordPlace place = TypedPasswordPlace(settings, userName);
+    place.store = store;
+    return place;
+}
+
+// The same account's place in user.ini.
+PasswordPlace FileOf(PasswordPlace place) {
+    place.store = PasswordStore::File;
+    return place;
 }
 
 void SaveNameOnly(const std::string& userName) {
@@ -39,52 +55,44 @@ void SaveNameOnly(const std::string& userName) {
 
 // With the keyring, user.ini keeps the user name only, and the password goes to the keyring.
 void CZarvoDlg::SaveUserInfo() {
+    const PasswordPlace place = TypedPasswordPlace(settings(), session().userName());
     if (UsesKeyring(settings())) {
-        storeInKeyring(settings(), m_session.userName(), m_session.password());
+        storeInKeyring(place, session().password());
         return;
     }
-    if (!SaveAccount(kCredentialFile, m_session.userName(), m_session.password(),
-                     settings().scrambleKey)) {
-        std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
-    }
+    StorePassword(place, session().password(), this, [](bool) {});
 }
 
 // The file is never given the password, even while the keyring is still writing it; should the
 // keyring fail, the password lives on in memory for this run only. A password the file holds
 // already is moved instead: it stays there until the keyring has it.
-void CZarvoDlg::storeInKeyring(const AppSettings& settings, const std::string& userName,
-                               const std::string& password) {
-    const StoredAccount stored = LoadAccount(kCredentialFile, settings.scrambleKey);
-    if (!password.empty() && stored.userName == userName && stored.password == password) {
-        moveToKeyring(settings, userName, password);
+void CZarvoDlg::storeInKeyring(const PasswordPlace& place, const std::string& password) {
+    const StoredAccount stored = LoadAccount(kCredentialFile, place.scrambleKey);
+    if (!password.empty() && stored.userName == place.account.userName &&
+        stored.password == password) {
+        moveToKeyring(place, password);
         return;
     }
-    SaveNameOnly(userName);
-    WriteKeyringPassword(EntryFor(settings, userName), password, this,
-                         [this](KeyringOutcome outcome) {
-                             if (outcome != KeyringOutcome::Done) {
-                                 warnKeyringUnavailable();
-                             }
-                         });
+    SaveNameOnly(place.account.userName);
+    StorePassword(place, password, this, [this](bool written) {
+        if (!written) {
+            warnKeyringUnavailable();
+        }
+    });
 }
 
-// Until the keyring answers Done, user.ini keeps the password, so that a keyring that is missing
-// or locked costs nothing: the next start finds it in the file and tries the move again. The file
-// is rewritten only while it still holds this account and password (nothing else wrote it since).
-void CZarvoDlg::moveToKeyring(const AppSettings& settings, const std::string& userName,
-                              const std::string& password) {
-    WriteKeyringPassword(
-        EntryFor(settings, userName), password, this,
-        [this, userName, password, key = settings.scrambleKey](KeyringOutcome outcome) {
-            if (outcome != KeyringOutcome::Done) {
+// Until the keyring holds it, user.ini keeps the password, so that a keyring that is missing or
+// locked costs nothing: the next start finds it in the file and tries the move again. The file
+// lets go of it only while it still holds this account and password (nothing else wrote it).
+void CZarvoDlg::moveToKeyring(const PasswordPlace& place, const std::string& password) {
+    MovePassword(
+        FileOf(place), place, this,
+        [this](PasswordMove move) {
+            if (move == PasswordMove::NotStored) {
                 warnKeyringUnavailable();
-                return;
             }
-            const StoredAccount stored = LoadAccount(kCredentialFile, key);
-            if (stored.userName == userName && stored.password == password) {
-                SaveNameOnly(userName);
-            }
-        });
+        },
+        password);
 }
 
 void CZarvoDlg::warnKeyringUnavailable() {
@@ -97,7 +105,7 @@ void CZarvoDlg::warnKeyringUnavailable() {
 
 void CZarvoDlg::LoadUserInfo() {
     const StoredAccount account = LoadAccount(kCredentialFile, settings().scrambleKey);
-    m_session.setAccount(account.userName, account.password);
+    session().setAccount(account.userName, account.password);
     m_chkRemember->setChecked(account.flag != 0);
     UpdateData(false);
 }
@@ -114,37 +122,101 @@ void CZarvoDlg::LoadPasswordAsync(std::function<void(bool ready)> then) {
     }
     if (!account.password.empty()) {
         // Written to the file before the keyring was chosen: it moves there now.
-        moveToKeyring(settings(), account.userName, account.password);
+        moveToKeyring(TypedPasswordPlace(settings(), account.userName), account.password);
         then(true);
         return;
     }
-    ReadKeyringPassword(
-        EntryFor(settings(), account.userName), this,
-        [this, userName = account.userName, then = std::move(then)](const KeyringRead& read) {
+    LookUpPassword(
+        TypedPasswordPlace(settings(), account.userName), this,
+        [this, userName = account.userName, then = std::move(then)](const PasswordLookup& read) {
             // What the user typed meanwhile stands.
             const bool untouched = m_editUserName->text().toStdString() == userName &&
                                    m_editPassword->text().isEmpty();
-            if (read.outcome == KeyringOutcome::Done && untouched) {
-                m_session.setPassword(read.password);
+            const bool found = read.outcome == PasswordLookup::Outcome::Found;
+            if (found && untouched) {
+                session().setPassword(read.password);
                 m_editPassword->setText(QString::fromStdString(read.password));
             }
-            then(read.outcome == KeyringOutcome::Done && untouched);
+            then(found && untouched);
         });
 }
 
+// The exit waits for the keyring's deletion a moment only: one that does not answer by then
+// (or fails) is kept in user.ini, and the next start deletes it.
 void CZarvoDlg::ForgetUserInfo(std::function<void()> then) {
     std::string userName = LoadStoredUserName(kCredentialFile);
+    const std::optional<ForgottenEntry> earlier = LoadForgottenEntry(kCredentialFile);
     std::error_code ignored;
     std::filesystem::remove(kCredentialFile, ignored);
+    if (earlier) {
+        SaveForgottenEntry(kCredentialFile, *earlier);  // still to be deleted
+    }
     if (userName.empty()) {
-        userName = m_session.userName();
+        userName = session().userName();
     }
     if (!UsesKeyring(settings()) || userName.empty()) {
         then();
         return;
     }
-    DeleteKeyringPassword(EntryFor(settings(), userName), this,
-                          [then = std::move(then)](KeyringOutcome) { then(); });
+    const PasswordPlace place = TypedPasswordPlace(settings(), userName);
+    const ForgottenEntry entry{.service = place.account.address, .userName = userName};
+    auto pending = std::make_shared<std::function<void()>>(std::move(then));
+    const auto finish = [pending] {
+        if (*pending) {
+            std::exchange(*pending, nullptr)();
+        }
+    };
+    const auto keepForLater = [entry](const char* why) {
+        std::fprintf(stderr,
+                     "desktop keyring: the password of %s at %s is not deleted (%s); the next "
+                     "start deletes it\n",
+                     entry.userName.c_str(), entry.service.c_str(), why);
+        if (!SaveForgottenEntry(kCredentialFile, entry)) {
+            std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
+        }
+    };
+    DeletePassword(place, this, [pending, finish, keepForLater](bool answered) {
+        if (!*pending) {
+            return;  // the exit went on without it
+        }
+        if (!answered) {
+            keepForLater("the keyring is unavailable");
+        }
+        finish();
+    });
+    QTimer::singleShot(kKeyringExitWaitMs, this, [pending, finish, keepForLater] {
+        if (*pending) {
+            keepForLater("the keyring did not answer in time");
+            finish();
+        }
+    });
+}
+
+// What an earlier exit could not delete from the keyring goes now, unless it is the account
+// remembered since.
+void CZarvoDlg::DeleteForgottenEntry() {
+    const std::optional<ForgottenEntry> forgotten = LoadForgottenEntry(kCredentialFile);
+    if (!forgotten) {
+        return;
+    }
+    const StoredAccount remembered = LoadAccount(kCredentialFile, settings().scrambleKey);
+    if (UsesKeyring(settings()) && remembered.userName == forgotten->userName &&
+        TrimApiBase(settings().apiBase) == TrimApiBase(forgotten->service)) {
+        ClearForgottenEntry(kCredentialFile);
+        return;
+    }
+    const PasswordPlace place{
+        .store = PasswordStore::Keyring,
+        .account = AccountIdentity::At(forgotten->userName, forgotten->service)};
+    DeletePassword(place, this, [forgotten = *forgotten](bool answered) {
+        if (!answered) {
+            return;  // the next start tries again
+        }
+        if (LoadForgottenEntry(kCredentialFile) == forgotten &&
+            !ClearForgottenEntry(kCredentialFile)) {
+            std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
+        }
+    });
 }
 
 void CZarvoDlg::OnBnClickedRemember(bool checked) {
@@ -154,10 +226,10 @@ void CZarvoDlg::OnBnClickedRemember(bool checked) {
     if (!checked) {
         const std::string userName = LoadStoredUserName(kCredentialFile);
         if (!userName.empty()) {
-            DeleteKeyringPassword(EntryFor(settings(), userName), this, [](KeyringOutcome) {});
+            DeletePassword(TypedPasswordPlace(settings(), userName), this, [](bool) {});
         }
-    } else if (m_session.isMonitoring() && m_session.phase() != SessionPhase::Starting &&
-               !m_session.password().empty()) {
+    } else if (session().isMonitoring() && session().phase() != SessionPhase::Starting &&
+               !session().password().empty()) {
         SaveUserInfo();  // the account in use was remembered before the box was cleared
     }
 }
@@ -172,25 +244,17 @@ void CZarvoDlg::SwitchPasswordStore(const AppSettings& from, const AppSettings& 
     }
     if (UsesKeyring(to)) {
         if (!account.password.empty()) {
-            moveToKeyring(to, account.userName, account.password);
+            moveToKeyring(TypedPasswordPlace(to, account.userName), account.password);
         }
         return;
     }
     // To the file: the entry is deleted only once the file holds the password.
-    const KeyringEntry entry = EntryFor(from, account.userName);
-    ReadKeyringPassword(entry, this, [this, entry, key = to.scrambleKey](const KeyringRead& read) {
-        if (read.outcome == KeyringOutcome::Unavailable) {
-            warnKeyringUnavailable();
-        }
-        if (read.outcome != KeyringOutcome::Done) {
-            return;
-        }
-        if (!SaveAccount(kCredentialFile, entry.userName, read.password, key)) {
-            std::fprintf(stderr, "cannot write %s\n", kCredentialFile);
-            return;
-        }
-        DeleteKeyringPassword(entry, this, [](KeyringOutcome) {});
-    });
+    MovePassword(PlaceIn(PasswordStore::Keyring, from, account.userName),
+                 TypedPasswordPlace(to, account.userName), this, [this](PasswordMove move) {
+                     if (move == PasswordMove::Unreadable) {
+                         warnKeyringUnavailable();
+                     }
+                 });
 }
 
 void CZarvoDlg::OnBnClickedAutoRun() {

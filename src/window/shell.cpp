@@ -61,6 +61,7 @@ bool CZarvoDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
     AddTrayIcon();
     LoadUserInfo();
+    DeleteForgottenEntry();
     m_listReport->showReportColumns();
     m_btnStart->setDefault(true);
     m_btnStop->setEnabled(false);
@@ -92,7 +93,7 @@ void CZarvoDlg::showMonitoringState() {
     const QString text = Translated(states.describe(now)) + pauseText();
     const QString failingLine = showFailingTasks();
     QStringList lines;
-    if (!m_further.empty()) {
+    if (!furtherAccounts().empty()) {
         for (const TrText& line : states.lines(now)) {
             lines.append(Translated(line));
         }
@@ -165,8 +166,7 @@ void CZarvoDlg::Exit() {
     if (std::exchange(m_exiting, true)) {
         return;
     }
-    m_session.requestExit();
-    for (const auto& monitor : m_further) {
+    for (const auto& monitor : accounts()) {
         monitor->session().requestExit();
     }
     m_splash.reset();
@@ -177,7 +177,7 @@ void CZarvoDlg::Exit() {
         QCoreApplication::exit(0);
     };
     if (!m_chkRemember->isChecked()) {
-        ForgetUserInfo(leave);  // with the keyring, the program ends once the entry is gone
+        ForgetUserInfo(leave);  // with the keyring, once the entry is gone or a moment later
         return;
     }
     leave();

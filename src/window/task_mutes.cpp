@@ -38,9 +38,8 @@ void CZarvoDlg::muteTask(const std::string& account, const std::string& id, Mute
 void CZarvoDlg::mutesChanged() {
     // The items draw their marks and tooltips from the list when asked.
     m_treeTasks->viewport()->update();
-    m_session.mutesChanged();
-    for (const auto& further : m_further) {
-        further->session().mutesChanged();
+    for (const auto& monitor : accounts()) {
+        monitor->session().mutesChanged();
     }
     m_muteEndTimer.stop();
     if (const auto end = m_muteList.nextEnd()) {

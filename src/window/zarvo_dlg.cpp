@@ -3,6 +3,7 @@
 #include "desktop/desktop_integration.h"
 #include "monitor/connection_limit.h"
 #include "session/history_feed.h"
+#include "session/network_watch.h"
 #include "session/ui_turns.h"
 #include "sound/alert_sounds.h"
 #include "views/history_window.h"
@@ -12,6 +13,7 @@
 #include "res/app_icon.h"
 #include "res/dialog_templates.h"
 #include "ui/dialog_builder.h"
+#include "ui/theme.h"
 #include "window/task_filter.h"
 
 #include <QCheckBox>
@@ -42,11 +44,7 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
       m_hIcon(res::AppIcon()),
       m_connections(std::make_shared<ConnectionLimit>()),
       m_turns(std::make_shared<UiTurns>()),
-      m_transferPool(MakeTransferPool()),
-      m_session(std::move(settings), *this) {
-    m_session.setConnectionLimit(m_connections);
-    m_session.setUiTurns(m_turns);
-    m_session.setTransferPool(m_transferPool);
+      m_transferPool(MakeTransferPool()) {
     m_desktop = new DesktopIntegration(m_hIcon, this);
     setObjectName(QStringLiteral("zarvoMainDialog"));
     BuildDialog(*this, res::MainDialogTemplate(), DialogFrame::Growing);
@@ -59,33 +57,37 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_btnAutoRun = Control<QPushButton>(*this, res::IDC_AUTORUN);
     m_chkRemember = Control<QCheckBox>(*this, res::IDC_REMEMBER);
     // The labels before the login fields name them for screen readers.
-    findChild<QLabel*>(QStringLiteral("lblUserName"))->setBuddy(m_editUserName);
-    findChild<QLabel*>(QStringLiteral("lblPassword"))->setBuddy(m_editPassword);
-    m_grpStatus = findChild<QGroupBox*>(QStringLiteral("grpStatus"));
+    Control<QLabel>(*this, res::IDC_USERNAME_LABEL)->setBuddy(m_editUserName);
+    Control<QLabel>(*this, res::IDC_PASSWORD_LABEL)->setBuddy(m_editPassword);
+    m_grpStatus = Control<QGroupBox>(*this, res::IDC_STATUS_GROUP);
     m_treeTasks = Control<QTreeWidget>(*this, res::IDC_TASK_TREE);
     m_listReport = Control<ReportListView>(*this, res::IDC_REPORT_LIST);
+    // White behind the tasks, as always, unless the palette is dark: white text on white then.
+    m_treeTasks->setPalette(WhiteWhereLight(m_treeTasks->palette()));
     m_filter = new TaskFilter(*m_treeTasks, *Control<QLineEdit>(*this, res::IDC_FILTER),
                               *Control<QCheckBox>(*this, res::IDC_FAILING_ONLY),
                               *Control<QLabel>(*this, res::IDC_FILTER_COUNT), this);
-    m_mainBranch = std::make_unique<AccountBranch>(*m_treeTasks, *m_filter, *m_listReport,
-                                                   m_muteList, [] { return 0; });
     m_muteEndTimer.setSingleShot(true);
-    m_session.setMuteList(&m_muteList);
+    m_accounts.push_back(
+        std::make_unique<AccountMonitor>(static_cast<AccountHost&>(*this), settings));
     InstallAvailability();
     wireControls();
     wireShortcuts();
     wireAlerts();
-    syncFurtherAccounts(m_session.settings(), {});
+    syncFurtherAccounts(settings, {});
 }
 
 CZarvoDlg::~CZarvoDlg() {
     OnDestroy();
-    m_further.clear();
+    // The further accounts go first; the task items look at the mute list, which goes before
+    // the tree does.
+    m_retired.clear();
+    while (!m_accounts.empty()) {
+        m_accounts.pop_back();
+    }
     // Nothing sounds any more: what is still told of the sessions' ends goes unheard.
     m_desktop->setSoundPlayer(nullptr);
     m_sounds.reset();
-    // The task items look at the mute list, which goes before the tree does.
-    m_mainBranch.reset();
     const QSignalBlocker quiet(m_treeTasks);
     m_treeTasks->clear();
 }
@@ -100,11 +102,9 @@ void CZarvoDlg::wireControls() {
     connect(
         m_treeTasks, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTvnSelchangedTaskTree(current); });
-    connect(&m_session, &MonitoringSession::monitoringChanged, this,
-            &CZarvoDlg::showMonitoringButtons);
-    connect(&m_session, &MonitoringSession::stateChanged, this, &CZarvoDlg::showMonitoringState);
-    connect(&m_session, &MonitoringSession::phaseChanged, this, &CZarvoDlg::showStartProgress);
-    connect(&m_session, &MonitoringSession::startFinished, this, &CZarvoDlg::onStartFinished);
+    // The splash and the remembered account follow the typed account's start.
+    connect(&session(), &MonitoringSession::phaseChanged, this, &CZarvoDlg::showStartProgress);
+    connect(&session(), &MonitoringSession::startFinished, this, &CZarvoDlg::onStartFinished);
     connect(&m_muteEndTimer, &QTimer::timeout, this, &CZarvoDlg::mutesChanged);
     connect(m_desktop, &DesktopIntegration::trayActivated, this, &CZarvoDlg::OnTrayNotify);
     connect(m_desktop, &DesktopIntegration::showWindowRequested, this,
@@ -128,23 +128,26 @@ void CZarvoDlg::wireShortcuts() {
 
 void CZarvoDlg::UpdateData(bool saveAndValidate) {
     if (saveAndValidate) {
-        m_session.setAccount(m_editUserName->text().toStdString(),
+        session().setAccount(m_editUserName->text().toStdString(),
                              m_editPassword->text().toStdString());
     } else {
-        m_editUserName->setText(QString::fromStdString(m_session.userName()));
-        m_editPassword->setText(QString::fromStdString(m_session.password()));
+        m_editUserName->setText(QString::fromStdString(session().userName()));
+        m_editPassword->setText(QString::fromStdString(session().password()));
     }
 }
 
-void CZarvoDlg::setMonitoringButtons(bool monitoring) {
+// 开始监控 starts the typed account, whatever the further accounts are doing; 停止监控 stops
+// every account.
+void CZarvoDlg::setMonitoringButtons(bool typedMonitoring, bool anyMonitoring) {
     // A disabled button would hand the focus on to the next one ("隐藏"), and the next Enter
     // would hide the window; the user-name field takes it instead, where Enter means start.
-    if (focusWidget() == m_btnStart || focusWidget() == m_btnStop) {
+    if ((focusWidget() == m_btnStart && typedMonitoring) ||
+        (focusWidget() == m_btnStop && !anyMonitoring)) {
         m_editUserName->setFocus();
     }
-    m_btnStart->setEnabled(!monitoring);
-    m_btnStop->setEnabled(monitoring);
-    m_desktop->setRefreshEnabled(monitoring);
+    m_btnStart->setEnabled(!typedMonitoring);
+    m_btnStop->setEnabled(anyMonitoring);
+    m_desktop->setRefreshEnabled(anyMonitoring);
 }
 
 void CZarvoDlg::reject() {
@@ -162,9 +165,8 @@ bool CZarvoDlg::hasWaitingNotifications() const {
 
 void CZarvoDlg::setHistory(HistoryFeed* history) {
     m_history = history;
-    m_session.setHistory(history);
-    for (const auto& further : m_further) {
-        further->session().setHistory(history);
+    for (const auto& monitor : m_accounts) {
+        monitor->session().setHistory(history);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "settings/app_settings.h"
 #include "settings/mute_list.h"
 #include "ui/report_list.h"
+#include "window/account_host.h"
 #include "window/chart_entry.h"
 #include "window/task_item.h"
 
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,15 +45,17 @@ class UiTurns;
 class DesktopIntegration;
 class AlertSounds;
 class HistoryFeed;
+class NetworkWatch;
 class SoundPlayer;
 class TaskFilter;
 enum class NotificationAction;
 
-// The main window shows the monitoring session it drives: the task tree with its alerts, the
-// report list, the buttons, the state in the caption and the tray icon.
-class CZarvoDlg : public QDialog, public MonitoringView {
+// The main window shows the accounts it monitors, each one AccountMonitor in one ordered list:
+// the account typed into its fields first, then the enabled further accounts of the settings.
+// It shows their task trees with their alerts, the report list, the buttons, the state in the
+// caption and the tray icon.
+class CZarvoDlg : public QDialog, private AccountHost {
     Q_OBJECT
-    friend class AccountMonitor;
 
 public:
     explicit CZarvoDlg(AppSettings settings = {}, QWidget* parent = nullptr);
@@ -83,12 +87,12 @@ public:
     // Data exchange between the session's account and the edit fields: true reads the fields.
     void UpdateData(bool saveAndValidate);
 
-    // Task tree (app/task_tree.cpp).
-    void InitTaskTree() override;
-    // Deletes every item of the tree (the root included) without a selection change.
-    void EmptyTaskTree() override;
+    // The typed account's branch of the task tree (window/task_tree.cpp), as its session has it.
+    void InitTaskTree();
+    // Takes the typed account's items (the root included) out without a selection change.
+    void EmptyTaskTree();
     // A good task list is about to be read: it updates the tree in place.
-    void beginTaskList() override;
+    void beginTaskList();
 
     // Muted tasks (app/task_mutes.cpp). The list starts empty and kept nowhere; the program
     // hands it the one kept in the user's state folder.
@@ -125,8 +129,11 @@ public:
     // `then` runs once it is in the password field (at once with the file), with whether there
     // is one to start with.
     void LoadPasswordAsync(std::function<void(bool ready)> then);
-    // Deletes user.ini and, with the keyring, the account's entry there; `then` runs after.
+    // Deletes user.ini and, with the keyring, the account's entry there; `then` runs after, at
+    // the latest a moment later: a deletion that has not finished by then is done at the next
+    // start (DeleteForgottenEntry).
     void ForgetUserInfo(std::function<void()> then);
+    void DeleteForgottenEntry();
     // Moves the remembered password from where `from` keeps it to where `to` keeps it.
     void SwitchPasswordStore(const AppSettings& from, const AppSettings& to);
     // 记住我的信息 clicked: with the keyring, clearing it deletes the entry there at once.
@@ -137,10 +144,12 @@ public:
     void OnSettings();
     void applySettings(const AppSettings& accepted, const AccountChanges& changes = {});
 
-    // The further accounts of the settings that are enabled, in the settings' order, each with
-    // its own session and item in the tree (window/further_accounts.cpp).
-    const std::vector<std::unique_ptr<AccountMonitor>>& furtherAccounts() const {
-        return m_further;
+    // Every account, the typed one first, then the enabled further accounts of the settings in
+    // the settings' order, each with its own session and item in the tree (window/accounts.cpp).
+    std::span<const std::unique_ptr<AccountMonitor>> accounts() const { return m_accounts; }
+    AccountMonitor& typedAccount() const { return *m_accounts.front(); }
+    std::span<const std::unique_ptr<AccountMonitor>> furtherAccounts() const {
+        return accounts().subspan(1);
     }
     AccountMonitor* furtherAccount(const std::string& userName) const;
     // Whether any account monitors (or starts): what the buttons show.
@@ -149,9 +158,10 @@ public:
     // Every account refreshes at once when the network comes back (where the kernel tells).
     void WatchNetwork();
 
-    MonitoringSession& session() { return m_session; }
-    const MonitoringSession& session() const { return m_session; }
-    const AppSettings& settings() const { return m_session.settings(); }
+    // The typed account's session.
+    MonitoringSession& session();
+    const MonitoringSession& session() const;
+    const AppSettings& settings() const;
 
     // Notifications waiting for the notification service; none before the first was sent.
     bool hasWaitingNotifications() const;
@@ -194,13 +204,22 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The task tree and the alerts as the session reads the task list (app/task_tree.cpp).
-    void addTaskItem(const task& record, TaskImage image) override;
-    void showAlertBox(const std::string& message) override;
-    void taskListRead(int result) override;
-    TaskItem* taskRoot() const;
-    bool showNotification(const RefreshAlerts& alerts) override;
-    void refreshAlerted(const RefreshAlerts& alerts) override;
+    // What the accounts' monitors are offered (window/accounts.cpp).
+    AccountParts accountParts() override;
+    int rootPositionOf(const AccountMonitor& monitor) const override;
+    void accountRootsChanged() override;
+    void accountStateChanged() override;
+    void accountMonitoringChanged() override;
+    bool notifyAccountAlerts(MonitoringSession& session, const QString& summary,
+                             const RefreshAlerts& alerts) override;
+    void accountRefreshAlerted(MonitoringSession& session, const RefreshAlerts& alerts) override;
+    void accountListBegins(MonitoringSession& session) override;
+    bool accountBoxOpens(MonitoringSession& session) override;
+    void accountBoxAnswered() override;
+    void accountMutesChanged() override;
+    void accountBoxesClosed(AccountMonitor& monitor) override;
+    void typedStartFailed(StartOutcome outcome, const FetchResult& answer) override;
+    void typedAccountChanged() override;
 
     // What every account's view does with its alerts (window/alert_actions.cpp).
     // One account as the alerts see it.
@@ -234,39 +253,38 @@ private:
     QString showFailingTasks();
     void wireAlerts();
     void addPauseAction();
-    void showStartFailure(StartOutcome outcome, const FetchResult& answer) override;
-    void accountChanged() override;
 
-    void storeInKeyring(const AppSettings& settings, const std::string& userName,
-                        const std::string& password);
-    // Moves the password that user.ini holds into the keyring: the file lets go of it only
-    // once the keyring has confirmed the write.
-    void moveToKeyring(const AppSettings& settings, const std::string& userName,
-                       const std::string& password);
+    // The typed account's password at its keyring place `place`.
+    void storeInKeyring(const PasswordPlace& place, const std::string& password);
+    // Moves the password that user.ini holds into the keyring place `place`: the file lets go of
+    // it only once the keyring has confirmed the write.
+    void moveToKeyring(const PasswordPlace& place, const std::string& password);
     // Says once per run that the keyring could not keep the password.
     void warnKeyringUnavailable();
 
     void InstallAvailability();
+    void watchAvailability(AccountMonitor& monitor);
     void showAvailabilitySummary(const QTreeWidgetItem* item);
     // The accounts a report covers, as AccountsOf finds them in the working directory.
     std::vector<availability::AccountSource> reportAccounts() const;
 
     void wireControls();
     void wireShortcuts();
-    void setMonitoringButtons(bool monitoring);
+    void setMonitoringButtons(bool typedMonitoring, bool anyMonitoring);
     // The buttons as every account's monitoring has them.
     void showMonitoringButtons();
     // 立即刷新 of every account.
     void refreshAll();
 
-    // Further accounts (window/further_accounts.cpp).
-    // Makes, keeps and removes the monitors so that they are the enabled further accounts of
-    // `settings`; a new one starts at once while monitoring was asked for.
+    // The accounts (window/accounts.cpp).
+    // Makes, keeps and removes the further accounts' monitors so that they are the enabled
+    // further accounts of `settings`; a new one starts at once while monitoring was asked for.
+    // One whose alert box is open is stopped and kept until the box has returned.
     void syncFurtherAccounts(const AppSettings& settings, const AccountChanges& changes);
     void startFurtherAccounts();
     void stopFurtherAccounts();
-    // Where the account item of `monitor` belongs among the tree's top items.
-    int rootPositionOf(const AccountMonitor* monitor) const;
+    // Deletes the monitors taken out of the list once none of them is on the call stack.
+    void deleteRetiredAccounts();
     // The account items read as their user names, with the service's host where two would
     // read the same.
     void labelRoots();
@@ -308,7 +326,6 @@ private:
     std::unique_ptr<QWidget> m_splash;
     HistoryFeed* m_history = nullptr;
     bool m_keyringWarned = false;  // the user was told that the keyring is unavailable
-    bool m_mutesReloaded = false;  // the mute file changed before the list being read
     // Monitoring was started (by the user or automatically) and not stopped since: an account
     // added or enabled meanwhile starts at once.
     bool m_monitoringWanted = false;
@@ -321,11 +338,12 @@ private:
     std::shared_ptr<UiTurns> m_turns;
     // The threads every account's transfers run on.
     std::shared_ptr<QThreadPool> m_transferPool;
-    // The main account's item at the top of the tree and its tasks.
-    std::unique_ptr<AccountBranch> m_mainBranch;
-    MonitoringSession m_session;
-    // Declared after the main account's: they go first.
-    std::vector<std::unique_ptr<AccountMonitor>> m_further;
+    // Where the kernel tells that the network is back; a child named networkWatch, when watched.
+    std::unique_ptr<NetworkWatch> m_networkWatch;
+    // Every account: the typed one first, never absent.
+    std::vector<std::unique_ptr<AccountMonitor>> m_accounts;
+    // Accounts taken out of the list while one of their alert boxes was open.
+    std::vector<std::unique_ptr<AccountMonitor>> m_retired;
 
     // The alerts one acts on and hears.
     std::unique_ptr<SoundPlayer> m_ownPlayer;  // libcanberra, until a player is set

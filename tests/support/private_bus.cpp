@@ -160,4 +160,19 @@ std::vector<std::string> NotificationRecorder::bodies() const {
     return bodies;
 }
 
+HungSecretService::HungSecretService(const std::string& address) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(address));
+    m_process.setProcessEnvironment(environment);
+    m_process.start(QStringLiteral(ZARVO_HUNG_SECRET_SERVICE), {});
+    if (FirstLine(m_process) != "ready") {
+        throw std::runtime_error("the hung Secret Service did not start: " +
+                                 m_process.readAllStandardError().toStdString());
+    }
+}
+
+HungSecretService::~HungSecretService() {
+    Stop(m_process);
+}
+
 }  // namespace zarvo::test

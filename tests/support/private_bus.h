@@ -67,4 +67,17 @@ private:
     std::filesystem::path m_recordFile;
 };
 
+// A Secret Service on the bus at `address` that takes every call and never answers it
+// (tests/support/hung_secret_service.cpp); stops it on destruction.
+class HungSecretService {
+public:
+    explicit HungSecretService(const std::string& address);
+    ~HungSecretService();
+    HungSecretService(const HungSecretService&) = delete;
+    HungSecretService& operator=(const HungSecretService&) = delete;
+
+private:
+    QProcess m_process;
+};
+
 }  // namespace zarvo::test

@@ -11,10 +11,12 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <concepts>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace zarvo::test {
 
@@ -83,16 +85,51 @@ concept SessionWindow = requires(Window& window) {
     { window.hasWaitingNotifications() } -> std::convertible_to<bool>;
 };
 
-// The same for a window's sessions and the notifications it waits to send.
+// The same for a window's sessions and the notifications it waits to send. The accounts are
+// asked anew at each turn: an account may leave the window while the others settle.
 template <SessionWindow Window>
 bool Settle(Window& window, std::chrono::milliseconds limit = std::chrono::seconds(100)) {
-    bool settled = Settle(window.session(), limit);
-    for (const auto& further : window.furtherAccounts()) {
-        settled = Settle(further->session(), limit) && settled;
+    const QDeadlineTimer deadline(limit);
+    const auto sessionsSettled = [&window] {
+        if (!window.session().isSettled()) {
+            return false;
+        }
+        for (const auto& further : window.furtherAccounts()) {
+            if (!further->session().isSettled()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // What the sessions handed to their history is written, and the windows have been told.
+    const auto historiesSettled = [&window, &deadline] {
+        std::vector<HistoryFeed*> histories{window.session().history()};
+        for (const auto& further : window.furtherAccounts()) {
+            histories.push_back(further->session().history());
+        }
+        for (HistoryFeed* history : histories) {
+            const auto left =
+                std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
+            if (history && !Settle(*history, left)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool settled = false;
+    while (!deadline.hasExpired()) {
+        if (sessionsSettled()) {
+            ProcessEvents();
+            if (historiesSettled() && sessionsSettled()) {
+                settled = true;
+                break;
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    settled = Settle(window.session(), limit) && settled;
-    const QDeadlineTimer deadline(std::chrono::seconds(5));
-    while (window.hasWaitingNotifications() && !deadline.hasExpired()) {
+    const QDeadlineTimer notifications(std::chrono::seconds(5));
+    while (window.hasWaitingNotifications() && !notifications.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
