@@ -5,6 +5,7 @@
 #include "monitor/task_list.h"
 #include "monitor/xml_document.h"
 #include "tests/support/window_parts.h"
+#include "window/availability_column.h"
 #include "window/zarvo_dlg.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,9 @@
 #include <pugixml.hpp>
 
 #include <array>
+#include <chrono>
+#include <ctime>
+#include <string>
 
 namespace zarvo::bench {
 namespace {
@@ -75,6 +79,23 @@ void BM_RefreshTaskTreeAndPaint(benchmark::State& state) {
     RefreshLoop(state, true);
 }
 
+// A report of the last 30 days for each of the tasks 1 to `count`, as <id>.zv.
+void WriteRecentReports(int count) {
+    const auto today = availability::LocalDate(std::time(nullptr));
+    std::string rows;
+    for (int ago = 29; ago >= 0; --ago) {
+        const availability::Date day{std::chrono::sys_days{today} - std::chrono::days{ago}};
+        rows += "<row><date>" + availability::DateText(day) + "</date><uptime_percent>" +
+                (ago % 5 == 0 ? "97.5" : "99.9") +
+                "</uptime_percent><resp_time_avg>120"
+                "</resp_time_avg></row>";
+    }
+    const std::string report = "<report>" + rows + "</report>";
+    for (int id = 1; id <= count; ++id) {
+        test::WriteFile(std::to_string(id) + ".zv", report);
+    }
+}
+
 // The list with the name of one task changed, as most refreshes find it.
 std::string TaskListXmlWithOneChange(int count) {
     std::vector<demo::DemoTask> tasks = HealthyTasks(count);
@@ -83,8 +104,9 @@ std::string TaskListXmlWithOneChange(int count) {
 }
 
 // A refresh in place, as the window gets it: a task in the middle selected, the view scrolled to
-// the middle, and each list differing from the one before in one task's name.
-void BM_InPlaceRefreshTaskTree(benchmark::State& state) {
+// the middle, and each list differing from the one before in one task's name. With `strip`, every
+// task has a report of the last 30 days and the availability column shows its strip.
+void InPlaceRefreshLoop(benchmark::State& state, bool strip) {
     ShownDialog shown;
     const std::array documents{TaskListXml(kTaskCount), TaskListXmlWithOneChange(kTaskCount)};
     test::WriteFile(kTaskListFile, documents[0]);
@@ -93,6 +115,22 @@ void BM_InPlaceRefreshTaskTree(benchmark::State& state) {
     dialog.beginTaskList();
     dialog.session().ParseTaskList();
     SettleWindow();
+    if (strip) {
+        WriteRecentReports(kTaskCount);
+        bool refreshed = false;
+        QObject::connect(&dialog.availabilityColumn(), &AvailabilityColumn::refreshed,
+                         [&refreshed] { refreshed = true; });
+        dialog.refreshAvailability(tree.topLevelItem(0));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!refreshed && std::chrono::steady_clock::now() < giveUp) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            50);
+        }
+        if (!refreshed || !tree.topLevelItem(0)->child(0)->data(1, kRecentFiguresRole).isValid() ||
+            tree.isColumnHidden(AvailabilityColumn::kColumn)) {
+            state.SkipWithError("the strips were not shown");
+        }
+    }
     QTreeWidgetItem* selected = tree.topLevelItem(0)->child(kTaskCount / 2);
     tree.setCurrentItem(selected);
     tree.verticalScrollBar()->setValue(tree.verticalScrollBar()->maximum() / 2);
@@ -115,6 +153,14 @@ void BM_InPlaceRefreshTaskTree(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kTaskCount);
+}
+
+void BM_InPlaceRefreshTaskTree(benchmark::State& state) {
+    InPlaceRefreshLoop(state, false);
+}
+
+void BM_InPlaceRefreshTaskTreeWithStrip(benchmark::State& state) {
+    InPlaceRefreshLoop(state, true);
 }
 
 // One keystroke in the filter over the 10 000 tasks, until the tree has painted what it shows:
@@ -206,6 +252,7 @@ void BM_ReadTaskListNoWidgets(benchmark::State& state) {
 
 BENCHMARK(BM_RefreshTaskTree)->Apply(Timed);
 BENCHMARK(BM_InPlaceRefreshTaskTree)->Apply(Timed);
+BENCHMARK(BM_InPlaceRefreshTaskTreeWithStrip)->Apply(Timed);
 BENCHMARK(BM_FilterKeystroke)->Apply(Timed);
 BENCHMARK(BM_RefreshTaskTreeAndPaint)->Apply(Timed);
 BENCHMARK(BM_XmlDocumentLoadTaskList)->Apply(Timed);
@@ -239,6 +286,9 @@ int main(int argc, char** argv) {
          {"in-place refresh, 10000 tasks, one changed (baseline: the fastest bare load, "
           "parse_minimal | parse_embed_pcdata)",
           "BM_InPlaceRefreshTaskTree", kFastest, Goal::AtMostTimesBaseline, 3},
+         {"in-place refresh, 10000 tasks, one changed, with the availability strip shown "
+          "(baseline: the fastest bare load)",
+          "BM_InPlaceRefreshTaskTreeWithStrip", kFastest, Goal::AtMostTimesBaseline, 3},
          {"filter keystroke to paint, 10000 tasks", "BM_FilterKeystroke", "",
           Goal::AtMostMilliseconds, 16},
          {"  breakdown: XmlDocument::Load only", "BM_XmlDocumentLoadTaskList", kBaseline,

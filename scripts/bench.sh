@@ -52,6 +52,7 @@ run_benchmark bench_parse_task_list "${cpu_bound[@]}"
 run_benchmark bench_show_report "${cpu_bound[@]}"
 run_benchmark bench_chart "${cpu_bound[@]}"
 run_benchmark bench_history "${cpu_bound[@]}"
+run_benchmark bench_availability_report "${cpu_bound[@]}"
 run_benchmark bench_download_reports
 run_benchmark bench_responsiveness
 run_benchmark bench_accounts

@@ -6,7 +6,8 @@
 # With a display (DISPLAY or WAYLAND_DISPLAY set) Zarvo simply opens there: log in as demo with
 # the password demo123. Without one, the script plays the demo by itself on a virtual screen
 # with a notification area: it remembers the demo account, lets Zarvo start with it, answers the
-# alerts, selects a task, opens its response-time chart, saves screenshots and ends Zarvo,
+# alerts, selects a task, opens its response-time chart, saves screenshots and ends Zarvo, then
+# writes the availability report from the command line and saves its first page as a picture,
 # printing where the pictures are. That run also monitors the demo service's second account
 # (demo2 / demo456) as a further account, so the main window shows two accounts.
 set -uo pipefail
@@ -83,7 +84,7 @@ if [[ -z "$headless" ]]; then
 fi
 
 # ---- Without a display: the script drives Zarvo on a screen of its own. ------------------
-xs_check_tools Xvfb xdotool xwininfo xprop import compare trayer timeout ||
+xs_check_tools Xvfb xdotool xwininfo xprop import compare trayer timeout pdftoppm ||
     die "install the missing programs (bash scripts/setup.sh)"
 
 xs_say "no display: running the demo on a virtual screen"
@@ -282,7 +283,18 @@ rm -f "$run/logs/config/qt6ct/qt6ct.conf"
 scaled_png="$run/screenshots/main-scale2.png"
 shot_run "$scaled_png" "at scale 2" QT_SCALE_FACTOR=2 XDG_STATE_HOME="$run/state-scale2"
 
+# The availability report of the demo's report days, written from the command line over what the
+# run stored (both accounts), and its first page as a picture.
+report_pdf="$run/screenshots/availability-report.pdf"
+(cd "$run" && ZARVO_API_BASE="$XS_DEMO_URL" XDG_DATA_HOME="$run/data" \
+    XDG_CONFIG_HOME="$run/logs/config" "$zarvo" --availability-report 2026-11-16..2026-12-15 \
+    --output "$report_pdf") || die "Zarvo did not write $report_pdf"
+report_png="$run/screenshots/availability-report.png"
+pdftoppm -r 80 -png -f 1 -l 1 -singlefile "$report_pdf" "${report_png%.png}" ||
+    die "cannot save $report_png"
+xs_say "saved the first page of the availability report: $report_png"
+
 xs_say "done. Screenshots:"
 printf '  %s\n' "$alert_png" "$main_png" "$chart_png" "$filter_png" "$history_png" \
-    "$enlarged_png" "$dark_png" "$scaled_png"
+    "$enlarged_png" "$dark_png" "$scaled_png" "$report_png"
 xs_say "Zarvo's working directory: $run"

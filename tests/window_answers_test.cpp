@@ -283,8 +283,8 @@ TEST(TrayMenuTest, RefreshNowRunsBothRefreshesAndIsDisabledWhenStopped) {
     for (const QAction* action : menu->actions()) {
         texts.push_back(action->text().toStdString());
     }
-    EXPECT_THAT(texts, ElementsAre("显示主窗口", "立即刷新", "事件记录", "设置…", "暂停提醒 1 小时",
-                                   "退出"));
+    EXPECT_THAT(texts, ElementsAre("显示主窗口", "立即刷新", "事件记录", "可用率报告…", "设置…",
+                                   "暂停提醒 1 小时", "退出"));
     auto* refresh = menu->findChild<QAction*>("actionTrayRefresh");
     EXPECT_FALSE(refresh->isEnabled());
 

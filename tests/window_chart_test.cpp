@@ -131,7 +131,8 @@ protected:
 
     QPoint centreOf(QTreeWidgetItem* item) const {
         tree()->scrollToItem(item);
-        return tree()->visualItemRect(item).center();
+        // The part of the row in view: with the availability column the row may be wider.
+        return tree()->visualItemRect(item).intersected(tree()->viewport()->rect()).center();
     }
 
     void doubleClick(QTreeWidgetItem* item) {

@@ -484,11 +484,12 @@ TEST_F(SettingsDialogTest, ContextMenuOpensTheDialogModally) {
     auto* action = h.dialog->findChild<QAction*>("actionSettings");
     ASSERT_NE(action, nullptr);
     const QList<QAction*> actions = h.dialog->actions();
-    ASSERT_EQ(actions.size(), 4);
+    ASSERT_EQ(actions.size(), 5);
     EXPECT_EQ(actions[0], action);
     EXPECT_EQ(actions[1]->objectName(), "actionHistory");
-    EXPECT_EQ(actions[2]->objectName(), "actionPauseAlerts");
-    EXPECT_EQ(actions[3]->objectName(), "actionAbout");
+    EXPECT_EQ(actions[2]->objectName(), "actionAvailabilityReport");
+    EXPECT_EQ(actions[3]->objectName(), "actionPauseAlerts");
+    EXPECT_EQ(actions[4]->objectName(), "actionAbout");
 
     bool opened = false;
     QTimer::singleShot(0, [&] {

@@ -1,3 +1,4 @@
+#include "app/availability_run.h"
 #include "app/zarvo_app.h"
 #include "desktop/command_line.h"
 #include "monitor/fetch.h"
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     std::fputs(commandLine.standardError.c_str(), stderr);
     if (!commandLine.options) {
         return commandLine.exitCode;
+    }
+    if (commandLine.options->availabilityReport) {
+        return zarvo::RunAvailabilityReport(argc, argv, *commandLine.options);
     }
     zarvo::InitialiseCurl();  // before any thread starts
     zarvo::CZarvoApp app(argc, argv);

@@ -1,5 +1,6 @@
 #include "desktop/command_line.h"
 
+#include "availability/availability.h"
 #include "res/build_info.h"
 #include "settings/autostart.h"
 #include "settings/data_folder.h"
@@ -88,9 +89,24 @@ CommandLine ReadCommandLine(const QStringList& arguments,
         QString::fromUtf8(kDataFolderOption).mid(2),
         QStringLiteral("Work in the data folder $XDG_DATA_HOME/zarvo (made with mode 0700) "
                        "instead of the working directory; the menu entry passes it."));
+    const QCommandLineOption reportOption(
+        QStringLiteral("availability-report"),
+        QStringLiteral("Write the availability report of PERIOD (YYYY-MM or "
+                       "YYYY-MM-DD..YYYY-MM-DD) into the --output FILE and end."),
+        QStringLiteral("PERIOD"));
+    const QCommandLineOption outputOption(
+        QStringLiteral("output"),
+        QStringLiteral("The report's file; .pdf, .csv or .html says its format."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption accountOption(QStringLiteral("account"),
+                                           QStringLiteral("Report only the account USER."),
+                                           QStringLiteral("USER"));
     parser.addOption(minimizedOption);
     parser.addOption(configOption);
     parser.addOption(dataFolderOption);
+    parser.addOption(reportOption);
+    parser.addOption(outputOption);
+    parser.addOption(accountOption);
 
     if (!parser.parse(arguments)) {
         return UsageError(parser.errorText(), parser);
@@ -117,7 +133,44 @@ CommandLine ReadCommandLine(const QStringList& arguments,
         }
         options.settingsFile = workingDirectory / ArgumentBytes(file);
     }
+    if (parser.isSet(reportOption)) {
+        const QString period = parser.value(reportOption);
+        if (!availability::ParsePeriod(period.toStdString())) {
+            return UsageError(
+                QStringLiteral("The period '%1' is neither YYYY-MM nor YYYY-MM-DD..YYYY-MM-DD.")
+                    .arg(period),
+                parser);
+        }
+        const QString output = parser.value(outputOption);
+        if (!parser.isSet(outputOption) || output.isEmpty()) {
+            return UsageError(QStringLiteral("The report needs --output FILE."), parser);
+        }
+        const QString suffix = output.section(QLatin1Char('.'), -1).toLower();
+        if (!output.contains(QLatin1Char('.')) || output.endsWith(QLatin1Char('/')) ||
+            (suffix != QLatin1String("pdf") && suffix != QLatin1String("csv") &&
+             suffix != QLatin1String("html"))) {
+            return UsageError(
+                QStringLiteral("The report file '%1' ends in neither .pdf, .csv nor .html.")
+                    .arg(output),
+                parser);
+        }
+        options.availabilityReport =
+            ReportRequest{.period = period.toStdString(),
+                          .output = workingDirectory / ArgumentBytes(output),
+                          .account = ArgumentBytes(parser.value(accountOption))};
+        if (parser.isSet(accountOption) && options.availabilityReport->account.empty()) {
+            return UsageError(QStringLiteral("The account's user name is empty."), parser);
+        }
+    } else if (parser.isSet(outputOption) || parser.isSet(accountOption)) {
+        return UsageError(
+            QStringLiteral("--output and --account go with --availability-report only."), parser);
+    }
     return {.options = options};
+}
+
+std::string UsageText() {
+    return ReadCommandLine({QCoreApplication::applicationName(), QStringLiteral("--help")}, {})
+        .standardOutput;
 }
 
 CommandLine ReadCommandLine(int argc, char** argv) {

@@ -11,6 +11,15 @@
 
 namespace zarvo {
 
+// An availability report to write instead of starting the window.
+struct ReportRequest {
+    std::string period;            // as availability::ParsePeriod reads it
+    std::filesystem::path output;  // absolute; its extension names the format
+    std::string account;           // a user name, or empty for every account
+
+    bool operator==(const ReportRequest&) const = default;
+};
+
 // What a start is asked to do.
 struct StartOptions {
     // Start hidden in the tray, or minimized where there is no tray.
@@ -20,6 +29,8 @@ struct StartOptions {
     bool dataFolder = false;
     // Read (and save) the settings here instead of in the default settings file; absolute.
     std::optional<std::filesystem::path> settingsFile;
+    // Write this report and end, without a window, the service or the one-instance guard.
+    std::optional<ReportRequest> availabilityReport;
 
     bool operator==(const StartOptions&) const = default;
 };
@@ -41,10 +52,15 @@ std::string ArgumentBytes(const QString& text);
 
 // Reads `arguments` (the program's name first, each as ArgumentText gives it). "--help" and
 // "--version" print to standard output and end with 0; an unknown option, a missing value or an
-// unexpected argument prints the error and the usage to standard error and ends with 2. A
-// relative "--config" file is taken from `workingDirectory`.
+// unexpected argument prints the error and the usage to standard error and ends with 2, and so
+// do a bad "--availability-report" PERIOD, an "--output" FILE not ending in .pdf, .csv or .html,
+// and "--output" or "--account" without a report. Relative "--config" and "--output" files are
+// taken from `workingDirectory`.
 CommandLine ReadCommandLine(const QStringList& arguments,
                             const std::filesystem::path& workingDirectory);
+
+// The usage, as "--help" prints it.
+std::string UsageText();
 
 // ReadCommandLine for main()'s arguments, before any application object exists.
 CommandLine ReadCommandLine(int argc, char** argv);

@@ -63,6 +63,8 @@ void DesktopIntegration::buildTrayMenu(bool historyAvailable, bool monitoring) {
     addEntry(QT_TRANSLATE_NOOP("MainWindow", "事件记录"), "actionTrayHistory",
              &DesktopIntegration::historyRequested)
         ->setEnabled(historyAvailable);
+    addEntry(QT_TRANSLATE_NOOP("MainWindow", "可用率报告…"), "actionTrayAvailabilityReport",
+             &DesktopIntegration::availabilityReportRequested);
     addEntry(QT_TRANSLATE_NOOP("MainWindow", "设置…"), "actionTraySettings",
              &DesktopIntegration::settingsRequested);
     // The pause of every alert, and its end while it lasts.

@@ -68,6 +68,7 @@ signals:
     void refreshRequested();
     void historyRequested();
     void settingsRequested();
+    void availabilityReportRequested();
     void exitRequested();
     // The failing task at `index` of the list shown was chosen in the tray menu.
     void failingTaskChosen(int index);

@@ -139,6 +139,277 @@
     </message>
 </context>
 <context>
+    <name>AvailabilityColumn</name>
+    <message>
+        <source>监控项目</source>
+        <translation>TaskTask</translation>
+    </message>
+    <message>
+        <source>近 7 天可用率</source>
+        <translation>7-day availability</translation>
+    </message>
+    <message>
+        <source>显示近 7 天可用率</source>
+        <translation>Show the 7-day availability</translation>
+    </message>
+    <message>
+        <source>近 7 天可用率 %1，近 30 天 %2，30 天平均响应时间 %3</source>
+        <translation>Availability: %1 over 7 days, %2 over 30 days; average response time over 30 days: %3</translation>
+    </message>
+</context>
+<context>
+    <name>AvailabilityFigures</name>
+    <message>
+        <source>无数据</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>无事件记录</source>
+        <translation>no event history</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 次，共 %1，最长 %2</source>
+        <translation>
+            <numerusform>%n outage, %1 in all, the longest %2</numerusform>
+            <numerusform>%n outages, %1 in all, the longest %2</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1：可用率 %2，平均响应时间 %3</source>
+        <translation>%1: availability %2, average response time %3</translation>
+    </message>
+</context>
+<context>
+    <name>AvailabilityReport</name>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>HTML 文件 (*.html)</source>
+        <translation>HTML files (*.html)</translation>
+    </message>
+    <message>
+        <source>可用率报告</source>
+        <translation>Availability report</translation>
+    </message>
+    <message>
+        <source>期间：%1 至 %2（%3 天）</source>
+        <translation>Period: %1 to %2 (%3 days)</translation>
+    </message>
+    <message>
+        <source>生成于 %1</source>
+        <translation>Generated %1</translation>
+    </message>
+    <message>
+        <source>账号 %1 @ %2</source>
+        <translation>Account %1 @ %2</translation>
+    </message>
+    <message>
+        <source>这个账号没有保存的监控项目列表。</source>
+        <translation>This account has no stored task list.</translation>
+    </message>
+    <message>
+        <source>这个账号没有监控项目。</source>
+        <translation>This account has no tasks.</translation>
+    </message>
+    <message>
+        <source>监控项目</source>
+        <translation>TaskTask</translation>
+    </message>
+    <message>
+        <source>可用率</source>
+        <translation>AvailabilityAvailability</translation>
+    </message>
+    <message>
+        <source>有数据天数</source>
+        <translation>Days with data</translation>
+    </message>
+    <message>
+        <source>平均响应时间</source>
+        <translation>Average response timeAverage response time</translation>
+    </message>
+    <message>
+        <source>最差一天</source>
+        <translation>Worst day</translation>
+    </message>
+    <message>
+        <source>本机所见异常</source>
+        <translation>Outages seen locally</translation>
+    </message>
+    <message>
+        <source>每日可用率</source>
+        <translation>Daily availability</translation>
+    </message>
+    <message>
+        <source>可用率：期间内各天可用率（监控宝报告中每天的 uptime_percent）的平均值，只算有数据的天，每天同等权重，向下取两位小数；“有数据天数”是其中可用率为数字的天数与期间天数。</source>
+        <translation>Availability: the mean of the daily availability (each day&apos;s uptime_percent in the service&apos;s report) over the days of the period that have data, each day weighing the same, rounded down to two decimals; &quot;Days with data&quot; counts the days whose availability is a number, out of the days of the period.</translation>
+    </message>
+    <message>
+        <source>平均响应时间：期间内各天平均响应时间（resp_time_avg）的平均值，每天同等权重，单位毫秒。</source>
+        <translation>Average response time: the mean of the daily average response times (resp_time_avg) over the period, each day weighing the same, in milliseconds.</translation>
+    </message>
+    <message>
+        <source>最差一天：期间内可用率最低的一天，相同时取最早的一天。</source>
+        <translation>Worst day: the day of the lowest availability in the period; of equal days, the earliest.</translation>
+    </message>
+    <message>
+        <source>本机所见异常：Zarvo 自己在事件记录中看到的这个监控项目的异常（从异常到恢复），次数、总时长和最长的一次；只算落在期间内的部分，尚未恢复的算到生成报告时。Zarvo 未运行时发生的异常不在其中，所以它不是监控宝的可用率。</source>
+        <translation>Outages seen locally: the outages of the task that Zarvo itself saw and kept in its event history (from a failure to its recovery): how many, their total length and the longest; only the part within the period counts, and one not yet recovered lasts until the report was made. Outages while Zarvo was not running are not among them, so this is not the service&apos;s availability.</translation>
+    </message>
+    <message>
+        <source>无数据：报告中没有这一天，或这一天的可用率不是数字。报告文件读不出来时，这个监控项目的每个数值都是“无数据”。</source>
+        <translation>No data: the report has no row for the day, or the day&apos;s availability is not a number. Where the report file cannot be read, every figure of the task is &quot;no data&quot;.</translation>
+    </message>
+    <message>
+        <source>计算方法</source>
+        <translation>How the figures are computed</translation>
+    </message>
+    <message>
+        <source>无数据的日期</source>
+        <translation>Days without data</translation>
+    </message>
+    <message>
+        <source>报告文件读不出来，全部 %1 天无数据</source>
+        <translation>the report file cannot be read; no data on all %1 days</translation>
+    </message>
+    <message>
+        <source>全部 %1 天</source>
+        <translation>all %1 days</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>账号</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>服务地址</source>
+        <translation>Service addressService address</translation>
+    </message>
+    <message>
+        <source>任务编号</source>
+        <translation>Task id</translation>
+    </message>
+    <message>
+        <source>第一天</source>
+        <translation>First day</translation>
+    </message>
+    <message>
+        <source>最后一天</source>
+        <translation>Last day</translation>
+    </message>
+    <message>
+        <source>可用率（%）</source>
+        <translation>Availability (%)Availability (%)</translation>
+    </message>
+    <message>
+        <source>期间天数</source>
+        <translation>Days in the period</translation>
+    </message>
+    <message>
+        <source>平均响应时间（ms）</source>
+        <translation>Average response time (ms)</translation>
+    </message>
+    <message>
+        <source>最差一天可用率（%）</source>
+        <translation>Availability of the worst day (%)</translation>
+    </message>
+    <message>
+        <source>本机所见异常次数</source>
+        <translation>Outages seen locally</translation>
+    </message>
+    <message>
+        <source>本机所见异常总时长（秒）</source>
+        <translation>Total length of the outages seen locally (s)</translation>
+    </message>
+    <message>
+        <source>本机所见最长异常（秒）</source>
+        <translation>Longest outage seen locally (s)</translation>
+    </message>
+    <message>
+        <source>保存可用率报告</source>
+        <translation>Save the availability report</translation>
+    </message>
+    <message>
+        <source>可用率报告 %1</source>
+        <translation>availability report %1</translation>
+    </message>
+    <message>
+        <source>可用率报告没有写到 %1：%2</source>
+        <translation>The availability report was not written to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>AvailabilityReportDialog</name>
+    <message>
+        <source>可用率报告</source>
+        <translation>Availability report</translation>
+    </message>
+    <message>
+        <source>全部账号</source>
+        <translation>All accounts</translation>
+    </message>
+    <message>
+        <source>账号：</source>
+        <translation>Account:</translation>
+    </message>
+    <message>
+        <source>上个月</source>
+        <translation>Last month</translation>
+    </message>
+    <message>
+        <source>本月</source>
+        <translation>This month</translation>
+    </message>
+    <message>
+        <source>最近 7 天</source>
+        <translation>Last 7 days</translation>
+    </message>
+    <message>
+        <source>指定日期</source>
+        <translation>Range of days</translation>
+    </message>
+    <message>
+        <source>期间：</source>
+        <translation>Period:</translation>
+    </message>
+    <message>
+        <source>从：</source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <source>到：</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>格式：</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OKOK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>CancelCancel</translation>
+    </message>
+</context>
+<context>
     <name>ChartEntry</name>
     <message>
         <source>响应时间图表…</source>
@@ -644,6 +915,14 @@ Account: %2</translation>
     <message>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>可用率报告…</source>
+        <translation>Availability report…</translation>
+    </message>
+    <message>
+        <source>可用率报告(&amp;R)…</source>
+        <translation>Availability &amp;report…</translation>
     </message>
     <message>
         <source>… 等 %1 个</source>

@@ -139,20 +139,48 @@ void ReadRow(pugi::xml_node element, std::size_t rowIndex, ReportRows& rows) {
     }
 }
 
+// Reads one row element whole: its cells wherever they stand in it, the last of a repeated field.
+void ReadWholeRow(pugi::xml_node element, ReportRows& rows) {
+    ReportRows::Row cells;
+    bool dated = false;
+    for (pugi::xml_node field : element.children()) {
+        if (field.type() != pugi::node_element) {
+            continue;
+        }
+        const int column = ColumnOfField(field.name());
+        if (column >= 0) {
+            cells[static_cast<std::size_t>(column)] = TextContent(field);
+            dated = dated || column == 0;
+        }
+    }
+    if (!dated) {
+        return;
+    }
+    const std::size_t row = rows.insertItem(rows.size(), std::move(cells[0]));
+    for (int column = 1; column < ReportRows::kColumns; ++column) {
+        rows.setItemText(row, column, std::move(cells[static_cast<std::size_t>(column)]));
+    }
+}
+
 }  // namespace
 
-void ReadReport(const std::string& fileName, ReportRows& rows) {
+bool ReadReport(const std::string& fileName, ReportRows& rows, ReportLayout layout) {
     const auto document = XmlDocument::Load(fileName);
     if (!document) {
-        return;
+        return false;
     }
     std::size_t rowIndex = 0;
     for (pugi::xml_node child : document->root().children()) {
         if (child.type() == pugi::node_element) {
-            ReadRow(child, rowIndex, rows);
+            if (layout == ReportLayout::AsListed) {
+                ReadRow(child, rowIndex, rows);
+            } else {
+                ReadWholeRow(child, rows);
+            }
         }
         ++rowIndex;
     }
+    return true;
 }
 
 }  // namespace zarvo

@@ -47,8 +47,20 @@ std::size_t RemoveVanishedReports(const std::vector<task>& tasks,
 std::vector<FetchJob> PlanReportDownloads(std::span<const task> tasks, const std::string& apiBase,
                                           const std::filesystem::path& folder = {});
 
+// How the rows of a report document are placed.
+enum class ReportLayout {
+    // As the report list has always shown them: a row's index is its position among all the
+    // document element's child nodes, so a comment or a row without a date shifts every later
+    // row off its place and drops its cells (see ReadRow).
+    AsListed,
+    // Each row element is one row, read whole: a row with a date is appended with its cells
+    // wherever they stand in it, a row without one is no row. For figures computed from the days.
+    ByRowElement,
+};
+
 // Reads the report document in `fileName` into `rows`, adding to what is there. A file without
-// an XML document adds nothing.
-void ReadReport(const std::string& fileName, ReportRows& rows);
+// an XML document adds nothing and gives false.
+bool ReadReport(const std::string& fileName, ReportRows& rows,
+                ReportLayout layout = ReportLayout::AsListed);
 
 }  // namespace zarvo

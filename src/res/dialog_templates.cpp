@@ -42,8 +42,9 @@ constexpr std::array kMainControls{
                     kFollowsBottom},
     ControlTemplate{K::PushButton, IDC_AUTORUN, "btnAutoRun",
                     ZARVO_TR_NOOP("DialogTemplates", "设置成开机启动"), 221, 37, 83, 15, true},
-    ControlTemplate{K::TreeView, IDC_TASK_TREE, "treeTasks", "", 7, 90, 105, 95, true, kDeepens},
-    ControlTemplate{K::ListView, IDC_REPORT_LIST, "listReport", "", 115, 65, 209, 120, true,
+    // The tree and the report list leave their last line to the selected task's availability.
+    ControlTemplate{K::TreeView, IDC_TASK_TREE, "treeTasks", "", 7, 90, 105, 85, true, kDeepens},
+    ControlTemplate{K::ListView, IDC_REPORT_LIST, "listReport", "", 115, 65, 209, 110, true,
                     kWidens | kDeepens},
     // The filter row over the tree's area: the text and "只看异常", and under them the count;
     // beyond the original layout, so last in the tab order.
@@ -51,6 +52,8 @@ constexpr std::array kMainControls{
     ControlTemplate{K::CheckBox, IDC_FAILING_ONLY, "chkFailingOnly",
                     ZARVO_TR_NOOP("DialogTemplates", "只看异常"), 69, 66, 43, 12, true},
     ControlTemplate{K::StaticText, IDC_FILTER_COUNT, "lblFilterCount", "", 7, 80, 105, 8, false},
+    ControlTemplate{K::StaticText, IDC_AVAILABILITY_SUMMARY, "lblAvailabilitySummary", "", 7, 177,
+                    317, 8, false, kFollowsBottom | kWidens},
 };
 
 constexpr std::array kAboutControls{

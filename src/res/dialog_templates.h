@@ -65,6 +65,7 @@ inline constexpr int IDC_FILTER_COUNT = 1023;
 inline constexpr int IDC_USERNAME_LABEL = 1024;
 inline constexpr int IDC_PASSWORD_LABEL = 1025;
 inline constexpr int IDC_STATUS_GROUP = 1026;
+inline constexpr int IDC_AVAILABILITY_SUMMARY = 1027;
 
 inline constexpr const char* kFeedbackUrl = "https://zarvo.example/help";
 inline constexpr const char* kCopyright = "© 2026 Quillfen";

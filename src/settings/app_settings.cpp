@@ -46,6 +46,7 @@ constexpr Key kReportsMinutesKey{"Refresh", "ReportsMinutes"};
 constexpr Key kTimeoutSecondsKey{"Refresh", "TimeoutSeconds"};
 constexpr Key kDaysKey{"History", "Days"};
 constexpr Key kPasswordStoreKey{"Account", "PasswordStore"};
+constexpr Key kAvailabilityColumnKey{"Window", "AvailabilityColumn"};
 
 // The settings file is read case-insensitively.
 using SettingsFile = IniFile;
@@ -556,6 +557,7 @@ void ReadSettingsFile(const std::filesystem::path& file, AppSettings& settings,
     reader.readWholeNumber(kDaysKey, settings.historyDays, kMinHistoryDays, kMaxHistoryDays,
                            "days");
     reader.read(kPasswordStoreKey, settings.passwordStore, ParsePasswordStore, "file or keyring");
+    reader.read(kAvailabilityColumnKey, settings.availabilityColumn, ParseFlag, "true or false");
     ReadAccounts(ini, file, settings, diagnostics);
 }
 
@@ -678,6 +680,7 @@ std::vector<std::pair<Key, std::string>> ValuesOf(const AppSettings& settings) {
         {kTimeoutSecondsKey, std::to_string(settings.timeoutSeconds)},
         {kDaysKey, std::to_string(settings.historyDays)},
         {kPasswordStoreKey, WordOf(settings.passwordStore, kPasswordStoreWords)},
+        {kAvailabilityColumnKey, settings.availabilityColumn ? "true" : "false"},
     };
 }
 

@@ -57,6 +57,8 @@ struct AppSettings {
     PasswordStore passwordStore = PasswordStore::File;
     // The initial key of the scrambler that keeps the remembered password out of plain sight.
     std::uint16_t scrambleKey = kDefaultScrambleKey;
+    // The task tree's column of the last days' availability is shown.
+    bool availabilityColumn = true;
     // The further accounts, in the order of zarvo.conf's [Account 2], [Account 3], ... sections.
     std::vector<FurtherAccount> accounts;
 

@@ -58,6 +58,7 @@ void CZarvoDlg::syncFurtherAccounts(const AppSettings& settings, const AccountCh
             monitor = std::make_unique<AccountMonitor>(static_cast<AccountHost&>(*this), settings,
                                                        account);
             watchAccountAlerts(monitor->session());
+            watchAvailability(*monitor);
         }
         for (const EnteredPassword& entered : changes.passwords) {
             if (IsSameAccount(entered.account, account)) {

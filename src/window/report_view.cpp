@@ -15,6 +15,7 @@ void CZarvoDlg::OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem) {
         return;  // the account's item leaves the list as it is
     }
     m_listReport->deleteAllItems();
+    showAvailabilitySummary(newItem);
     const auto* item = static_cast<const TaskItem*>(newItem);
     if (!item) {
         return;

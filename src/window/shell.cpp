@@ -47,9 +47,14 @@ bool CZarvoDlg::OnInitDialog() {
     historyAction->setObjectName(QStringLiteral("actionHistory"));
     historyAction->setEnabled(m_history != nullptr);
     connect(historyAction, &QAction::triggered, this, [this] { OnShowHistory(); });
+    auto* reportAction =
+        new QAction(QCoreApplication::translate("MainWindow", "可用率报告(&R)…"), this);
+    reportAction->setObjectName(QStringLiteral("actionAvailabilityReport"));
+    connect(reportAction, &QAction::triggered, this, &CZarvoDlg::OnAvailabilityReport);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     addAction(settingsAction);
     addAction(historyAction);
+    addAction(reportAction);
     addPauseAction();
     addAction(about);
 

@@ -1,8 +1,10 @@
 #include "window/task_item.h"
 
+#include "report/figure_text.h"
 #include "res/app_icon.h"
 #include "settings/mute_list.h"
 #include "ui/plain_text.h"
+#include "window/availability_column.h"
 #include "window/mute_marks.h"
 
 #include <QGuiApplication>
@@ -21,6 +23,18 @@ const std::array<QIcon, 3>& TaskIcons() {
     static const std::array<QIcon, 3> icons{res::TreeIcon(kImageFailed), res::TreeIcon(kImageTask),
                                             res::TreeIcon(kImageAccount)};
     return icons;
+}
+
+// The availability column's cell: the 7-day figure, the figures for its delegate.
+QVariant RecentData(const availability::RecentFigures& recent, int role) {
+    switch (role) {
+        case Qt::DisplayRole:
+            return report::PercentText(recent.sevenDays);
+        case kRecentFiguresRole:
+            return QVariant::fromValue(&recent);
+        default:
+            return {};
+    }
 }
 
 }  // namespace
@@ -52,7 +66,8 @@ bool TaskItem::isMuted() const {
 
 QVariant TaskItem::data(int column, int role) const {
     if (column != 0) {
-        return {};
+        return column == AvailabilityColumn::kColumn && m_recent ? RecentData(*m_recent, role)
+                                                                 : QVariant();
     }
     switch (role) {
         case Qt::DisplayRole:

@@ -1,13 +1,17 @@
 // The items of the task tree: the account at the top, one item per task beneath it.
 #pragma once
 
+#include "availability/availability.h"
 #include "monitor/task_list.h"
 #include "window/task_look.h"
 
 #include <QString>
 #include <QTreeWidgetItem>
 
+#include <memory>
 #include <string>
+
+Q_DECLARE_METATYPE(const zarvo::availability::RecentFigures*)
 
 namespace zarvo {
 
@@ -17,6 +21,9 @@ class MuteList;
 // Item data role holding an item's text as the bytes it was read as, also where the name is not
 // valid UTF-8.
 inline constexpr int kItemBytesRole = Qt::UserRole + 1;
+// Item data role of the availability column: the task's recent figures
+// (const availability::RecentFigures*), none before its report was read.
+inline constexpr int kRecentFiguresRole = Qt::UserRole + 2;
 
 // An item that keeps its task's name as read, its id and its image, and answers the displayed
 // text, the icon and the tooltip when asked: far cheaper for thousands of tasks, of which only
@@ -52,6 +59,12 @@ public:
 
     bool filteredOut = false;  // hidden by the tree's filter
 
+    // The figures of the task's last days, shown in the availability column.
+    void setRecent(std::shared_ptr<const availability::RecentFigures> recent) {
+        m_recent = std::move(recent);
+    }
+    const availability::RecentFigures* recent() const { return m_recent.get(); }
+
 private:
     const std::string* account() const;
     // The account item above, or null for the account's own item or an item outside the tree.
@@ -62,6 +75,7 @@ private:
     TaskImage m_image;
     const MuteList* m_mutes;
     mutable QString m_folded;
+    std::shared_ptr<const availability::RecentFigures> m_recent;
 };
 
 // An account's item at the top of the tree. Its name is the account's user name; its tasks'

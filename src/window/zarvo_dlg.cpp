@@ -70,6 +70,7 @@ CZarvoDlg::CZarvoDlg(AppSettings settings, QWidget* parent)
     m_muteEndTimer.setSingleShot(true);
     m_accounts.push_back(
         std::make_unique<AccountMonitor>(static_cast<AccountHost&>(*this), settings));
+    InstallAvailability();
     wireControls();
     wireShortcuts();
     wireAlerts();
@@ -111,6 +112,8 @@ void CZarvoDlg::wireControls() {
     connect(m_desktop, &DesktopIntegration::refreshRequested, this, &CZarvoDlg::refreshAll);
     connect(m_desktop, &DesktopIntegration::historyRequested, this, [this] { OnShowHistory(); });
     connect(m_desktop, &DesktopIntegration::settingsRequested, this, &CZarvoDlg::OnSettings);
+    connect(m_desktop, &DesktopIntegration::availabilityReportRequested, this,
+            &CZarvoDlg::OnAvailabilityReport);
     connect(m_desktop, &DesktopIntegration::exitRequested, this, &CZarvoDlg::ConfirmExit);
 }
 

@@ -1,6 +1,7 @@
 // The main window: account fields, task tree, report list, buttons, tray icon.
 #pragma once
 
+#include "availability/report_model.h"
 #include "desktop/account_passwords.h"
 #include "session/monitoring_session.h"
 #include "settings/alert_pause.h"
@@ -27,6 +28,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -36,6 +38,8 @@ namespace zarvo {
 
 class AccountBranch;
 class AccountMonitor;
+class AvailabilityColumn;
+struct ReportChoice;
 class ConnectionLimit;
 class UiTurns;
 class DesktopIntegration;
@@ -107,6 +111,15 @@ public:
     void OnTvnSelchangedTaskTree(QTreeWidgetItem* newItem);
     // Shows the report in `fileName` in the report list.
     void ShowTaskReport(const std::string& fileName);
+
+    // Availability (window/availability_report_entry.cpp): the tree's column of the last days,
+    // read anew for the tasks under `root` (an account's item); the summary of the task `item`
+    // beside the report list; the report dialog and the report it asks for, written in the
+    // background (availabilityReportWritten says when).
+    void refreshAvailability(QTreeWidgetItem* root);
+    AvailabilityColumn& availabilityColumn();
+    void OnAvailabilityReport();
+    void writeAvailabilityReport(const ReportChoice& choice, const QString& path);
 
     // Remembered account and start at logon (app/settings_glue.cpp).
     void SaveUserInfo();
@@ -180,6 +193,8 @@ public:
 signals:
     // The user confirmed the exit; the application ends with `exitCode`.
     void exitConfirmed(int exitCode);
+    // An availability report was written into `path`, or (`written` false) could not be.
+    void availabilityReportWritten(const QString& path, bool written);
 
 protected:
     void reject() override;
@@ -247,6 +262,12 @@ private:
     // Says once per run that the keyring could not keep the password.
     void warnKeyringUnavailable();
 
+    void InstallAvailability();
+    void watchAvailability(AccountMonitor& monitor);
+    void showAvailabilitySummary(const QTreeWidgetItem* item);
+    // The accounts a report covers, as AccountsOf finds them in the working directory.
+    std::vector<availability::AccountSource> reportAccounts() const;
+
     void wireControls();
     void wireShortcuts();
     void setMonitoringButtons(bool typedMonitoring, bool anyMonitoring);
@@ -297,7 +318,9 @@ private:
     QCheckBox* m_chkRemember = nullptr;
     QGroupBox* m_grpStatus = nullptr;
 
-    TaskFilter* m_filter = nullptr;  // child object, owned by the dialog
+    TaskFilter* m_filter = nullptr;                // child object, owned by the dialog
+    AvailabilityColumn* m_availability = nullptr;  // child object, owned by the dialog
+    QLabel* m_lblAvailability = nullptr;           // the summary over the report list
 
     DesktopIntegration* m_desktop = nullptr;  // the tray and notifications; a child object
     std::unique_ptr<QWidget> m_splash;

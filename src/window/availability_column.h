@@ -1,0 +1,61 @@
+// The task tree's second column: each task's availability over the last 7 days and a strip of
+// its last 30, read from its stored report off the user-interface thread; and the summary line
+// beside the report list.
+#pragma once
+
+#include "availability/availability.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <unordered_map>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace zarvo {
+
+class AvailabilityColumn : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kColumn = 1;
+
+    // Adds the column to `tree`, shown or hidden as `shown` says. The header's context menu
+    // shows and hides it; `keep` is told the choice.
+    AvailabilityColumn(QTreeWidget& tree, bool shown, std::function<void(bool shown)> keep,
+                       QObject* parent);
+
+    bool isShown() const;
+    void setShown(bool shown);
+
+    // Reads the reports of the tasks under `root` in `folder` (empty: the working directory) on
+    // a pool thread and shows their figures once read; the tasks the root has by then that were
+    // read get theirs, unless a later refresh of the same root has begun meanwhile.
+    void refresh(QTreeWidgetItem* root, const std::filesystem::path& folder);
+
+signals:
+    // A refresh has shown its figures.
+    void refreshed();
+
+private:
+    QTreeWidget& m_tree;
+    std::function<void(bool)> m_keep;
+    // The last full refresh of each root: a refresh that a later one overtook shows nothing.
+    std::unordered_map<const QTreeWidgetItem*, std::uint64_t> m_latest;
+    std::uint64_t m_refreshes = 0;
+};
+
+// "近 7 天可用率 99.95 %，近 30 天 99.80 %，30 天平均响应时间 120 ms".
+QString AvailabilitySummary(const availability::RecentFigures& recent);
+// The recent figures of the report in `file`, as of today.
+availability::RecentFigures RecentFiguresOf(const std::filesystem::path& file);
+
+}  // namespace zarvo
