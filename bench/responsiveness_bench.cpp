@@ -1,7 +1,8 @@
 // How long the event loop goes without a turn while a start runs (a 5 ms probe timer), against
 // the demo service answering every request after 500 ms, beside the same work done blocking on
-// the user-interface thread; and how soon Stop, or a confirmed exit, ends a start against a
-// service that never answers.
+// the user-interface thread; the same for starts whose first refresh records up to 50 000 new
+// tasks, beside the task list read and recorded on the user-interface thread in one turn; and
+// how soon Stop, or a confirmed exit, ends a start against a service that never answers.
 #include "bench/bench_support.h"
 #include "demo/demo_documents.h"
 #include "demo/demo_service.h"
@@ -49,8 +50,12 @@ constexpr double kStopTargetMs = 100;
 constexpr const char* kUser = "bench";
 constexpr const char* kPassword = "bench-pass";
 
-constexpr int kManyNewTasks = 10'000;
-// The slowest gap of a start whose first refresh records many new tasks, by how it records.
+// Starts measured per shape: of up to 10 000 tasks, and of 50 000.
+constexpr int kShapeStarts = 3;
+constexpr int kLargeShapeStarts = 1;
+
+// The slowest gap of a start whose first refresh records many new tasks, by how it reads and
+// records.
 struct ManyNewTasksGaps {
     double feedMs = 0;
     double synchronousMs = 0;
@@ -230,12 +235,13 @@ std::int64_t RowsIn(const std::filesystem::path& file) {
     return rows;
 }
 
-// How a start records its history.
+// How a start reads its task list and records its history.
 enum class Recording {
-    Feed,         // the program's feed, written by its writer thread
-    Synchronous,  // as before the feed had a thread: the recorder on this thread, in the same
-                  // turn of the event loop as the task list's answer
-    Off,          // no history
+    Feed,         // the program's: the list read by the worker that fetched it and handed to the
+                  // tree in slices, the history written by the feed's writer thread
+    Synchronous,  // as the window once did: each account's list read on this thread and into the
+                  // tree in one turn of the event loop, the recorder on this thread in that turn
+    Off,          // the program's reading, no history
 };
 
 // The figure of `recording` for `shape`.
@@ -278,6 +284,7 @@ void MeasureShapedStarts(benchmark::State& state, Figures& figures, Recording re
                 sessions.push_back(&further->session());
             }
             for (MonitoringSession* session : sessions) {
+                session->setReadOnThisThread(true);
                 QObject::connect(
                     session, &MonitoringSession::startFinished, [&, session](StartOutcome outcome) {
                         if (outcome != StartOutcome::Started) {
@@ -318,17 +325,16 @@ void BM_ManyNewTasksStartLongestGap(benchmark::State& state, Figures& figures) {
     MeasureShapedStarts(state, figures, Recording::Feed);
 }
 
-// The baseline: the same start with the recording on the user-interface thread.
+// The baseline: the same start as the window once made it, each account's list read and recorded
+// on the user-interface thread in one turn.
 void BM_ManyNewTasksStartLongestGapSynchronous(benchmark::State& state, Figures& figures) {
     MeasureShapedStarts(state, figures, Recording::Synchronous);
 }
 
-// For information: the same start without a history, the part of the gap that is the tree's.
+// For information: the same start without a history.
 void BM_ManyNewTasksStartLongestGapHistoryOff(benchmark::State& state, Figures& figures) {
     MeasureShapedStarts(state, figures, Recording::Off);
 }
-
-// 1 account of 10 000 tasks, and 5 accounts of 2 000 each: the same rows from five sessions.
 
 // From the click on Stop to the end of a start whose service never answers.
 void BM_StopDuringStart(benchmark::State& state, Figures& figures) {
@@ -385,14 +391,16 @@ void RegisterBenchmarks(Figures& figures) {
     };
     add("BM_StartLongestGapSilentNotifications", BM_StartLongestGapSilentNotifications)
         ->Iterations(1);
-    // 1 account of 10 000 tasks, and 5 accounts of 2 000 each: the same rows from five sessions.
+    // 1 account of 10 000 tasks and of 50 000, 5 accounts of 2 000 each and of 10 000 each.
     using Run = void (*)(benchmark::State&, Figures&);
     const std::pair<const char*, Run> shaped[] = {
         {"BM_ManyNewTasksStartLongestGap", BM_ManyNewTasksStartLongestGap},
         {"BM_ManyNewTasksStartLongestGapSynchronous", BM_ManyNewTasksStartLongestGapSynchronous},
         {"BM_ManyNewTasksStartLongestGapHistoryOff", BM_ManyNewTasksStartLongestGapHistoryOff}};
+    // A start of 50 000 tasks takes most of a minute with its reports: one of each.
     for (const auto& [name, run] : shaped) {
-        add(name, run)->Args({1, kManyNewTasks})->Args({5, kManyNewTasks / 5})->Iterations(3);
+        add(name, run)->Args({1, 10'000})->Args({5, 2'000})->Iterations(kShapeStarts);
+        add(name, run)->Args({1, 50'000})->Args({5, 10'000})->Iterations(kLargeShapeStarts);
     }
     add("BM_StartLongestGap", BM_StartLongestGap)->Iterations(1);
     add("BM_BlockingStartLongestGap", BM_BlockingStartLongestGap)->Iterations(1);
@@ -425,19 +433,16 @@ int main(int argc, char** argv) {
             continue;
         }
         const auto [accounts, tasksPerAccount] = shape;
-        // The target is for several accounts' first refreshes arriving together; one account's
-        // 10 000 new tasks are its tree's own work in one turn, measured for comparison.
-        const bool targeted = accounts > 1;
         std::printf(
             "SUMMARY longest event-loop gap during a start whose first refresh records %d new "
-            "tasks (%d account(s) x %d), history on, slowest of 3: %.1f ms | baseline, recorded "
-            "on the user-interface thread: %.1f ms; without a history: %.1f ms %s\n",
-            accounts * tasksPerAccount, accounts, tasksPerAccount, gaps.feedMs, gaps.synchronousMs,
-            gaps.historyOffMs,
-            targeted
-                ? (gaps.feedMs <= zarvo::bench::kLongestGapTargetMs ? "(target <= 16 ms): met"
-                                                                    : "(target <= 16 ms): NOT MET")
-                : "(information, no target)");
+            "tasks (%d account(s) x %d), history on, slowest of %d: %.1f ms | baseline, each list "
+            "read and recorded on the user-interface thread in one turn: %.1f ms; without a "
+            "history: %.1f ms (target <= 16 ms): %s\n",
+            accounts * tasksPerAccount, accounts, tasksPerAccount,
+            accounts * tasksPerAccount > 10'000 ? zarvo::bench::kLargeShapeStarts
+                                                : zarvo::bench::kShapeStarts,
+            gaps.feedMs, gaps.synchronousMs, gaps.historyOffMs,
+            verdict(gaps.feedMs, zarvo::bench::kLongestGapTargetMs));
     }
     if (figures.stopMs > 0) {
         std::printf("SUMMARY Stop during a start, slowest of 5: %.1f ms (target <= %.0f ms): %s\n",

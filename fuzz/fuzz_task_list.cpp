@@ -18,12 +18,10 @@ using zarvo::fuzz::Check;
 // and a task is shown as failed exactly when it raised an alert.
 class CheckingSink : public zarvo::TaskListSink {
 public:
-    void alert(const std::string& message) override {
-        Check(zarvo::TaskNameOfAlert(message).has_value(),
-              "an alert text is not framed by the alert's fixed parts");
+    void alert(const std::string& taskName) override {
         ++m_alertsOfTask;
         ++alerts;
-        events.push_back(message);
+        events.push_back("alert\n" + taskName);
     }
     void taskRead(zarvo::task record, zarvo::TaskImage image) override {
         Check((image == zarvo::kImageFailed) == (m_alertsOfTask > 0),
@@ -69,5 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(zarvo::ReadTaskList(parsed.get(), fromTextNodes) == 0, "a parsed document was not read");
     Check(fromTextNodes.events == sink.events,
           "the text layouts of one document read as different tasks or alerts");
+    const auto contents = zarvo::ReadTaskListContents(file.string());
+    Check(contents && contents->tasks.size() == sink.tasks &&
+              contents->images.size() == sink.tasks && contents->alerts.size() == sink.alerts,
+          "the contents read do not hold the tasks and alerts the reader reports");
+    for (std::size_t i = 1; contents && i < contents->alerts.size(); ++i) {
+        Check(contents->alerts[i - 1].task <= contents->alerts[i].task &&
+                  contents->alerts[i].task < contents->tasks.size(),
+              "an alert is out of document order or names no task");
+    }
     return 0;
 }

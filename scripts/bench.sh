@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Zarvo (RelWithDebInfo, with scripts/build.sh) and runs every benchmark beside its
 # baseline, then measures the peak memory of the real program after an automatic start with
-# 200 tasks, and with 5 accounts of 200 tasks each. Ends with a summary: each figure, its baseline, the ratio and whether the target
+# 200 tasks, with 5 accounts of 200 tasks each, and with one account of 50 000 tasks. Ends with a summary: each figure, its baseline, the ratio and whether the target
 # is met.
 #
 #   bash scripts/bench.sh
@@ -16,6 +16,8 @@ memory_task_count=200
 memory_target_mib=50
 memory_account_count=5
 memory_accounts_target_ratio=1.15
+memory_large_task_count=50000
+memory_large_target_mib=100
 
 "$root/scripts/build.sh"
 
@@ -68,16 +70,19 @@ child_of() {
     echo "$child"
 }
 
-# Whether the automatic start has stored the task list and every report completely, in the
-# working directory $1 or (for a further account) the account's folder.
+# Whether the automatic start has stored the task list of $2 tasks (default $memory_task_count)
+# and every report completely, in the working directory $1 or (for a further account) the
+# account's folder. The reports are read only once all their files are there.
 automatic_start_done() {
-    local dir="$1" id
+    local dir="$1" count="${2:-$memory_task_count}"
     [[ -f "$dir/list.zv" ]] || return 1
-    [[ "$(grep -c '<task>' "$dir/list.zv")" -eq $memory_task_count ]] || return 1
-    for ((id = 1; id <= memory_task_count; id++)); do
-        [[ -f "$dir/$id.zv" ]] && grep -q '</report>' "$dir/$id.zv" || return 1
-    done
+    [[ "$(grep -c '<task>' "$dir/list.zv")" -eq $count ]] || return 1
+    [[ "$(find "$dir" -maxdepth 1 -name '[0-9]*.zv' | wc -l)" -eq $count ]] || return 1
+    [[ "$(find "$dir" -maxdepth 1 -name '[0-9]*.zv' -exec grep -l '</report>' {} + | wc -l)" \
+        -eq $count ]]
 }
+
+large_start_done() { automatic_start_done "$1" "$memory_large_task_count"; }
 
 # The same for the main account and every further account's folder under accounts/.
 accounts_start_done() {
@@ -96,16 +101,16 @@ kib_line() {
 }
 
 # Runs build/src/app/Zarvo in directory $1 under /usr/bin/time -v on the offscreen platform, waits
-# until $2 (a command) succeeds or 60 s pass, lets the window settle, reads the peak resident
-# size from /proc, then ends the program with SIGTERM. Sets measured_hwm (VmHWM, kB) and
-# measured_rss (time -v "Maximum resident set size", kB).
+# until $2 (a command) succeeds or $4 seconds (default 60) pass, lets the window settle, reads the
+# peak resident size from /proc, then ends the program with SIGTERM. Sets measured_hwm (VmHWM,
+# kB) and measured_rss (time -v "Maximum resident set size", kB).
 measure_zarvo() {
-    local dir="$1" ready="$2" url="$3"
+    local dir="$1" ready="$2" url="$3" limit="${4:-60}"
     (
         cd "$dir"
         ZARVO_API_BASE="$url" QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$dir/data" \
             XDG_STATE_HOME="$dir/state" XDG_CONFIG_HOME="$dir/config" exec /usr/bin/time -v -o "$dir/time.txt" \
-            timeout -s TERM 120 "$build/src/app/Zarvo" >"$dir/zarvo.log" 2>&1
+            timeout -s TERM $((limit + 60)) "$build/src/app/Zarvo" >"$dir/zarvo.log" 2>&1
     ) &
     runner_pid=$!
     local timeout_pid zarvo_pid
@@ -117,8 +122,8 @@ measure_zarvo() {
     fi
     local waited=0
     until $ready "$dir"; do
-        if ((waited >= 600)); then
-            echo "Zarvo did not finish its start within 60 s" >&2
+        if ((waited >= limit * 10)); then
+            echo "Zarvo did not finish its start within $limit s" >&2
             break
         fi
         sleep 0.1
@@ -148,6 +153,8 @@ account_name() {
             printf 'task.%d = 任务 %d\n' "$id" "$id"
         done
     done
+    printf '\n[account large]\npassword = bench-pass\n'
+    awk -v n="$memory_large_task_count" 'BEGIN { for (id = 1; id <= n; id++) printf "task.%d = 任务 %d\n", id, id }'
 } >"$work/demo.ini"
 "$build/demo/zarvo-demo" --config "$work/demo.ini" >"$work/demo.log" 2>&1 &
 demo_pid=$!
@@ -205,6 +212,22 @@ echo "automatic start of $memory_account_count accounts done: $accounts_started"
 echo "VmHWM sampled before SIGTERM: $(kib_line "$accounts_hwm")"
 echo "time -v Maximum resident set size: $(kib_line "$accounts_rss")"
 
+echo
+echo "=== peak memory of build/src/app/Zarvo after an automatic start with $memory_large_task_count tasks"
+mkdir "$work/large"
+(cd "$work/large" && "$build/bench/zarvo-bench-account" large bench-pass)
+measure_zarvo "$work/large" large_start_done "$url" 600
+large_hwm="$measured_hwm"
+large_rss="$measured_rss"
+if large_start_done "$work/large"; then
+    large_started="yes: list.zv holds $memory_large_task_count tasks, all reports stored"
+else
+    large_started="NO: the task list or reports are missing, the figure is not valid"
+fi
+echo "automatic start of $memory_large_task_count tasks done: $large_started"
+echo "VmHWM sampled before SIGTERM: $(kib_line "$large_hwm")"
+echo "time -v Maximum resident set size: $(kib_line "$large_rss")"
+
 verdict="$(awk -v kib="$auto_rss" -v target="$memory_target_mib" \
     'BEGIN { print (kib <= target * 1024 ? "MET" : "NOT MET") }')"
 ratio="$(awk -v a="$auto_rss" -v b="$idle_rss" 'BEGIN { printf "%.2f", a / b }')"
@@ -215,6 +238,12 @@ accounts_verdict="$(awk -v r="$accounts_ratio" -v target="$memory_accounts_targe
     'BEGIN { print (r <= target ? "MET" : "NOT MET") }')"
 echo "  peak memory, $memory_account_count accounts x $memory_task_count tasks: max RSS $(kib_line "$accounts_rss") | baseline one account with $memory_task_count tasks $(kib_line "$auto_rss") | ${accounts_ratio}x of baseline (target <= ${memory_accounts_target_ratio}x) $accounts_verdict" >>"$summary"
 echo "  (VmHWM from /proc just before SIGTERM: $(kib_line "$accounts_hwm"); automatic start done: $accounts_started)" >>"$summary"
+
+large_verdict="$(awk -v kib="$large_rss" -v target="$memory_large_target_mib" \
+    'BEGIN { print (kib <= target * 1024 ? "MET" : "NOT MET") }')"
+large_ratio="$(awk -v a="$large_rss" -v b="$auto_rss" 'BEGIN { printf "%.2f", a / b }')"
+echo "  peak memory, automatic start with $memory_large_task_count tasks and their reports: max RSS $(kib_line "$large_rss") | baseline $memory_task_count tasks $(kib_line "$auto_rss") | ${large_ratio}x of baseline (target <= $memory_large_target_mib MiB) $large_verdict" >>"$summary"
+echo "  (VmHWM from /proc just before SIGTERM: $(kib_line "$large_hwm"); automatic start done: $large_started)" >>"$summary"
 
 echo
 echo "=== summary ($(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg))"

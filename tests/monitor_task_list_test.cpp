@@ -20,10 +20,10 @@ using demo::Fault;
 using test::TempWorkDir;
 using test::WriteFile;
 
-// Logs what the reader reports as "alert:<message>" and "task:<name>|<id>|<image>".
+// Logs what the reader reports as "alert:<task name as read>" and "task:<name>|<id>|<image>".
 class RecordingSink : public TaskListSink {
 public:
-    void alert(const std::string& message) override { events.push_back("alert:" + message); }
+    void alert(const std::string& taskName) override { events.push_back("alert:" + taskName); }
     void taskRead(task record, TaskImage image) override {
         events.push_back(TaskEvent(record.name, record.id, image));
     }
@@ -52,7 +52,7 @@ std::string Task(const std::string& name, const std::string& id, TaskImage image
 }
 
 std::string Alert(const std::string& name) {
-    return "alert:" + FailureAlertText(name);
+    return "alert:" + name;
 }
 
 TEST(TaskListTest, FailureAlertTextNamesTheTask) {
@@ -61,22 +61,64 @@ TEST(TaskListTest, FailureAlertTextNamesTheTask) {
     EXPECT_EQ(FailureAlertText(""), "请注意：名称为 【】 的监控项目出现异常，请检查！");
 }
 
-// An alert names its task so that the window can put the name into the translated alert.
-TEST(TaskListTest, TheTaskOfAnAlertIsFoundAgain) {
-    for (const std::string name : {"公司首页", "", "【甲】", "%1", "请注意：名称为 【"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(TaskNameOfAlert(FailureAlertText(name)), name);
+// The contents the worker hands over: the tasks with their images, and each alert with the place
+// of its task and the task's name as far as it had been read (here the second task's name comes
+// after its result); a list past the limit is not read at all.
+TEST(TaskListTest, ContentsHoldTheTasksAndTheirAlertsInDocumentOrder) {
+    TempWorkDir dir;
+    WriteFile(kTaskListFile,
+              "<tasks><task><task_name>甲</task_name><task_id>1</task_id></task>"
+              "<task><task_id>2</task_id><last_resp_result>0</last_resp_result>"
+              "<task_name>乙</task_name></task>"
+              "<task><task_name>丙</task_name><last_resp_result>0</last_resp_result>"
+              "<last_resp_result>0</last_resp_result><task_id>3</task_id></task></tasks>");
+
+    const std::optional<TaskListContents> contents = ReadTaskListContents(kTaskListFile);
+
+    ASSERT_TRUE(contents.has_value());
+    EXPECT_FALSE(contents->tooManyTasks);
+    std::vector<std::string> tasks;
+    for (std::size_t i = 0; i < contents->tasks.size(); ++i) {
+        tasks.push_back(Task(contents->tasks[i].name, contents->tasks[i].id, contents->images[i]));
     }
-    for (const std::string text : {"", "请注意：名称为 【甲", "甲】 的监控项目出现异常，请检查！",
-                                   "监控宝服务器返回错误 HTTP 500"}) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(TaskNameOfAlert(text), std::nullopt);
+    EXPECT_EQ(tasks, (std::vector<std::string>{Task("甲", "1"), Task("乙", "2", kImageFailed),
+                                               Task("丙", "3", kImageFailed)}));
+    std::vector<std::pair<std::size_t, std::string>> alerts;
+    for (const ListedAlert& alert : contents->alerts) {
+        alerts.emplace_back(alert.task, alert.taskName);
     }
+    EXPECT_EQ(alerts,
+              (std::vector<std::pair<std::size_t, std::string>>{{1, ""}, {2, "丙"}, {2, "丙"}}));
+
+    EXPECT_EQ(ReadTaskListContents(kTaskListFile, 3)->tasks.size(), 3u);
+    const std::optional<TaskListContents> tooMany = ReadTaskListContents(kTaskListFile, 2);
+    ASSERT_TRUE(tooMany.has_value());
+    EXPECT_TRUE(tooMany->tooManyTasks);
+    EXPECT_TRUE(tooMany->tasks.empty());
+    EXPECT_TRUE(tooMany->alerts.empty());
+
+    WriteFile(kTaskListFile, "<html>");
+    EXPECT_EQ(ReadTaskListContents(kTaskListFile), std::nullopt);
+}
+
+// A good answer is judged by what its file held: no document is a refusal, too many tasks a
+// service error that says so; any other answer stays as it was.
+TEST(TaskListTest, JudgesAnAnswerByTheContentsRead) {
+    const FetchResult good{.httpStatus = 200, .outcome = FetchOutcome::Ok};
+    EXPECT_EQ(JudgeTaskListAnswer(good, std::optional<TaskListContents>()).outcome,
+              FetchOutcome::Rejected);
+    const FetchResult tooMany =
+        JudgeTaskListAnswer(good, std::optional(TaskListContents{.tooManyTasks = true}));
+    EXPECT_EQ(tooMany.outcome, FetchOutcome::ServiceError);
+    EXPECT_TRUE(tooMany.tooManyTasks);
+    EXPECT_TRUE(JudgeTaskListAnswer(good, std::optional(TaskListContents{})).ok());
+    const FetchResult refused{.httpStatus = 401, .outcome = FetchOutcome::Rejected};
+    EXPECT_EQ(JudgeTaskListAnswer(refused, std::optional<TaskListContents>()).httpStatus, 401);
 }
 
 // The name in an alert is shown without its bidirectional controls, isolated where it reads
-// right to left; bytes that are no UTF-8 stay. The window finds that shown name again and puts
-// it into the translated alert, which gives the same text: the rule holds once, not twice.
+// right to left; bytes that are no UTF-8 stay. The alert hands the window the name as read, and
+// the words are made once, where they are shown: the rule holds once, not twice.
 TEST(TaskListTest, AlertNamesCannotReorderTheAlert) {
     struct Case {
         std::string name;
@@ -93,9 +135,6 @@ TEST(TaskListTest, AlertNamesCannotReorderTheAlert) {
         SCOPED_TRACE(c.shown);
         const std::string alert = FailureAlertText(c.name);
         EXPECT_EQ(alert, "请注意：名称为 【" + c.shown + "】 的监控项目出现异常，请检查！");
-        const std::optional<std::string> found = TaskNameOfAlert(alert);
-        ASSERT_TRUE(found);
-        EXPECT_EQ(FailureAlertText(*found), alert);
     }
 }
 

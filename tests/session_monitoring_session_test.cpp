@@ -1,5 +1,6 @@
 // The monitoring session on its own, without a window: it is driven as the dialog drives it and
 // a recording view stands where the tree and the alert boxes would be.
+#include "demo/demo_documents.h"
 #include "demo/demo_service.h"
 #include "session/modal_guard.h"
 #include "session/monitoring_session.h"
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,10 +49,16 @@ public:
     void EmptyTaskTree() override { steps.push_back("empty"); }
     void InitTaskTree() override { steps.push_back("root"); }
     void beginTaskList() override { steps.push_back("begin"); }
-    void addTaskItem(const task& record, TaskImage image) override {
-        steps.push_back((image == kImageFailed ? "failed " : "task ") + record.id);
+    void addTaskItems(std::span<const task> records, std::span<const TaskImage> images) override {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            steps.push_back((images[i] == kImageFailed ? "failed " : "task ") + records[i].id);
+        }
+        ++slices;
     }
-    void showAlertBox(const std::string& message) override { steps.push_back("box " + message); }
+    void showAlertBox(const TaskAlert& alert) override {
+        steps.push_back("box " + FailureAlertText(alert.taskName));
+        boxes.push_back(alert);
+    }
     void taskListRead(int result) override { steps.push_back("read " + std::to_string(result)); }
     bool showNotification(const RefreshAlerts& alerts) override {
         steps.push_back("notification " + NotificationBody(alerts));
@@ -64,6 +72,8 @@ public:
 
     bool notificationsShown = true;
     std::vector<std::string> steps;
+    std::vector<TaskAlert> boxes;  // of the alert boxes shown
+    int slices = 0;                // calls of addTaskItems
 };
 
 class SessionHarness {
@@ -105,6 +115,16 @@ std::string Box(const char* taskName) {
 std::string Failure(StartOutcome outcome, int httpStatus) {
     return "failure " + std::to_string(static_cast<int>(outcome)) + " HTTP " +
            std::to_string(httpStatus);
+}
+
+// A good answer whose list holds one task more than an account may have.
+demo::CannedAnswer TooManyTasksAnswer() {
+    static const std::string body = demo::TaskListDocument(
+        demo::GeneratedTasks(static_cast<int>(kMaxTasksPerAccount) + 1), "UTF-8");
+    return {.status = 200,
+            .body = body,
+            .contentType = "text/xml; charset=UTF-8",
+            .taskListOnly = true};
 }
 
 void ProcessQueuedWork() {
@@ -193,6 +213,10 @@ TEST(MonitoringSessionTest, EveryOtherStartTellsWhyAndEndsStopped) {
          .answer = demo::CannedAnswer{.status = 503, .body = "busy"},
          .outcome = Outcome::ServiceError,
          .steps = {"begin", Failure(Outcome::ServiceError, 503)}},
+        {.what = "a list of more tasks than an account may have",
+         .answer = TooManyTasksAnswer(),
+         .outcome = Outcome::ServiceError,
+         .steps = {"begin", Failure(Outcome::ServiceError, 200)}},
         {.what = "service down",
          .serviceDown = true,
          .outcome = Outcome::Unreachable,
@@ -307,19 +331,37 @@ TEST(MonitoringSessionTest, StopDropsTheHeldBackTicks) {
     EXPECT_EQ(h.taskListRequests(), 1u);
 }
 
-// A refresh whose answer is no good task list leaves the last good one everywhere.
+// A refresh whose answer is no good task list leaves the last good one everywhere: an error
+// answer, or a list of more tasks than an account may have, which is not read at all.
 TEST(MonitoringSessionTest, AFailedRefreshKeepsTheTasksAndSaysSinceWhen) {
-    SessionHarness h;
-    ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
-    h.view.steps.clear();
-    h.service.setCannedAnswer(demo::CannedAnswer{.status = 500, .body = "down"});
+    struct Case {
+        const char* what;
+        demo::CannedAnswer answer;
+        const char* state;
+    };
+    const std::vector<Case> cases = {
+        {.what = "error answer",
+         .answer = {.status = 500, .body = "down"},
+         .state = "监控宝服务器返回错误 HTTP 500（自 "},
+        {.what = "too many tasks",
+         .answer = TooManyTasksAnswer(),
+         .state = "任务过多：监控项目超过 100000 个（自 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionHarness h;
+        ASSERT_EQ(h.start("demo", "demo123"), Outcome::Started);
+        h.view.steps.clear();
+        h.service.setCannedAnswer(c.answer);
 
-    h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);
-    Settle(*h.session);
+        h.session->fireTimer(MonitoringSession::kRefreshTaskListTimer);
+        Settle(*h.session);
 
-    EXPECT_THAT(h.view.steps, IsEmpty());
-    EXPECT_EQ(h.session->taskList().size(), 12u);
-    EXPECT_TRUE(h.session->state().text().starts_with("监控宝服务器返回错误 HTTP 500（自 "));
+        EXPECT_THAT(h.view.steps, IsEmpty());
+        EXPECT_EQ(h.session->taskList().size(), 12u);
+        EXPECT_TRUE(h.session->state().text().starts_with(c.state)) << h.session->state().text();
+        EXPECT_TRUE(h.session->isMonitoring());
+    }
 }
 
 // Which boxes a refresh brings for each alert style, and the boxes that stand in for a

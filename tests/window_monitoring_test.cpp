@@ -7,12 +7,16 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace zarvo::test {
 namespace {
@@ -310,6 +314,88 @@ TEST_F(MonitoringTest, AlertComesWhileEarlierTasksAreAlreadyInTheTree) {
     // 10002 is the second task, 10007 the seventh.
     EXPECT_THAT(itemsAtAlert, ElementsAre(1u, 6u));
     EXPECT_THAT(listAtAlert, ElementsAre(1u, 6u));
+}
+
+// The alerts come in document order, each while the tree holds exactly the tasks before its own
+// task, in their order, and the session's list the same; a long list fills the tree over many
+// turns of the event loop, a timer running between its slices and the tree only ever growing.
+TEST(AlertOrderTest, AlertsComeInDocumentOrderWithTheTreeFilledUpToTheirTask) {
+    struct Case {
+        const char* what;
+        int tasks;
+        std::vector<int> failing;  // places in the list, from 0
+    };
+    const std::vector<Case> cases = {
+        {.what = "3 tasks", .tasks = 3, .failing = {1}},
+        {.what = "50 000 tasks", .tasks = 50'000, .failing = {0, 20'000, 49'999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        demo::DemoAccount account{.user = "demo", .password = "demo123"};
+        for (int i = 0; i < c.tasks; ++i) {
+            account.tasks.push_back({.id = std::to_string(i + 1),
+                                     .name = "任务 " + std::to_string(i + 1),
+                                     .failing = std::ranges::count(c.failing, i) > 0});
+        }
+        demo::DemoConfig config;
+        config.accounts.push_back(account);
+        config.reportRows = 1;
+        AppFixture h(config);
+        h.typeAccount("demo", "demo123");
+        QTreeWidget& tree = *TaskTree(*h.dialog);
+        const auto itemCount = [&tree] {
+            return tree.topLevelItemCount() > 0 ? tree.topLevelItem(0)->childCount() : 0;
+        };
+        struct AtBox {
+            std::string text;
+            int items;
+            std::string lastItem;
+            std::size_t listed;
+        };
+        std::vector<AtBox> atBoxes;
+        h.boxes.whileOpen([&](const ShownBox& box) {
+            const int items = itemCount();
+            atBoxes.push_back(
+                {.text = box.text,
+                 .items = items,
+                 .lastItem = items > 0
+                                 ? tree.topLevelItem(0)->child(items - 1)->text(0).toStdString()
+                                 : std::string(),
+                 .listed = h.dialog->session().taskList().size()});
+        });
+        std::vector<int> sampled;  // the tree's size whenever the timer came
+        QTimer sampler;
+        sampler.setInterval(0);
+        QObject::connect(&sampler, &QTimer::timeout, [&] { sampled.push_back(itemCount()); });
+        sampler.start();
+
+        h.dialog->OnBnClickedStart();
+        ASSERT_TRUE(WaitUntil([&] {
+            return h.dialog->session().phase() == SessionPhase::RefreshingReports ||
+                   h.dialog->session().phase() == SessionPhase::Monitoring;
+        }));
+        sampler.stop();
+        const int itemsRead = itemCount();
+        h.dialog->OnBnClickedStop();
+        Settle(*h.dialog);
+
+        ASSERT_EQ(atBoxes.size(), c.failing.size());
+        for (std::size_t k = 0; k < c.failing.size(); ++k) {
+            const int place = c.failing[k];
+            SCOPED_TRACE(place);
+            EXPECT_EQ(atBoxes[k].text, FailureAlertText("任务 " + std::to_string(place + 1)));
+            EXPECT_EQ(atBoxes[k].items, place);
+            EXPECT_EQ(atBoxes[k].lastItem, place > 0 ? "任务 " + std::to_string(place) : "");
+            EXPECT_EQ(atBoxes[k].listed, static_cast<std::size_t>(place));
+        }
+        EXPECT_EQ(itemsRead, c.tasks);
+        EXPECT_TRUE(std::ranges::is_sorted(sampled));
+        if (c.tasks > 10'000) {
+            // Seen part-way: the timer ran while the tree was filling.
+            EXPECT_GT(std::ranges::count_if(sampled, [&](int n) { return n > 0 && n < c.tasks; }),
+                      1);
+        }
+    }
 }
 
 class AutoLoginTest : public ::testing::Test {

@@ -714,6 +714,14 @@
         <translation>cannot connect</translation>
     </message>
     <message>
+        <source>任务过多：监控项目超过 %1 个</source>
+        <translation>Too many tasks: more than %1 monitoring tasks</translation>
+    </message>
+    <message>
+        <source>任务过多</source>
+        <translation>too many tasks</translation>
+    </message>
+    <message>
         <source>账号文件夹是符号链接，未使用</source>
         <translation>the account folder is a symbolic link and is not used</translation>
     </message>
@@ -1336,6 +1344,10 @@ Account: %2</translation>
     <message>
         <source>无法连接监控宝服务器，请检查网络连接！</source>
         <translation>Cannot reach the monitoring service, please check the network connection!</translation>
+    </message>
+    <message>
+        <source>任务过多：监控项目超过 %1 个，无法监控这个账号！</source>
+        <translation>Too many tasks: the account has more than %1 monitoring tasks and cannot be monitored!</translation>
     </message>
 </context>
 <context>

@@ -56,6 +56,8 @@ struct FetchResult {
     long httpStatus = 0;  // the answer's status; 0 when none arrived
     FetchOutcome outcome = FetchOutcome::Unreachable;
     bool oversized = false;  // the body went past the size cap (a ServiceError)
+    // The body was a task list of more tasks than one account may have (a ServiceError).
+    bool tooManyTasks = false;
     std::string localError;  // with LocalWriteFailed: why, in the system's words
     // With LocalWriteFailed: the folder of the files was refused, and nothing was fetched.
     FolderProblem folderProblem = FolderProblem::None;

@@ -1,5 +1,7 @@
 #include "monitor/fetch_failure.h"
 
+#include "monitor/task_list.h"
+
 #include <optional>
 #include <utility>
 
@@ -9,6 +11,12 @@ namespace {
 
 TrText ServiceErrorText(const FetchResult& answer, FailureWording wording) {
     const bool box = wording == FailureWording::StartBox;
+    if (answer.tooManyTasks) {
+        const auto limit = static_cast<long long>(kMaxTasksPerAccount);
+        return (box ? ZARVO_TR("StartFailure", "任务过多：监控项目超过 %1 个，无法监控这个账号！")
+                    : ZARVO_TR("FetchFailure", "任务过多：监控项目超过 %1 个"))
+            .arg(limit);
+    }
     if (answer.oversized) {
         return box ? ZARVO_TR("StartFailure", "监控宝服务器返回的文档过大，请稍后再试！")
                    : ZARVO_TR("FetchFailure", "监控宝服务器返回的文档过大");
@@ -54,6 +62,9 @@ TrText AccountFailureText(const FetchResult& answer) {
         case FetchOutcome::Rejected:
             return ZARVO_TR("FetchFailure", "账号被拒绝");
         case FetchOutcome::ServiceError:
+            if (answer.tooManyTasks) {
+                return ZARVO_TR("FetchFailure", "任务过多");
+            }
             return answer.oversized ? ZARVO_TR("FetchFailure", "文档过大")
                                     : ZARVO_TR("FetchFailure", "服务器错误 HTTP %1")
                                           .arg(static_cast<long long>(answer.httpStatus));

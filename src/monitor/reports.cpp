@@ -90,8 +90,7 @@ std::size_t RemoveVanishedReports(const std::vector<task>& tasks,
     return removed;
 }
 
-std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks,
-                                          const std::string& apiBase,
+std::vector<FetchJob> PlanReportDownloads(std::span<const task> tasks, const std::string& apiBase,
                                           const std::filesystem::path& folder) {
     std::vector<FetchJob> jobs;
     jobs.reserve(tasks.size());

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,7 @@ std::size_t RemoveVanishedReports(const std::vector<task>& tasks,
 // The fetches of every task's report, in task order, into `folder` (empty: the working
 // directory). A task without an id has no report and is left out; so are tasks whose id gives
 // no file name, each with one line on standard error.
-std::vector<FetchJob> PlanReportDownloads(const std::vector<task>& tasks,
-                                          const std::string& apiBase,
+std::vector<FetchJob> PlanReportDownloads(std::span<const task> tasks, const std::string& apiBase,
                                           const std::filesystem::path& folder = {});
 
 // How the rows of a report document are placed.

@@ -24,21 +24,6 @@ std::string FailureAlertText(const std::string& taskName) {
     return FailureAlert(taskName).str();
 }
 
-std::optional<std::string> TaskNameOfAlert(std::string_view alertText) {
-    // The parts of the alert's own pattern before and after the name.
-    static const std::string pattern = FailureAlert({}).pattern;
-    const std::string_view whole(pattern);
-    const std::size_t name = whole.find("%1");
-    const std::string_view prefix = whole.substr(0, name);
-    const std::string_view suffix = whole.substr(name + 2);
-    if (alertText.size() < prefix.size() + suffix.size() || !alertText.starts_with(prefix) ||
-        !alertText.ends_with(suffix)) {
-        return std::nullopt;
-    }
-    return std::string(
-        alertText.substr(prefix.size(), alertText.size() - prefix.size() - suffix.size()));
-}
-
 namespace {
 
 enum class Field { Other, Name, Id, Result };
@@ -130,7 +115,7 @@ void ReadTask(pugi::xml_node element, TaskListSink& sink) {
             case Field::Result:
                 if (IsFailedResult(field)) {
                     image = kImageFailed;
-                    sink.alert(FailureAlertText(record.name));
+                    sink.alert(record.name);
                 }
                 break;
             case Field::Other:
@@ -162,6 +147,53 @@ void TaskListDocument::read(TaskListSink& sink) const {
     ReadTaskList(m_dom.get(), sink);
 }
 
+std::size_t TaskListDocument::taskCount() const {
+    std::size_t count = 0;
+    for (pugi::xml_node child = m_dom->root().first_child(); child; child = child.next_sibling()) {
+        count += child.type() == pugi::node_element ? 1 : 0;
+    }
+    return count;
+}
+
+namespace {
+
+// Collects what the reader finds into the contents.
+class ContentsSink : public TaskListSink {
+public:
+    explicit ContentsSink(TaskListContents& contents) : m_contents(contents) {}
+    void alert(const std::string& taskName) override {
+        m_contents.alerts.push_back({.task = m_contents.tasks.size(), .taskName = taskName});
+    }
+    void taskRead(task record, TaskImage image) override {
+        m_contents.tasks.push_back(std::move(record));
+        m_contents.images.push_back(image);
+    }
+
+private:
+    TaskListContents& m_contents;
+};
+
+}  // namespace
+
+std::optional<TaskListContents> ReadTaskListContents(const std::string& fileName,
+                                                     std::size_t maxTasks) {
+    const std::unique_ptr<TaskListDocument> document = TaskListDocument::Load(fileName);
+    if (!document) {
+        return std::nullopt;
+    }
+    TaskListContents contents;
+    const std::size_t count = document->taskCount();
+    if (count > maxTasks) {
+        contents.tooManyTasks = true;
+        return contents;
+    }
+    contents.tasks.reserve(count);
+    contents.images.reserve(count);
+    ContentsSink sink(contents);
+    document->read(sink);
+    return contents;
+}
+
 int ReadTaskList(const std::string& fileName, TaskListSink& sink) {
     return ReadTaskList(TaskListDocument::Load(fileName).get(), sink);
 }
@@ -190,6 +222,16 @@ int ReadTaskList(const XmlDocument* document, TaskListSink& sink) {
 FetchResult JudgeTaskListAnswer(FetchResult answer, bool holdsTaskList) {
     if (answer.ok() && !holdsTaskList) {
         answer.outcome = FetchOutcome::Rejected;
+    }
+    return answer;
+}
+
+FetchResult JudgeTaskListAnswer(FetchResult answer,
+                                const std::optional<TaskListContents>& contents) {
+    answer = JudgeTaskListAnswer(std::move(answer), contents.has_value());
+    if (answer.ok() && contents->tooManyTasks) {
+        answer.outcome = FetchOutcome::ServiceError;
+        answer.tooManyTasks = true;
     }
     return answer;
 }

@@ -34,19 +34,22 @@ enum TaskImage : int {
 // The local copy of the task-list document, in the working directory.
 inline constexpr const char* kTaskListFile = "list.zv";
 
-// The alert for a task whose last check failed, translatable and as the Chinese text the
-// task-list reader hands to its sink.
+// The most tasks one account's list may hold. A longer list is refused whole, the state says
+// "任务过多" and the last good list stays on show: past this, reading it and keeping its tree
+// would take the window's memory and time without bound.
+inline constexpr std::size_t kMaxTasksPerAccount = 100'000;
+
+// The alert for a task whose last check failed, translatable, and its Chinese text.
 TrText FailureAlert(const std::string& taskName);
 std::string FailureAlertText(const std::string& taskName);
-// The task an alert text of FailureAlertText names; nullopt for any other text.
-std::optional<std::string> TaskNameOfAlert(std::string_view alertText);
 
 // Receives what the reader finds, in document order.
 class TaskListSink {
 public:
     virtual ~TaskListSink() = default;
-    // A task's last check failed; called at once, while the walk is at that task.
-    virtual void alert(const std::string& message) = 0;
+    // A task's last check failed; called at once, while the walk is at that task. `taskName` is
+    // its name as far as it has been read (a name after the result field is not known yet).
+    virtual void alert(const std::string& taskName) = 0;
     // A task has been read completely; the sink may keep the record.
     virtual void taskRead(task record, TaskImage image) = 0;
 };
@@ -64,6 +67,8 @@ public:
 
     // Reports the tasks and alerts to `sink`, in document order.
     void read(TaskListSink& sink) const;
+    // How many tasks the document lists (its document element's element children).
+    std::size_t taskCount() const;
 
 private:
     explicit TaskListDocument(std::unique_ptr<XmlDocument> dom);
@@ -80,9 +85,35 @@ int ReadTaskList(const TaskListDocument* document, TaskListSink& sink);
 // The same for a DOM loaded in either text layout.
 int ReadTaskList(const XmlDocument* document, TaskListSink& sink);
 
+// An alert as the reader met it: the place of its task in the list, and the task's name as far
+// as it had been read then.
+struct ListedAlert {
+    std::size_t task = 0;
+    std::string taskName;
+};
+
+// A task-list document read whole, in document order: what the session takes over from the
+// worker thread that read it.
+struct TaskListContents {
+    std::vector<task> tasks;
+    std::vector<TaskImage> images;    // one per task
+    std::vector<ListedAlert> alerts;  // in document order, and so by task
+    // The document lists more than the limit of tasks it was read with: nothing else was read.
+    bool tooManyTasks = false;
+};
+
+// Reads the task-list document in `fileName`; nullopt where the file holds none. A document of
+// more than `maxTasks` tasks is not read: its contents say only tooManyTasks.
+std::optional<TaskListContents> ReadTaskListContents(const std::string& fileName,
+                                                     std::size_t maxTasks = kMaxTasksPerAccount);
+
 // How a fetch of the task list ended once its file was read: a good answer whose file held no
 // task-list document (`holdsTaskList` false) means the service did not accept the account, and
 // counts as Rejected. Any other answer is returned as it is.
 FetchResult JudgeTaskListAnswer(FetchResult answer, bool holdsTaskList);
+// The same for the contents read (nullopt: no document); a list of too many tasks is refused as
+// a ServiceError with tooManyTasks.
+FetchResult JudgeTaskListAnswer(FetchResult answer,
+                                const std::optional<TaskListContents>& contents);
 
 }  // namespace zarvo

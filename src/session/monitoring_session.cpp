@@ -10,6 +10,8 @@
 #include "storage/private_paths.h"
 #include "storage/staged_file.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -50,69 +52,44 @@ void RestartWithPeriod(QTimer& timer, int periodMs) {
     }
 }
 
-// Puts read tasks into the session's task list and the view and collects the failing ones. Alert
-// boxes come up where the alert style has boxes: at once, or with OnlyOnChange or muted tasks once
-// the task has been read completely, as its id may follow. A muted task has none.
-class TaskListReader : public TaskListSink {
-public:
-    TaskListReader(std::vector<task>& tasks, MonitoringView& view, const AlertHistory& history,
-                   std::string account, bool showsBoxes, MutedTask muted,
-                   std::function<bool()> runLasts)
-        : m_tasks(tasks),
-          m_view(view),
-          m_history(history),
-          m_account(std::move(account)),
-          m_showsBoxes(showsBoxes),
-          m_muted(std::move(muted)),
-          m_runLasts(std::move(runLasts)) {}
+// A list is handed to the view in slices of this many tasks at most; after each, the read goes on
+// in the same turn of the event loop until the turn has taken kTurnBudgetMs, then on the next.
+constexpr std::size_t kSliceTasks = 128;
+constexpr qint64 kTurnBudgetMs = 4;
 
-    void alert(const std::string& message) override {
-        // Once a box was answered by a stop or the exit, the rest of the boxes stay away.
-        if (!m_showsBoxes || !m_runLasts()) {
-            return;
-        }
-        if (m_history.onlyOnChange() || m_muted) {
-            m_heldBack.push_back(message);
-            return;
-        }
-        m_view.showAlertBox(message);
-    }
+// The reports of a long list are fetched this many at a time.
+constexpr std::size_t kReportsPerPlan = 1'000;
 
-    void taskRead(task record, TaskImage image) override {
-        if (image == kImageFailed) {
-            m_failing.push_back(record);
-            if (!m_heldBack.empty() && m_history.shouldAlert(m_account, record) &&
-                !(m_muted && m_muted(record))) {
-                for (const std::string& message : m_heldBack) {
-                    if (m_runLasts()) {
-                        m_view.showAlertBox(message);
-                    }
-                }
-            }
-        }
-        m_heldBack.clear();
-        m_failingFlags.push_back(image == kImageFailed);
-        m_tasks.push_back(std::move(record));
-        m_view.addTaskItem(m_tasks.back(), image);
-    }
-
-    std::vector<task> takeFailing() { return std::move(m_failing); }
-    std::vector<bool> takeFailingFlags() { return std::move(m_failingFlags); }
-
-private:
-    std::vector<task>& m_tasks;
-    MonitoringView& m_view;
-    const AlertHistory& m_history;
-    const std::string m_account;
-    const bool m_showsBoxes;
-    const MutedTask m_muted;
-    const std::function<bool()> m_runLasts;
-    std::vector<task> m_failing;
-    std::vector<bool> m_failingFlags;     // one per task read, in document order
-    std::vector<std::string> m_heldBack;  // alerts of the task being read
-};
+std::shared_ptr<const std::vector<task>> NoTasks() {
+    static const auto none = std::make_shared<const std::vector<task>>();
+    return none;
+}
 
 }  // namespace
+
+// What the worker that fetched the task list made of it: the answer as judged, and for a good
+// list its contents and what the history is to record of them.
+struct MonitoringSession::TaskListAnswer {
+    FetchResult answer;
+    bool heldNoTaskList = false;  // a good answer whose file held no task-list document
+    std::shared_ptr<TaskListContents> contents;  // a good list, or null
+    std::vector<history::TaskSeen> seen;         // its tasks, with their failing flags
+};
+
+// A task list being read into the task list and the view: how far, and what it found so far.
+struct MonitoringSession::Reading {
+    int run = 0;
+    // The tasks move from the contents into the session's list as they are handed to the view.
+    std::shared_ptr<TaskListContents> contents;
+    std::shared_ptr<std::vector<task>> tasks;
+    bool inOneTurn = false;
+    bool showsBoxes = false;
+    MutedTask muted;
+    std::size_t nextTask = 0;   // the first task not handed to the view yet
+    std::size_t nextAlert = 0;  // the first alert not looked at yet
+    std::vector<task> failing;
+    std::function<void()> then;
+};
 
 MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view, QObject* parent)
     : QObject(parent),
@@ -120,6 +97,7 @@ MonitoringSession::MonitoringSession(AppSettings settings, MonitoringView& view,
       m_settings(std::move(settings)),
       m_taskListTimer(this),
       m_reportsTimer(this),
+      m_taskList(NoTasks()),
       m_transfers(std::make_shared<QThreadPool>()) {
     setConnectionLimit(std::make_shared<ConnectionLimit>());
     setUiTurns(std::make_shared<UiTurns>());
@@ -257,9 +235,35 @@ void MonitoringSession::modalClosed() {
 
 // --- Answers ------------------------------------------------------------------------------
 
-void MonitoringSession::onTaskListAnswer(int run, const FetchResult& answer) {
+// Reads the list that a good answer stored in `file` and judges the answer by it; for a good list,
+// also what the history is to record of it, and the reports of tasks no longer listed leave
+// `folder`. On the worker that fetched the list (or, for the benchmark's baseline, here).
+void MonitoringSession::ReadStoredTaskList(TaskListAnswer& read, const std::string& file,
+                                           const std::filesystem::path& folder) {
+    std::optional<TaskListContents> contents = ReadTaskListContents(file);
+    read.answer = JudgeTaskListAnswer(read.answer, contents);
+    read.heldNoTaskList = !contents;
+    if (!read.answer.ok()) {
+        return;
+    }
+    read.seen.reserve(contents->tasks.size());
+    for (std::size_t i = 0; i < contents->tasks.size(); ++i) {
+        read.seen.push_back({.id = contents->tasks[i].id,
+                             .name = contents->tasks[i].name,
+                             .failing = contents->images[i] == kImageFailed});
+    }
+    RemoveVanishedReports(contents->tasks, folder);
+    read.contents = std::make_shared<TaskListContents>(std::move(*contents));
+}
+
+void MonitoringSession::onTaskListAnswer(int run, const std::shared_ptr<TaskListAnswer>& answer) {
     if (!runLasts(run)) {
         return;  // the view stays as the stop left it
+    }
+    if (m_readOnThisThread && answer->answer.ok()) {
+        // The benchmark's baseline: the file is read here, as the window once did.
+        ReadStoredTaskList(*answer, taskListFile().string(),
+                           folder().empty() ? std::filesystem::path(".") : folder());
     }
     if (m_phase == SessionPhase::Starting) {
         finishStart(answer);
@@ -268,20 +272,24 @@ void MonitoringSession::onTaskListAnswer(int run, const FetchResult& answer) {
     }
 }
 
-void MonitoringSession::finishStart(const FetchResult& answer) {
+void MonitoringSession::finishStart(const std::shared_ptr<TaskListAnswer>& read) {
     const int run = m_run;
+    const FetchResult& judged = read->answer;
     if (m_startKind == StartKind::Automatic) {
         // Only a good answer is read; any other ends quietly, and the state tells what happened.
         recordStarted();
-        const FetchResult judged = JudgeTaskListAnswer(answer, answer.ok() && ParseTaskList() == 0);
         if (judged.ok()) {
-            if (!runLasts(run)) {
-                return;
-            }
-            recordGoodRefresh();
-            emit startFinished(StartOutcome::Started);
-            DownloadReports();
-        } else if (runLasts(run)) {
+            readTaskList(std::move(read->contents), m_readOnThisThread, [this, read] {
+                recordGoodRefresh(std::move(read->seen));
+                emit startFinished(StartOutcome::Started);
+                DownloadReports();
+            });
+            return;
+        }
+        if (read->heldNoTaskList) {
+            readNoTaskList();
+        }
+        if (runLasts(run)) {
             recordFailedRefresh(judged);
             emit startFinished(StartOutcome::Rejected);
             becomeIdle();
@@ -291,8 +299,19 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
     m_view.beginTaskList();
     // Only a good answer is read: after a refusal or a failed write the old list.zv must not be
     // read as this account's answer.
-    const FetchResult judged = JudgeTaskListAnswer(answer, answer.ok() && ParseTaskList() == 0);
-    StartOutcome outcome = StartOutcome::Started;
+    if (judged.ok()) {
+        readTaskList(std::move(read->contents), m_readOnThisThread, [this, read] {
+            recordStarted();
+            recordGoodRefresh(std::move(read->seen));
+            emit startFinished(StartOutcome::Started);
+            DownloadReports();
+        });
+        return;
+    }
+    if (read->heldNoTaskList) {
+        readNoTaskList();
+    }
+    StartOutcome outcome = StartOutcome::Rejected;
     if (judged.outcome == FetchOutcome::Unreachable) {
         outcome = StartOutcome::Unreachable;
     } else if (judged.outcome == FetchOutcome::ServiceError) {
@@ -301,20 +320,11 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
         outcome = StartOutcome::TimedOut;
     } else if (judged.outcome == FetchOutcome::LocalWriteFailed) {
         outcome = StartOutcome::LocalWriteFailed;
-    } else if (judged.outcome == FetchOutcome::Rejected) {
-        outcome = StartOutcome::Rejected;
     }
     if (!runLasts(run)) {
-        return;  // stopped or ended from inside an alert box
-    }
-    if (outcome == StartOutcome::Started) {
-        recordStarted();
-        recordGoodRefresh();
-        emit startFinished(outcome);
-        DownloadReports();
         return;
     }
-    m_taskList.clear();
+    m_taskList = NoTasks();
     m_view.showStartFailure(outcome, judged);
     if (!runLasts(run)) {
         return;
@@ -329,22 +339,17 @@ void MonitoringSession::finishStart(const FetchResult& answer) {
 
 // After any answer but a good task list the last good tasks stay on show and the state says
 // since when they are all there is.
-void MonitoringSession::finishTaskListRefresh(const FetchResult& answer) {
-    const int run = m_run;
-    // The document is loaded once and read from memory.
-    const auto document = answer.ok() ? TaskListDocument::Load(taskListFile().string()) : nullptr;
-    if (!document) {
-        recordFailedRefresh(JudgeTaskListAnswer(answer, /*holdsTaskList=*/false));
+void MonitoringSession::finishTaskListRefresh(const std::shared_ptr<TaskListAnswer>& read) {
+    if (!read->answer.ok()) {
+        recordFailedRefresh(read->answer);
         becomeIdle();
         return;
     }
     m_view.beginTaskList();
-    ParseTaskList(document.get());
-    if (!runLasts(run)) {
-        return;
-    }
-    recordGoodRefresh();
-    becomeIdle();
+    readTaskList(std::move(read->contents), m_readOnThisThread, [this, read] {
+        recordGoodRefresh(std::move(read->seen));
+        becomeIdle();
+    });
 }
 
 void MonitoringSession::onReportsAnswer(int run) {
@@ -361,39 +366,143 @@ void MonitoringSession::setAccount(std::string userName, std::string password) {
 }
 
 const task* MonitoringSession::findTask(const std::string& key) const {
-    const auto found = std::ranges::find(m_taskList, key, TaskKeyOf);
-    return found != m_taskList.end() ? &*found : nullptr;
+    const auto found = std::ranges::find(*m_taskList, key, TaskKeyOf);
+    return found != m_taskList->end() ? &*found : nullptr;
 }
 
 // --- Work ---------------------------------------------------------------------------------
 
 int MonitoringSession::ParseTaskList() {
-    return ParseTaskList(TaskListDocument::Load(taskListFile().string()).get());
+    std::optional<TaskListContents> contents = ReadTaskListContents(taskListFile().string());
+    if (!contents || contents->tooManyTasks) {
+        readNoTaskList();
+        return 1;
+    }
+    readTaskList(std::make_shared<TaskListContents>(std::move(*contents)), /*inOneTurn=*/true, {});
+    return 0;
 }
 
-int MonitoringSession::ParseTaskList(const TaskListDocument* document) {
-    m_taskList.clear();
+void MonitoringSession::readNoTaskList() {
+    m_taskList = NoTasks();
+    m_failingTasks.clear();
+    m_failingTaskCount = 0;
+    m_view.taskListRead(1);
+    emit taskListChanged();
+}
+
+void MonitoringSession::readTaskList(std::shared_ptr<TaskListContents> contents, bool inOneTurn,
+                                     std::function<void()> then) {
     m_alertHistory.setOnlyOnChange(m_settings.alertOnlyOnChange);
-    const int run = m_run;
-    TaskListReader reader(m_taskList, m_view, m_alertHistory, m_strUserName,
-                          ShowsBoxes(m_settings.alertStyle), mutedTest(),
-                          [this, run] { return runLasts(run); });
-    const int result = ReadTaskList(document, reader);
-    m_failingTasks = reader.takeFailing();
-    const std::vector<task>& failing = m_failingTasks;
-    m_failingTaskCount = static_cast<int>(failing.size());
-    m_failingFlags = reader.takeFailingFlags();
-    m_view.taskListRead(result);
-    if (result == 0 && runLasts(run)) {
+    // The session's list holds the tasks handed to the view so far.
+    auto tasks = std::make_shared<std::vector<task>>();
+    tasks->reserve(contents->tasks.size());
+    m_taskList = tasks;
+    auto reading =
+        std::make_shared<Reading>(Reading{.run = m_run,
+                                          .contents = std::move(contents),
+                                          .tasks = std::move(tasks),
+                                          .inOneTurn = inOneTurn,
+                                          .showsBoxes = ShowsBoxes(m_settings.alertStyle),
+                                          .muted = mutedTest(),
+                                          .then = std::move(then)});
+    m_reading = reading;
+    readSlices(reading);
+}
+
+// Hands the view slices of the list until the turn's budget is spent, then goes on in a later
+// turn (a stop drops it). Each slice ends before a task with an alert, whose boxes come up once
+// the tasks before it are in the tree.
+void MonitoringSession::readSlices(const std::shared_ptr<Reading>& reading) {
+    Reading& r = *reading;
+    std::vector<task>& tasks = r.contents->tasks;
+    const std::vector<TaskImage>& images = r.contents->images;
+    const std::vector<ListedAlert>& alerts = r.contents->alerts;
+    QElapsedTimer turn;
+    turn.start();
+    while (r.nextTask < tasks.size()) {
+        // Once the run ended (from inside a box), the rest is read at once, without boxes.
+        const bool inOneTurn = r.inOneTurn || !runLasts(r.run);
+        if (!inOneTurn && turn.elapsed() >= kTurnBudgetMs) {
+            m_turns->post(this, [this, reading] {
+                if (m_reading == reading && runLasts(reading->run)) {
+                    readSlices(reading);
+                }
+            });
+            return;
+        }
+        if (r.nextAlert < alerts.size() && alerts[r.nextAlert].task == r.nextTask) {
+            showAlertBoxesOf(r);
+            continue;
+        }
+        std::size_t end =
+            std::min(tasks.size(), r.nextTask + (inOneTurn ? tasks.size() : kSliceTasks));
+        if (r.nextAlert < alerts.size()) {
+            end = std::min(end, alerts[r.nextAlert].task);
+        }
+        const std::size_t count = end - r.nextTask;
+        for (std::size_t i = r.nextTask; i < end; ++i) {
+            if (images[i] == kImageFailed) {
+                r.failing.push_back(tasks[i]);
+            }
+            r.tasks->push_back(std::move(tasks[i]));
+        }
+        m_view.addTaskItems(std::span(*r.tasks).subspan(r.nextTask, count),
+                            std::span(images).subspan(r.nextTask, count));
+        r.nextTask = end;
+    }
+    // The end of the read (the tree's last arrangement, the state, the history) takes a turn of
+    // its own once the slices took most of this one.
+    if (!r.inOneTurn && runLasts(r.run) && turn.elapsed() >= kTurnBudgetMs / 2) {
+        m_turns->post(this, [this, reading] {
+            if (m_reading == reading && runLasts(reading->run)) {
+                finishReading(reading);
+            }
+        });
+        return;
+    }
+    finishReading(reading);
+}
+
+// The boxes of the task next to be handed to the view, where the alert style has boxes: every
+// alert of a failing task, or with OnlyOnChange only for a task that was not failing at the
+// previous good refresh; none for a muted task. Once a box was answered by a stop or the exit,
+// the rest of the boxes stay away.
+void MonitoringSession::showAlertBoxesOf(Reading& r) {
+    const std::vector<ListedAlert>& alerts = r.contents->alerts;
+    const task& record = r.contents->tasks[r.nextTask];
+    const bool shows = r.showsBoxes && m_alertHistory.shouldAlert(m_strUserName, record) &&
+                       !(r.muted && r.muted(record));
+    for (; r.nextAlert < alerts.size() && alerts[r.nextAlert].task == r.nextTask; ++r.nextAlert) {
+        if (shows && runLasts(r.run)) {
+            m_view.showAlertBox({.account = m_strUserName,
+                                 .taskId = record.id,
+                                 .taskName = alerts[r.nextAlert].taskName});
+        }
+    }
+}
+
+void MonitoringSession::finishReading(const std::shared_ptr<Reading>& reading) {
+    Reading& r = *reading;
+    if (m_reading == reading) {
+        m_reading.reset();
+    }
+    m_failingTasks = std::move(r.failing);
+    m_failingTaskCount = static_cast<int>(m_failingTasks.size());
+    m_view.taskListRead(0);
+    if (runLasts(r.run)) {
         const RefreshAlerts alerts =
-            m_alertHistory.completeRefresh(m_strUserName, m_taskList, failing, mutedTest());
+            m_alertHistory.completeRefresh(m_strUserName, *m_taskList, m_failingTasks, mutedTest());
         notifyRefreshAlerts(alerts);
-        if (runLasts(run)) {
+        if (runLasts(r.run)) {
             m_view.refreshAlerted(alerts);
         }
     }
     emit taskListChanged();
-    return result;
+    // What the worker read is all in the session's list and the view now.
+    r.contents.reset();
+    if (r.then && runLasts(r.run)) {
+        r.then();
+    }
 }
 
 // One desktop notification for the refresh; where it cannot be shown anywhere, the boxes the
@@ -410,16 +519,19 @@ void MonitoringSession::notifyRefreshAlerts(const RefreshAlerts& alerts) {
         if (!runLasts(run)) {
             return;
         }
-        m_view.showAlertBox(FailureAlertText(name));
+        m_view.showAlertBox({.account = m_strUserName, .taskName = name});
     }
 }
 
+// The worker fetches the list and reads it: the window's thread only hands what it read to the
+// view. A good list also ends the reports of tasks no longer listed.
 void MonitoringSession::fetchTaskList() {
     if (!prepareFolder()) {
         // Nothing is fetched that could not be stored safely; the answer says why.
-        FetchResult refused{.outcome = FetchOutcome::LocalWriteFailed,
-                            .localError = m_checkedFolder.systemError(),
-                            .folderProblem = m_checkedFolder.problem()};
+        auto refused = std::make_shared<TaskListAnswer>();
+        refused->answer = {.outcome = FetchOutcome::LocalWriteFailed,
+                           .localError = m_checkedFolder.systemError(),
+                           .folderProblem = m_checkedFolder.problem()};
         m_turns->post(this, [this, run = m_run, refused] { onTaskListAnswer(run, refused); });
         return;
     }
@@ -427,26 +539,39 @@ void MonitoringSession::fetchTaskList() {
     track(QFuture<void>(RunInBackground(
         *m_transfers, this,
         [url = TaskListUrl(m_settings.apiBase), file = taskListFile().string(),
+         folder = folder().empty() ? std::filesystem::path(".") : folder(),
          userName = m_strUserName, password = m_strPassword,
-         options = transferOptions(TransferKind::TaskList)] {
-            return DownloadFile(url, file, userName, password, options);
+         options = transferOptions(TransferKind::TaskList), readHere = m_readOnThisThread] {
+            auto read = std::make_shared<TaskListAnswer>();
+            read->answer = DownloadFile(url, file, userName, password, options);
+            if (read->answer.ok() && !readHere) {
+                ReadStoredTaskList(*read, file, folder);
+            }
+            return read;
         },
-        [this, run = m_run](const FetchResult& answer) {
+        [this, run = m_run](const std::shared_ptr<TaskListAnswer>& read) {
             // Read into the view on a turn of its own; a stop drops it.
-            m_turns->post(this, [this, run, answer] { onTaskListAnswer(run, answer); });
+            m_turns->post(this, [this, run, read] { onTaskListAnswer(run, read); });
         })));
 }
 
-// Every task's report into its file, side by side.
+// Every task's report into its file, side by side. The requests are planned on the worker, a
+// part of the list at a time, so that a long list's addresses are never all held at once.
 void MonitoringSession::DownloadReports() {
     setPhase(SessionPhase::RefreshingReports);
     track(QFuture<void>(RunInBackground(
         *m_transfers, this,
-        [jobs = prepareFolder() ? PlanReportDownloads(m_taskList, m_settings.apiBase, folder())
-                                : std::vector<FetchJob>(),
-         userName = m_strUserName, password = m_strPassword,
+        [tasks = prepareFolder() ? m_taskList : NoTasks(), apiBase = m_settings.apiBase,
+         folder = folder(), userName = m_strUserName, password = m_strPassword,
          options = transferOptions(TransferKind::Report)] {
-            DownloadFiles(jobs, userName, password, options);
+            const std::span<const task> all(*tasks);
+            for (std::size_t first = 0; first < all.size() && !options.stop.stop_requested();
+                 first += kReportsPerPlan) {
+                const std::span<const task> part =
+                    all.subspan(first, std::min(kReportsPerPlan, all.size() - first));
+                DownloadFiles(PlanReportDownloads(part, apiBase, folder), userName, password,
+                              options);
+            }
             return true;
         },
         [this, run = m_run](bool) {
@@ -527,6 +652,7 @@ void MonitoringSession::endRun() {
     m_transferStop.request_stop();
     ++m_run;
     m_turns->drop(this);
+    m_reading.reset();
 }
 
 // --- Phase and state ----------------------------------------------------------------------
@@ -561,20 +687,12 @@ void MonitoringSession::forgetAccount() {
     m_view.accountChanged();
 }
 
-// A good task list also ends the reports of tasks no longer listed, and goes into the history.
-void MonitoringSession::recordGoodRefresh() {
-    m_state.refreshSucceeded(static_cast<int>(m_taskList.size()), m_failingTaskCount,
+// A good task list goes into the state and the history.
+void MonitoringSession::recordGoodRefresh(std::vector<history::TaskSeen> seen) {
+    m_state.refreshSucceeded(static_cast<int>(m_taskList->size()), m_failingTaskCount,
                              MonitoringState::Clock::now(),
                              CountMuted(m_failingTasks, mutedTest()));
-    RemoveVanishedReports(m_taskList, folder().empty() ? std::filesystem::path(".") : folder());
     if (m_history) {
-        std::vector<history::TaskSeen> seen;
-        seen.reserve(m_taskList.size());
-        for (std::size_t i = 0; i < m_taskList.size(); ++i) {
-            seen.push_back({.id = m_taskList[i].id,
-                            .name = m_taskList[i].name,
-                            .failing = i < m_failingFlags.size() && m_failingFlags[i]});
-        }
         m_history->recordTaskList(historyAccount(), std::move(seen));
     }
     announceState();
@@ -636,7 +754,7 @@ void MonitoringSession::announceState() {
 // `answer` as JudgeTaskListAnswer judged it.
 void MonitoringSession::recordFailedRefresh(const FetchResult& answer) {
     const FetchOutcome outcome = answer.outcome;
-    m_state.refreshFailed(answer, !m_taskList.empty(), MonitoringState::Clock::now());
+    m_state.refreshFailed(answer, !m_taskList->empty(), MonitoringState::Clock::now());
     if (m_history) {
         if (const auto fault = ServiceFaultOf(outcome)) {
             m_history->recordServiceFailure(historyAccount(), *fault);

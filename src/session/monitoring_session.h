@@ -5,6 +5,7 @@
 #pragma once
 
 #include "history/history_event.h"
+#include "history/history_recorder.h"
 #include "monitor/alert_policy.h"
 #include "monitor/fetch.h"
 #include "monitor/monitoring_state.h"
@@ -20,8 +21,10 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -59,8 +62,18 @@ enum class SessionPhase {
 // start-up ends quietly and goes on monitoring, with the state telling what happened.
 enum class StartKind { User, Automatic };
 
+// A failing task's alert box: the task it is about. Its words are made where it is shown
+// (FailureAlert, in the language shown).
+struct TaskAlert {
+    std::string account;  // the user name of the task's account
+    std::string taskId;
+    std::string taskName;  // as far as the document had named the task at its failed result
+};
+
 // What shows the task list and its alerts, and tells the user how a start went. The session
-// calls it in the order of the steps of the handler that runs, on the session's own thread.
+// calls it in the order of the steps of the handler that runs, on the session's own thread. A
+// task list reaches it in document order, a slice at a time: a long list over several turns
+// of the event loop, each alert box once the tasks before its task are in the tree.
 class MonitoringView {
 public:
     virtual ~MonitoringView() = default;
@@ -70,10 +83,11 @@ public:
     virtual void InitTaskTree() = 0;
     // A good task list is about to be read; the tree is updated in place from it.
     virtual void beginTaskList() = 0;
-    // One task, as read, in document order.
-    virtual void addTaskItem(const task& record, TaskImage image) = 0;
-    // A failure alert box; returns once it is closed. The tasks before it are shown by then.
-    virtual void showAlertBox(const std::string& message) = 0;
+    // The next tasks of the document, in document order, each with its image (`images` is as
+    // long as `records`). The tree shows every task handed so far when it returns.
+    virtual void addTaskItems(std::span<const task> records, std::span<const TaskImage> images) = 0;
+    // A failure alert box; returns once it is closed. The tasks before its task are shown by then.
+    virtual void showAlertBox(const TaskAlert& alert) = 0;
     // Every task of the document has been handed over; `result` as ParseTaskList's.
     virtual void taskListRead(int result) = 0;
     // One desktop notification for a refresh; false when nothing could show it.
@@ -89,7 +103,6 @@ public:
 };
 
 class HistoryFeed;
-class TaskListDocument;
 
 // As many threads as there can be accounts: a session runs one transfer at a time, so none waits
 // for a thread while another account's slow transfer holds one.
@@ -178,10 +191,15 @@ public:
     void modalOpened();
     void modalClosed();
 
-    // Reads "list.zv" into the task list and the view, with the alerts the settings ask for.
+    // Reads "list.zv" into the task list and the view at once, on this thread, with the alerts
+    // the settings ask for; 1 when the file holds no task list to read (none, or one of too many
+    // tasks), else 0. A start and a refresh read their list on the worker that fetched it and
+    // hand it to the view in slices instead.
     int ParseTaskList();
-    // The same for a document already loaded (null: the file held none).
-    int ParseTaskList(const TaskListDocument* document);
+
+    // Benchmark seam: the task list of a start or a refresh is read on this thread and into the
+    // view in one turn, as the window once did; the baseline of the start's longest gap.
+    void setReadOnThisThread(bool onThisThread) { m_readOnThisThread = onThisThread; }
 
     // Test seam: a tick of timer `timerId` now, delivered as a real tick would be.
     void fireTimer(int timerId) { OnTimer(timerId); }
@@ -200,7 +218,7 @@ public:
     void mutesChanged();
 
     // The tasks of the last task-list document read, in document order.
-    const std::vector<task>& taskList() const { return m_taskList; }
+    const std::vector<task>& taskList() const { return *m_taskList; }
     // Its failing tasks, muted ones included, in document order.
     const std::vector<task>& failingTasks() const { return m_failingTasks; }
     // The task of the list that `key` names (TaskKeyOf), if it is listed.
@@ -229,11 +247,24 @@ signals:
     void reportsRefreshed();
 
 private:
+    struct TaskListAnswer;
+    struct Reading;
+    static void ReadStoredTaskList(TaskListAnswer& read, const std::string& file,
+                                   const std::filesystem::path& folder);
     // Answers of the transfers of run `run`.
-    void onTaskListAnswer(int run, const FetchResult& answer);
+    void onTaskListAnswer(int run, const std::shared_ptr<TaskListAnswer>& answer);
     void onReportsAnswer(int run);
-    void finishStart(const FetchResult& answer);
-    void finishTaskListRefresh(const FetchResult& answer);
+    void finishStart(const std::shared_ptr<TaskListAnswer>& answer);
+    void finishTaskListRefresh(const std::shared_ptr<TaskListAnswer>& answer);
+    // Reads `contents` into the task list and the view: in slices over turns of the event loop,
+    // or (`inOneTurn`) at once. `then` runs once it is read, while the run lasts.
+    void readTaskList(std::shared_ptr<TaskListContents> contents, bool inOneTurn,
+                      std::function<void()> then);
+    void readSlices(const std::shared_ptr<Reading>& reading);
+    void showAlertBoxesOf(Reading& reading);
+    void finishReading(const std::shared_ptr<Reading>& reading);
+    // The answer's file held no task list: the view is told, and the session's list is empty.
+    void readNoTaskList();
     void fetchTaskList();
     void DownloadReports();
     FetchOptions transferOptions(TransferKind kind) const;
@@ -253,7 +284,8 @@ private:
     void enterStoppedState();
     // Empties the account, as after a refusal.
     void forgetAccount();
-    void recordGoodRefresh();
+    // `seen`: every task of the list read, with its failing flag, for the history.
+    void recordGoodRefresh(std::vector<history::TaskSeen> seen);
     void recordStarted();
     void recordStopped();
     // The caption's text ages with the data shown: told anew when it changed.
@@ -279,7 +311,8 @@ private:
     // Children of the session, named taskListTimer and reportsTimer.
     QTimer m_taskListTimer;
     QTimer m_reportsTimer;
-    std::vector<task> m_taskList;      // of the last task-list document read
+    // Of the last task-list document read; shared with the transfers that plan by it.
+    std::shared_ptr<const std::vector<task>> m_taskList;
     int m_failingTaskCount = 0;        // failing tasks of the last task list read
     std::vector<task> m_failingTasks;  // of the last task list read
     const MuteList* m_mutes = nullptr;
@@ -301,7 +334,9 @@ private:
     std::shared_ptr<ConnectionLimit> m_connections;
     std::shared_ptr<UiTurns> m_turns;
     std::uint64_t m_connectionOwner = 0;
-    std::vector<bool> m_failingFlags;  // of m_taskList's tasks, as last read
+    // The task list being read into the view, slice by slice; null between reads.
+    std::shared_ptr<Reading> m_reading;
+    bool m_readOnThisThread = false;
     std::string m_shownStateText;
     bool m_heldBackRunQueued = false;
     // The transfers' threads, and the session's own transfers on them, which its end waits for.

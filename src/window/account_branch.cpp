@@ -1,5 +1,6 @@
 #include "window/account_branch.h"
 
+#include "session/monitoring_session.h"
 #include "settings/mute_list.h"
 #include "ui/report_list.h"
 #include "ui/translation.h"
@@ -11,7 +12,6 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
-#include <optional>
 #include <utility>
 
 namespace zarvo {
@@ -23,9 +23,8 @@ constexpr const char* kFurtherAlertCaption = QT_TRANSLATE_NOOP("MainWindow", "Za
 
 }  // namespace
 
-QString AlertBoxText(const std::string& message) {
-    const std::optional<std::string> name = TaskNameOfAlert(message);
-    return name ? Translated(FailureAlert(*name)) : QString::fromStdString(message);
+QString AlertBoxText(const TaskAlert& alert) {
+    return Translated(FailureAlert(alert.taskName));
 }
 
 QString AlertCaption(const std::string* furtherAccount) {
@@ -89,25 +88,23 @@ void AccountBranch::startMerge(const std::string& userName) {
     m_endsMutes = m_mutes.hasMutes(muteAccountOf(userName));
 }
 
-void AccountBranch::add(const task& record, TaskImage image, const std::string& userName) {
+void AccountBranch::add(std::span<const task> records, std::span<const TaskImage> images,
+                        const std::string& userName) {
     if (!m_merge) {
         if (!m_root) {
             return;  // the tree was emptied meanwhile
         }
         startMerge(userName);
     }
-    m_merge->add(record, image);
-    // A mute until recovery ends at the first good list where its task passes.
-    if (m_endsMutes && image != kImageFailed &&
-        m_mutes.taskPassed(muteAccountOf(userName), record.id)) {
-        m_mutesEnded = true;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        m_merge->add(records[i], images[i]);
+        // A mute until recovery ends at the first good list where its task passes.
+        if (m_endsMutes && images[i] != kImageFailed &&
+            m_mutes.taskPassed(muteAccountOf(userName), records[i].id)) {
+            m_mutesEnded = true;
+        }
     }
-}
-
-void AccountBranch::showReadSoFar() {
-    if (m_merge) {
-        arrange(false);
-    }
+    arrange(false);
 }
 
 // Puts the tasks read so far in place, keeping what the user was looking at: the current item

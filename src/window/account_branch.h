@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 class QTreeWidget;
@@ -20,9 +21,10 @@ class ReportListView;
 class TaskFilter;
 class TaskTreeMerge;
 
-// The failure alert's text, in the language shown: the task-list reader hands over alerts in
-// Chinese, and the task they name is put into the translated alert.
-QString AlertBoxText(const std::string& message);
+struct TaskAlert;
+
+// The failure alert's text, in the language shown, naming the alert's task.
+QString AlertBoxText(const TaskAlert& alert);
 // The caption of the failure alerts and the summary of their notification: "Zarvo 提示！" for the
 // main account, "Zarvo 提示！（<user>）" for a further one.
 QString AlertCaption(const std::string* furtherAccount = nullptr);
@@ -47,9 +49,10 @@ public:
     void empty();
     // A good task list of `userName` is about to be read: another account starts it afresh.
     void begin(const std::string& userName);
-    void add(const task& record, TaskImage image, const std::string& userName);
-    // Puts the tasks read so far in place, before an alert box comes up.
-    void showReadSoFar();
+    // The next tasks of the list, in document order; they are in place in the tree, after the
+    // tasks read before them, when it returns.
+    void add(std::span<const task> records, std::span<const TaskImage> images,
+             const std::string& userName);
     // The list is read (`result` as ParseTaskList's); true when it ended mutes until recovery.
     bool finishRead(int result);
 

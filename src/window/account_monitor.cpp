@@ -261,20 +261,20 @@ void AccountMonitor::beginTaskList() {
     }
 }
 
-void AccountMonitor::addTaskItem(const task& record, TaskImage image) {
-    m_branch.add(record, image, userName());
+void AccountMonitor::addTaskItems(std::span<const task> records,
+                                  std::span<const TaskImage> images) {
+    m_branch.add(records, images, userName());
 }
 
 // The tasks before the failing one are in the tree while its alert is open. The window may
 // drop the account meanwhile; it keeps the monitor until its last box has returned.
-void AccountMonitor::showAlertBox(const std::string& message) {
-    m_branch.showReadSoFar();
+void AccountMonitor::showAlertBox(const TaskAlert& alert) {
     if (!m_host.accountBoxOpens(m_session)) {
         return;
     }
     ++m_openBoxes;
     MessageBox::show(&m_host.accountParts().boxOwner,
-                     {AlertBoxText(message), alertCaption(), MessageBox::Buttons::Ok,
+                     {AlertBoxText(alert), alertCaption(), MessageBox::Buttons::Ok,
                       MessageBox::Icon::Error, true});
     m_host.accountBoxAnswered();
     if (--m_openBoxes == 0) {

@@ -79,8 +79,8 @@ private:
     void EmptyTaskTree() override;
     void InitTaskTree() override;
     void beginTaskList() override;
-    void addTaskItem(const task& record, TaskImage image) override;
-    void showAlertBox(const std::string& message) override;
+    void addTaskItems(std::span<const task> records, std::span<const TaskImage> images) override;
+    void showAlertBox(const TaskAlert& alert) override;
     void taskListRead(int result) override;
     bool showNotification(const RefreshAlerts& alerts) override;
     void refreshAlerted(const RefreshAlerts& alerts) override;

@@ -56,7 +56,8 @@ void TaskFilter::apply(bool everyRow) {
     for (int top = 0; top < roots; ++top) {
         total += m_tree.topLevelItem(top)->childCount();
     }
-    if (!filtering && m_hidden == 0 && !everyRow) {
+    // Nothing hidden stays nothing hidden: no row's state is told, however the rows moved.
+    if (!filtering && m_hidden == 0) {
         showCount(total, total);
         return;
     }

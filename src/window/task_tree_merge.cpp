@@ -91,73 +91,69 @@ std::vector<TaskItem*> TaskTreeMerge::wantedChildren(bool final) const {
     return wanted;
 }
 
+// The list is read a slice at a time, and each slice is put in place after the ones before it:
+// the rows before the first task of the slice hold the tasks read so far already, so only the
+// slice's rows are looked at. A few insertions and moves are made one by one; more, by taking
+// the items out and putting them back in order.
 TaskTreeMerge::Outcome TaskTreeMerge::arrange(bool final, const QTreeWidgetItem* current) {
-    // Undisturbed, the tasks read so far are the first old items in their order.
-    if (!m_disturbed && (!final || m_read.size() == m_old.size())) {
-        return {};
+    Outcome outcome;
+    if (!m_disturbed) {
+        // Undisturbed, the tasks read so far are the first old items in their order.
+        m_placed = m_read.size();
     }
-    const std::vector<TaskItem*> wanted = wantedChildren(final);
-    const int count = m_root.childCount();
-    std::vector<TaskItem*> children;
-    children.reserve(static_cast<std::size_t>(count));
-    for (int row = 0; row < count; ++row) {
-        children.push_back(static_cast<TaskItem*>(m_root.child(row)));
+    std::size_t steps = 0;
+    while (m_placed < m_read.size()) {
+        TaskItem* item = m_read[m_placed];
+        const int row = static_cast<int>(m_placed);
+        if (row < m_root.childCount() && m_root.child(row) == item) {
+            ++m_placed;
+            continue;
+        }
+        outcome.rearranged = true;
+        if (++steps > kMaxSingleSteps) {
+            putBack(wantedChildren(final));
+            m_placed = m_read.size();
+            break;
+        }
+        if (item->parent() == &m_root) {
+            m_root.insertChild(row, m_root.takeChild(m_root.indexOfChild(item)));
+            ++m_placed;
+            continue;
+        }
+        QList<QTreeWidgetItem*> run;
+        for (; m_placed < m_read.size() && m_read[m_placed]->parent() != &m_root; ++m_placed) {
+            run.append(m_read[m_placed]);
+        }
+        m_root.insertChildren(row, run);
     }
-    if (children == wanted) {
-        return {};
-    }
-
-    const std::unordered_set<const TaskItem*> keep(wanted.begin(), wanted.end());
-    std::vector<int> removedRows;
-    std::vector<TaskItem*> staying;
-    for (int row = 0; row < count; ++row) {
-        if (keep.contains(children[static_cast<std::size_t>(row)])) {
-            staying.push_back(children[static_cast<std::size_t>(row)]);
+    // What follows the tasks read are the old items not claimed: at the end they go.
+    const int read = static_cast<int>(m_read.size());
+    if (final && m_root.childCount() > read) {
+        outcome.rearranged = true;
+        for (int row = read; current && row < m_root.childCount(); ++row) {
+            outcome.removedCurrent = outcome.removedCurrent || m_root.child(row) == current;
+        }
+        if (static_cast<std::size_t>(m_root.childCount() - read) <= kMaxSingleSteps) {
+            for (int row = m_root.childCount(); row-- > read;) {
+                delete m_root.takeChild(row);
+            }
         } else {
-            removedRows.push_back(row);
+            putBack(m_read);
         }
-    }
-    Outcome outcome{.rearranged = true};
-    outcome.removedCurrent = current && current->parent() == &m_root &&
-                             !keep.contains(static_cast<const TaskItem*>(current));
-
-    // The items already in the tree, in the order wanted; and the runs of new items between.
-    std::vector<TaskItem*> wantedStaying;
-    std::size_t newRuns = 0;
-    for (std::size_t at = 0; at < wanted.size(); ++at) {
-        if (wanted[at]->parent() == &m_root) {
-            wantedStaying.push_back(wanted[at]);
-        } else if (at == 0 || wanted[at - 1]->parent() == &m_root) {
-            ++newRuns;
-        }
-    }
-
-    if (staying == wantedStaying && removedRows.size() + newRuns <= kMaxSingleSteps) {
-        for (auto row = removedRows.rbegin(); row != removedRows.rend(); ++row) {
-            delete m_root.takeChild(*row);
-        }
-        for (std::size_t at = 0; at < wanted.size();) {
-            if (wanted[at]->parent() == &m_root) {
-                ++at;
-                continue;
-            }
-            QList<QTreeWidgetItem*> run;
-            const std::size_t first = at;
-            for (; at < wanted.size() && wanted[at]->parent() != &m_root; ++at) {
-                run.append(wanted[at]);
-            }
-            m_root.insertChildren(static_cast<int>(first), run);
-        }
-    } else {
-        for (QTreeWidgetItem* item : m_root.takeChildren()) {
-            if (!keep.contains(static_cast<TaskItem*>(item))) {
-                delete item;
-            }
-        }
-        m_root.addChildren(QList<QTreeWidgetItem*>(wanted.begin(), wanted.end()));
     }
     adoptInsertedItems();
     return outcome;
+}
+
+// Takes every item out and puts `wanted` back in that order; the old items left out are deleted.
+void TaskTreeMerge::putBack(const std::vector<TaskItem*>& wanted) {
+    const std::unordered_set<const TaskItem*> keep(wanted.begin(), wanted.end());
+    for (QTreeWidgetItem* item : m_root.takeChildren()) {
+        if (!keep.contains(static_cast<TaskItem*>(item))) {
+            delete item;
+        }
+    }
+    m_root.addChildren(QList<QTreeWidgetItem*>(wanted.begin(), wanted.end()));
 }
 
 // New items the tree took are the tree's from now on.

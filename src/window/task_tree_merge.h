@@ -32,7 +32,8 @@ public:
         bool rearranged = false;      // items were inserted, removed or moved
         bool removedCurrent = false;  // the item `current` was deleted
     };
-    // The tree shows the tasks read so far, in document order, ahead of the tasks not read yet.
+    // The tree shows the tasks read so far, in document order, ahead of the tasks not read yet;
+    // called after each slice of the list, it looks only at the slice's rows.
     Outcome showReadSoFar(const QTreeWidgetItem* current) { return arrange(false, current); }
     // The tree holds exactly the tasks read, in document order; the other items are deleted.
     Outcome finish(const QTreeWidgetItem* current) { return arrange(true, current); }
@@ -42,6 +43,7 @@ private:
     TaskItem* claimByKey(const task& record);
     Outcome arrange(bool final, const QTreeWidgetItem* current);
     std::vector<TaskItem*> wantedChildren(bool final) const;
+    void putBack(const std::vector<TaskItem*>& wanted);
     void adoptInsertedItems();
 
     TaskItem& m_root;
@@ -54,6 +56,7 @@ private:
     bool m_indexed = false;
     bool m_disturbed = false;       // a task came new or out of the old order
     std::vector<TaskItem*> m_read;  // the items of the tasks read, in document order
+    std::size_t m_placed = 0;       // m_read's first items stand in the tree's first rows
     std::vector<std::unique_ptr<TaskItem>> m_made;  // new items the tree has not taken yet
 };
 
