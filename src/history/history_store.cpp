@@ -204,9 +204,10 @@ Store::Opened Store::OpenOnce(const std::filesystem::path& file, const StoreOpti
     // WAL: readers never wait for the writer, and a killed writer leaves whole transactions.
     // NORMAL: a commit does not wait for the disk; a power cut may lose the last refreshes but
     // never leaves a damaged file.
-    // A page cache of 16 MiB: a refresh that changes many tasks touches many index pages.
+    // A page cache of 4 MiB: enough for the index pages a refresh that changes many tasks
+    // touches, without letting a first refresh of 50 000 new tasks grow the program by 16 MiB.
     for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
-                               "PRAGMA cache_size = -16384"}) {
+                               "PRAGMA cache_size = -4096"}) {
         if (Status status = Execute(db.get(), pragma); !status.ok()) {
             return {.status = status};
         }
