@@ -242,9 +242,13 @@ TEST(AvailabilityFigures, RecentDaysEndWithToday) {
         rows.setItemText(row, 2, "10");
     }
     const RecentFigures recent = Recent(DailyRowsOf(rows), *ParseDate("2027-01-02"));
-    ASSERT_EQ(recent.days.size(), 30u);
-    EXPECT_EQ(DateText(recent.days.front().date), "2026-12-04");
-    EXPECT_EQ(DateText(recent.days.back().date), "2027-01-02");
+    EXPECT_EQ(DateText(recent.dayAt(0)), "2026-12-04");
+    EXPECT_EQ(DateText(recent.dayAt(kStripDays - 1)), "2027-01-02");
+    EXPECT_EQ(recent.classes[0], DayClass::Good);                 // 4 December, 100 %
+    EXPECT_EQ(recent.classes[23], DayClass::Poor);                // 27 December, 90 %
+    EXPECT_EQ(recent.classes[kStripDays - 1], DayClass::NoData);  // 2 January
+    EXPECT_DOUBLE_EQ(*DayOf(DailyRowsOf(rows), recent.dayAt(23)).uptime, 90);
+    EXPECT_FALSE(DayOf(DailyRowsOf(rows), recent.dayAt(kStripDays - 1)).uptime);
     // 27 to 31 December at 90 % (5 days), 1 and 2 January without data.
     EXPECT_DOUBLE_EQ(*recent.sevenDays, 90);
     EXPECT_DOUBLE_EQ(*recent.thirtyDays, (21 * 100 + 7 * 90) / 28.0);
@@ -252,7 +256,8 @@ TEST(AvailabilityFigures, RecentDaysEndWithToday) {
     const RecentFigures unreadable = Recent(std::nullopt, *ParseDate("2027-01-02"));
     EXPECT_FALSE(unreadable.readable);
     EXPECT_FALSE(unreadable.sevenDays);
-    EXPECT_EQ(unreadable.days.size(), 30u);
+    EXPECT_EQ(unreadable.classes[0], DayClass::NoData);
+    EXPECT_FALSE(DayOf(std::nullopt, unreadable.dayAt(0)).uptime);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(AvailabilityWindowTest, EveryTaskShowsItsLastDays) {
     ASSERT_NE(shop, nullptr);
     EXPECT_EQ(shop->text(0), QStringLiteral("商店支付"));
     EXPECT_TRUE(RecentOf(shop)->readable);
-    EXPECT_EQ(RecentOf(shop)->days.size(), 30u);
+    EXPECT_EQ(RecentOf(shop)->classes.size(), 30u);
 
     // A full month at 100 %, a week with two bad days, a report that cannot be read.
     WriteFile("10001.zv", RecentReport([](int) { return "100"; }));
@@ -152,11 +152,11 @@ TEST_F(AvailabilityWindowTest, EveryTaskShowsItsLastDays) {
     // (5 × 99.5 + 90 + 96) / 7 = 97.642...
     EXPECT_EQ(mixed->text(1), QStringLiteral("97.64 %"));
     EXPECT_EQ(broken->text(1), QStringLiteral("无数据"));
-    const auto* days = &RecentOf(mixed)->days;
-    EXPECT_EQ(availability::ClassOf(days->at(29 - 1).uptime), availability::DayClass::Poor);
-    EXPECT_EQ(availability::ClassOf(days->at(29 - 3).uptime), availability::DayClass::Fair);
-    EXPECT_EQ(availability::ClassOf(days->at(29 - 10).uptime), availability::DayClass::NoData);
-    EXPECT_EQ(availability::ClassOf(days->at(29).uptime), availability::DayClass::Good);
+    const auto& days = RecentOf(mixed)->classes;
+    EXPECT_EQ(days.at(29 - 1), availability::DayClass::Poor);
+    EXPECT_EQ(days.at(29 - 3), availability::DayClass::Fair);
+    EXPECT_EQ(days.at(29 - 10), availability::DayClass::NoData);
+    EXPECT_EQ(days.at(29), availability::DayClass::Good);
     EXPECT_FALSE(RecentOf(broken)->readable);
 }
 

@@ -240,13 +240,33 @@ TaskFigures ComputeFigures(const std::optional<DailyRows>& rows, const Period& p
 }
 
 RecentFigures Recent(const std::optional<DailyRows>& rows, Date today) {
-    TaskFigures thirty = ComputeFigures(rows, LastDays(today, kStripDays), std::nullopt, 0);
+    const TaskFigures thirty = ComputeFigures(rows, LastDays(today, kStripDays), std::nullopt, 0);
     const TaskFigures seven = ComputeFigures(rows, LastDays(today, 7), std::nullopt, 0);
-    return {.readable = thirty.readable,
-            .days = std::move(thirty.days),
-            .sevenDays = seven.availability,
-            .thirtyDays = thirty.availability,
-            .thirtyDayResponseMs = thirty.averageResponseMs};
+    RecentFigures recent{.readable = thirty.readable,
+                         .first = LastDays(today, kStripDays).first,
+                         .sevenDays = seven.availability,
+                         .thirtyDays = thirty.availability,
+                         .thirtyDayResponseMs = thirty.averageResponseMs};
+    recent.classes.fill(DayClass::NoData);
+    for (std::size_t day = 0; day < thirty.days.size() && day < recent.classes.size(); ++day) {
+        recent.classes[day] = ClassOf(thirty.days[day].uptime);
+    }
+    return recent;
+}
+
+Date RecentFigures::dayAt(int index) const {
+    return Date{std::chrono::sys_days{first} + std::chrono::days{index}};
+}
+
+DayValues DayOf(const std::optional<DailyRows>& rows, Date date) {
+    if (rows) {
+        const auto found = std::find_if(rows->begin(), rows->end(),
+                                        [date](const DayValues& day) { return day.date == date; });
+        if (found != rows->end()) {
+            return *found;
+        }
+    }
+    return {.date = date};
 }
 
 DayClass ClassOf(std::optional<double> uptime) {

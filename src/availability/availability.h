@@ -5,7 +5,9 @@
 #include "history/history_store.h"
 #include "monitor/report_rows.h"
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -104,21 +106,30 @@ struct TaskFigures {
 TaskFigures ComputeFigures(const std::optional<DailyRows>& rows, const Period& period,
                            const std::optional<std::vector<history::Outage>>& outages, Seconds now);
 
+// How a day is classed on a strip: at least 99 %, at least 95 %, below, or no data.
+enum class DayClass : std::uint8_t { Good, Fair, Poor, NoData };
+DayClass ClassOf(std::optional<double> uptime);
+
 // A task's last days as the task tree shows them: the 30 days ending with today, oldest first,
-// and the availability over the last 7 and 30 of them with the 30 days' average response time.
+// each by its class, and the availability over the last 7 and 30 of them with the 30 days'
+// average response time. Kept small, as a tree of 50 000 tasks holds one per task: a day's own
+// values are read from the report when they are asked for (`DayOf`).
+inline constexpr int kStripDays = 30;
 struct RecentFigures {
     bool readable = false;
-    std::vector<DayValues> days;
+    Date first{};  // the oldest day of the strip
+    std::array<DayClass, kStripDays> classes{};
     std::optional<double> sevenDays;
     std::optional<double> thirtyDays;
     std::optional<double> thirtyDayResponseMs;
+
+    // Day `index` of the strip, 0 the oldest.
+    Date dayAt(int index) const;
 };
-inline constexpr int kStripDays = 30;
 RecentFigures Recent(const std::optional<DailyRows>& rows, Date today);
 
-// How a day is classed on a strip: at least 99 %, at least 95 %, below, or no data.
-enum class DayClass { Good, Fair, Poor, NoData };
-DayClass ClassOf(std::optional<double> uptime);
+// The values of `date` in `rows` (none: unreadable); a day without a row has no values.
+DayValues DayOf(const std::optional<DailyRows>& rows, Date date);
 
 // Runs of consecutive dates, as "2026-12-01" or "2026-12-01–2026-12-05", joined by ", ".
 std::string DateRunsText(const std::vector<Date>& dates);

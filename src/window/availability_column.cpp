@@ -39,7 +39,11 @@ const RecentFigures* RecentOf(const QModelIndex& index) {
 // The text, then a cell per day, oldest first, coloured by its class.
 class StripDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // `dayOf` reads the values of one day of a task's report, for its tooltip.
+    using DayReader =
+        std::function<availability::DayValues(const QModelIndex&, availability::Date)>;
+    StripDelegate(DayReader dayOf, QObject* parent)
+        : QStyledItemDelegate(parent), m_dayOf(std::move(dayOf)) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -51,9 +55,8 @@ public:
         const QRect cells = stripRect(option.rect);
         painter->save();
         painter->setPen(Qt::NoPen);
-        for (std::size_t day = 0; day < recent->days.size(); ++day) {
-            painter->setBrush(
-                report::DayColour(availability::ClassOf(recent->days[day].uptime), option.palette));
+        for (std::size_t day = 0; day < recent->classes.size(); ++day) {
+            painter->setBrush(report::DayColour(recent->classes[day], option.palette));
             painter->drawRect(cells.left() + static_cast<int>(day) * kCellWidth, cells.top(),
                               kCellWidth - 1, cells.height());
         }
@@ -75,9 +78,8 @@ public:
         const QRect cells = stripRect(option.rect);
         const int day = (event->pos().x() - cells.left()) / kCellWidth;
         QString tip;
-        if (event->pos().x() >= cells.left() && day >= 0 &&
-            day < static_cast<int>(recent->days.size())) {
-            tip = report::DayTipText(recent->days[static_cast<std::size_t>(day)]);
+        if (event->pos().x() >= cells.left() && day >= 0 && day < availability::kStripDays) {
+            tip = report::DayTipText(m_dayOf(index, recent->dayAt(day)));
         } else {
             tip = AvailabilitySummary(*recent);
         }
@@ -86,6 +88,8 @@ public:
     }
 
 private:
+    DayReader m_dayOf;
+
     static QRect stripRect(const QRect& cell) {
         const int height = std::max(cell.height() - 8, 4);
         return {cell.left() + kTextWidth, cell.top() + (cell.height() - height) / 2,
@@ -102,7 +106,10 @@ AvailabilityColumn::AvailabilityColumn(QTreeWidget& tree, bool shown,
     m_tree.setHeaderLabels({QCoreApplication::translate("AvailabilityColumn", "监控项目"),
                             QCoreApplication::translate("AvailabilityColumn", "近 7 天可用率")});
     m_tree.setHeaderHidden(false);
-    m_tree.setItemDelegateForColumn(kColumn, new StripDelegate(&m_tree));
+    m_tree.setItemDelegateForColumn(
+        kColumn, new StripDelegate([this](const QModelIndex& index,
+                                          availability::Date date) { return dayOf(index, date); },
+                                   &m_tree));
     QHeaderView* header = m_tree.header();
     header->setSectionResizeMode(kColumn, QHeaderView::Fixed);
     header->resizeSection(kColumn, kColumnWidth);
@@ -145,6 +152,7 @@ void AvailabilityColumn::refresh(QTreeWidgetItem* root, const std::filesystem::p
             reports.emplace_back(item->key(), std::filesystem::path());
         }
     }
+    m_folders[root] = folder;
     // A refresh supersedes every one of the same root before it.
     const std::uint64_t generation = m_latest[root] = ++m_refreshes;
     using Figures = std::unordered_map<std::string, std::shared_ptr<const RecentFigures>>;
@@ -179,6 +187,17 @@ void AvailabilityColumn::refresh(QTreeWidgetItem* root, const std::filesystem::p
             }
             emit refreshed();
         });
+}
+
+availability::DayValues AvailabilityColumn::dayOf(const QModelIndex& index,
+                                                  availability::Date date) const {
+    const auto* item = static_cast<const TaskItem*>(m_tree.itemFromIndex(index));
+    const auto fileName = item ? ReportFileName(item->id()) : std::nullopt;
+    const auto folder = item && item->parent() ? m_folders.find(item->parent()) : m_folders.end();
+    if (!fileName || folder == m_folders.end()) {
+        return {.date = date};
+    }
+    return availability::DayOf(availability::ReadDailyRows(folder->second / *fileName), date);
 }
 
 QString AvailabilitySummary(const RecentFigures& recent) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QLabel;
+class QModelIndex;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -46,8 +47,14 @@ signals:
     void refreshed();
 
 private:
+    // The values of `date` in the report of the task at `index`, read from its file: the strip
+    // keeps only each day's class.
+    availability::DayValues dayOf(const QModelIndex& index, availability::Date date) const;
+
     QTreeWidget& m_tree;
     std::function<void(bool)> m_keep;
+    // Where each root's reports lie, as its last refresh was told.
+    std::unordered_map<const QTreeWidgetItem*, std::filesystem::path> m_folders;
     // The last full refresh of each root: a refresh that a later one overtook shows nothing.
     std::unordered_map<const QTreeWidgetItem*, std::uint64_t> m_latest;
     std::uint64_t m_refreshes = 0;
