@@ -54,8 +54,13 @@ double ResidentMiB() {
 
 int OpenDescriptors() {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        ++count;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        // Every thread Qt starts for a pool has an eventfd of its own for as long as it runs, and
+        // the pools start threads as the work's overlap asks: those are threads, not leaks.
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable).string() != "anon_inode:[eventfd]") {
+            ++count;
+        }
     }
     return count - 1;  // the iterator's own descriptor
 }

@@ -8,9 +8,23 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cstddef>
 #include <utility>
 
+#include <malloc.h>
+
 namespace zarvo {
+
+// Work over this many tasks (a long task list read, its reports fetched) leaves tens of MiB freed
+// on its thread's heap; the worker hands them back to the system when it is done, instead of the
+// program keeping them for its life.
+inline constexpr std::size_t kReturnMemoryAfterTasks = 10'000;
+
+inline void ReturnFreedMemory(std::size_t tasks) {
+    if (tasks >= kReturnMemoryAfterTasks) {
+        ::malloc_trim(0);
+    }
+}
 
 // Runs `work` on `pool` and hands its result to `then` on the thread of `context`, from that
 // thread's event loop. An answer that arrives after `context` is gone is dropped. Returns the

@@ -241,6 +241,7 @@ void MonitoringSession::modalClosed() {
 void MonitoringSession::ReadStoredTaskList(TaskListAnswer& read, const std::string& file,
                                            const std::filesystem::path& folder) {
     std::optional<TaskListContents> contents = ReadTaskListContents(file);
+    ReturnFreedMemory(contents ? contents->tasks.size() : 0);  // the document's
     read.answer = JudgeTaskListAnswer(read.answer, contents);
     read.heldNoTaskList = !contents;
     if (!read.answer.ok()) {
@@ -572,6 +573,7 @@ void MonitoringSession::DownloadReports() {
                 DownloadFiles(PlanReportDownloads(part, apiBase, folder), userName, password,
                               options);
             }
+            ReturnFreedMemory(all.size());  // the transfers' buffers and handles
             return true;
         },
         [this, run = m_run](bool) {

@@ -102,6 +102,8 @@ private:
 AvailabilityColumn::AvailabilityColumn(QTreeWidget& tree, bool shown,
                                        std::function<void(bool)> keep, QObject* parent)
     : QObject(parent), m_tree(tree), m_keep(std::move(keep)) {
+    m_readers.setMaxThreadCount(1);
+    m_readers.setExpiryTimeout(-1);
     m_tree.setColumnCount(2);
     m_tree.setHeaderLabels({QCoreApplication::translate("AvailabilityColumn", "监控项目"),
                             QCoreApplication::translate("AvailabilityColumn", "近 7 天可用率")});
@@ -155,11 +157,13 @@ void AvailabilityColumn::refresh(QTreeWidgetItem* root, const std::filesystem::p
     m_folders[root] = folder;
     // A refresh supersedes every one of the same root before it.
     const std::uint64_t generation = m_latest[root] = ++m_refreshes;
+    ++m_reading;
     using Figures = std::unordered_map<std::string, std::shared_ptr<const RecentFigures>>;
     const availability::Date today = availability::LocalDate(std::time(nullptr));
     RunInBackground(
-        *QThreadPool::globalInstance(), this,
+        m_readers, this,
         [reports = std::move(reports), today] {
+            ReturnFreedMemory(reports.size());  // the reports' before their figures come
             Figures figures;
             figures.reserve(reports.size());
             for (const auto& [key, file] : reports) {
@@ -171,6 +175,7 @@ void AvailabilityColumn::refresh(QTreeWidgetItem* root, const std::filesystem::p
             return figures;
         },
         [this, root, generation](const Figures& figures) {
+            --m_reading;
             // The root may have gone meanwhile: only an item still at the top is touched.
             if (m_latest[root] != generation) {
                 return;

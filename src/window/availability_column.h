@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <cstdint>
 #include <unordered_map>
@@ -42,6 +43,13 @@ public:
     // read get theirs, unless a later refresh of the same root has begun meanwhile.
     void refresh(QTreeWidgetItem* root, const std::filesystem::path& folder);
 
+    // The one thread the availability figures and reports are read and written on, one job
+    // after another; it stays once started, so the program's threads do not vary with them.
+    QThreadPool& readers() { return m_readers; }
+
+    // Whether a refresh's reports are still being read.
+    bool isReading() const { return m_reading > 0; }
+
 signals:
     // A refresh has shown its figures.
     void refreshed();
@@ -58,6 +66,8 @@ private:
     // The last full refresh of each root: a refresh that a later one overtook shows nothing.
     std::unordered_map<const QTreeWidgetItem*, std::uint64_t> m_latest;
     std::uint64_t m_refreshes = 0;
+    int m_reading = 0;  // refreshes whose reports are being read
+    QThreadPool m_readers;
 };
 
 // "近 7 天可用率 99.95 %，近 30 天 99.80 %，30 天平均响应时间 120 ms".

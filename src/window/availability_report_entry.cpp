@@ -86,7 +86,7 @@ void CZarvoDlg::showAvailabilitySummary(const QTreeWidgetItem* item) {
         return;
     }
     RunInBackground(
-        *QThreadPool::globalInstance(), m_lblAvailability,
+        m_availability->readers(), m_lblAvailability,
         [file = folderOfRoot(task->parent()) / *fileName] { return RecentFiguresOf(file); },
         [this, item](const availability::RecentFigures& recent) {
             if (m_treeTasks->currentItem() == item) {
@@ -133,7 +133,7 @@ void CZarvoDlg::writeAvailabilityReport(const ReportChoice& choice, const QStrin
                        : std::vector<availability::AccountSource>{};
     }
     RunInBackground(
-        *QThreadPool::globalInstance(), this,
+        m_availability->readers(), this,
         [accounts = std::move(accounts), choice, path] {
             const availability::Report built = availability::BuildReport(
                 accounts, choice.period, HistoryFilePath(), std::time(nullptr));

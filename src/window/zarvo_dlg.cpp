@@ -9,6 +9,7 @@
 #include "views/history_window.h"
 #include "window/account_branch.h"
 #include "window/account_monitor.h"
+#include "window/availability_column.h"
 
 #include "res/app_icon.h"
 #include "res/dialog_templates.h"
@@ -161,6 +162,10 @@ void CZarvoDlg::closeEvent(QCloseEvent* event) {
 
 bool CZarvoDlg::hasWaitingNotifications() const {
     return m_desktop->hasWaitingNotifications();
+}
+
+bool CZarvoDlg::hasPendingFigures() const {
+    return m_availability && m_availability->isReading();
 }
 
 void CZarvoDlg::setHistory(HistoryFeed* history) {

@@ -165,6 +165,9 @@ public:
 
     // Notifications waiting for the notification service; none before the first was sent.
     bool hasWaitingNotifications() const;
+    // Whether work off the user-interface thread is still to come back: the availability
+    // column's reading of the reports.
+    bool hasPendingFigures() const;
 
     // The file the settings dialog saves into; DefaultAppSettingsFile() when never set.
     void setSettingsFile(std::filesystem::path file) { m_settingsFile = std::move(file); }

@@ -83,9 +83,11 @@ concept SessionWindow = requires(Window& window) {
     { window.session() } -> std::same_as<MonitoringSession&>;
     window.furtherAccounts();
     { window.hasWaitingNotifications() } -> std::convertible_to<bool>;
+    { window.hasPendingFigures() } -> std::convertible_to<bool>;
 };
 
-// The same for a window's sessions and the notifications it waits to send. The accounts are
+// The same for a window's sessions, the notifications it waits to send and the figures it reads
+// off the user-interface thread. The accounts are
 // asked anew at each turn: an account may leave the window while the others settle.
 template <SessionWindow Window>
 bool Settle(Window& window, std::chrono::milliseconds limit = std::chrono::seconds(100)) {
